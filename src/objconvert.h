@@ -1,0 +1,46 @@
+#pragma once
+// Binding of Java peers to native objects through their long field "nativeid".
+#include <jni.h>
+
+#include <cstdint>
+
+class toolkit;
+class memorymanager;
+class model;
+class Sprite_c;
+class DepthBuffer_c;
+class clippingmask;
+class ground;
+class font_mono;
+class font_paletted;
+class font_alpha;
+class shadow;
+class threadresource;
+class canvas;
+
+namespace objconvert {
+
+// Native address <-> Java long; null is 0.
+inline jlong to_jlong(const void* p) { return (jlong)(intptr_t)p; }
+template <class T> inline T* from_jlong(jlong v) { return reinterpret_cast<T*>((intptr_t)v); }
+
+#define VANTREL_PEER(name, type)                         \
+    extern jfieldID name##_nativeid;                     \
+    void set_##name(JNIEnv* env, jobject obj, type* p);  \
+    type* get_##name(JNIEnv* env, jobject obj);
+VANTREL_PEER(toolkit, toolkit)
+VANTREL_PEER(memorypool, memorymanager)
+VANTREL_PEER(model, model)
+VANTREL_PEER(sprite, Sprite_c)
+VANTREL_PEER(depthbuffer, DepthBuffer_c)
+VANTREL_PEER(clippingmask, clippingmask)
+VANTREL_PEER(ground, ground)
+VANTREL_PEER(font_mono, font_mono)
+VANTREL_PEER(font_paletted, font_paletted)
+VANTREL_PEER(font_alpha, font_alpha)
+VANTREL_PEER(shadow, shadow)
+VANTREL_PEER(threadresource, threadresource)
+VANTREL_PEER(canvas, canvas)
+#undef VANTREL_PEER
+
+}  // namespace objconvert

@@ -1,0 +1,3 @@
+#include "util/array/pinnedjniarray.h"
+
+s32 pin_count = 0;

@@ -1,0 +1,59 @@
+#pragma once
+// Scoped pinned access to a Java primitive array (critical region: no other JNI call and no
+// call into Java while it lives). The JNI environment lives in a static per instantiation.
+#include <jni.h>
+
+#include "util/exception.h"
+#include "util/types.h"
+
+extern s32 pin_count;  // arrays pinned at this moment
+
+template <class T, class JArray, bool ReadOnly>
+class pinnedjniarray {
+public:
+    explicit pinnedjniarray(JArray a) : isCopy(JNI_FALSE), array(a), elements(nullptr), length(0) {
+        if (!array) return;
+        length = env->GetArrayLength(array);
+        elements = static_cast<T*>(env->GetPrimitiveArrayCritical(array, &isCopy));
+        if (!elements) {
+            array = nullptr;
+            length = 0;
+            throw_if_java_exception(env);
+            throw new OutOfMemory("array elements");
+        }
+        ++pin_count;
+    }
+    ~pinnedjniarray() {
+        if (!array) return;
+        env->ReleasePrimitiveArrayCritical(array, elements, ReadOnly ? JNI_ABORT : 0);
+        array = nullptr;
+        elements = nullptr;
+        --pin_count;
+    }
+
+    // Bad input from Java: the array must hold at least n elements.
+    void require(s32 n) const {
+        if (!array) throw new NullPointerException();
+        if (length < n) throw new ArrayIndexOutOfBoundsException(length, length);
+    }
+
+    jboolean isCopy;
+    JArray array;
+    T* elements;
+    s32 length;
+
+    static JNIEnv* env;
+
+private:
+    pinnedjniarray(const pinnedjniarray&) = delete;
+    pinnedjniarray& operator=(const pinnedjniarray&) = delete;
+};
+
+template <class T, class JArray, bool ReadOnly> JNIEnv* pinnedjniarray<T, JArray, ReadOnly>::env = nullptr;
+
+typedef pinnedjniarray<int, jintArray, true> pinned_jintArrayRO;
+typedef pinnedjniarray<int, jintArray, false> pinned_jintArrayRW;
+typedef pinnedjniarray<float, jfloatArray, true> pinned_jfloatArrayRO;
+typedef pinnedjniarray<float, jfloatArray, false> pinned_jfloatArrayRW;
+typedef pinnedjniarray<short, jshortArray, true> pinned_jshortArrayRO;
+typedef pinnedjniarray<unsigned char, jbooleanArray, false> pinned_jbooleanArrayRW;

@@ -1,0 +1,33 @@
+#include "util/array/simplearray.h"
+
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+static size_t effective_alignment(size_t alignment) {
+    size_t a = 8;
+    while (a < alignment) a <<= 1;
+    return a;
+}
+
+void* _aligned_malloc(size_t size, size_t alignment) {
+    void* block = nullptr;
+    int err = posix_memalign(&block, effective_alignment(alignment), size ? size : 1);
+    if (err != 0) throw new RuntimeException(std::strerror(err));
+    return block;
+}
+
+void* _aligned_realloc(void* block, size_t size, size_t alignment) {
+    void* moved = nullptr;
+    if (posix_memalign(&moved, effective_alignment(alignment), size ? size : 1) != 0) return nullptr;
+    if (block) {
+        size_t old = malloc_usable_size(block);
+        std::memcpy(moved, block, old < size ? old : size);
+        std::free(block);
+    }
+    return moved;
+}
+
+void _aligned_free(void* block) { std::free(block); }

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <new>
+
+#include "util/exception.h"
+#include "util/types.h"
+
+// Aligned heap allocation. The alignment is raised to at least 8. On Linux a failure throws
+// RuntimeException with the system's text; callers still test for null, as other platforms
+// return it.
+void* _aligned_malloc(size_t size, size_t alignment);
+void* _aligned_realloc(void* block, size_t size, size_t alignment);
+void _aligned_free(void* block);
+
+template <class T> struct simplearray_empty { static T value() { return T(); } };
+
+// A plain array on the aligned heap, outside any pool, for data that must not move.
+template <class T>
+class simplearray {
+public:
+    explicit simplearray(u32 n) : count((s32)n), data(nullptr) {
+        if ((s32)n < 0) throw new IllegalArgumentException("negative count");
+        size_t alignment = alignof(T) < 4 ? 4 : alignof(T);
+        data = (T*)_aligned_malloc((size_t)n * sizeof(T), alignment);
+        if (!data) throw new OutOfMemory("native(SIA)");
+        for (s32 i = 0; i < count; ++i) new (&data[i]) T(simplearray_empty<T>::value());
+    }
+    ~simplearray() {
+        if (!data) return;
+        for (s32 i = 0; i < count; ++i) data[i].~T();
+        _aligned_free(data);
+        data = nullptr;
+    }
+    T& operator[](s32 i) { return data[i]; }
+    const T& operator[](s32 i) const { return data[i]; }
+
+    s32 count;
+    T* data;
+
+private:
+    simplearray(const simplearray&) = delete;
+    simplearray& operator=(const simplearray&) = delete;
+};

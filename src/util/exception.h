@@ -1,0 +1,90 @@
+#pragma once
+// The native exception family. Failures are thrown as heap objects by pointer and caught
+// only by the export guard, which turns them into the matching Java exception.
+#include <jni.h>
+#include "util/types.h"
+
+class Exception {
+public:
+    Exception();
+    explicit Exception(const char* text);
+    virtual ~Exception();
+    virtual void throwJavaException(JNIEnv* env);
+    const char* message() const { return m_Message; }
+
+    // printf-style message; the result is owned by the caller (pass it to a constructor).
+    static const char* format(char* buffer, unsigned size, const char* fmt, ...)
+        __attribute__((format(printf, 3, 4)));
+
+protected:
+    void raise(JNIEnv* env, const char* javaclass);
+
+private:
+    Exception(const Exception&) = delete;
+    Exception& operator=(const Exception&) = delete;
+    char* m_Message;
+};
+
+#define VANTREL_SIMPLE_EXCEPTION(name)                                   \
+    class name : public Exception {                                      \
+    public:                                                              \
+        name() : Exception() {}                                          \
+        explicit name(const char* text) : Exception(text) {}             \
+        void throwJavaException(JNIEnv* env) override;                   \
+    };
+
+VANTREL_SIMPLE_EXCEPTION(RuntimeException)
+VANTREL_SIMPLE_EXCEPTION(NativeError)
+VANTREL_SIMPLE_EXCEPTION(ClassCastException)
+VANTREL_SIMPLE_EXCEPTION(NullPointerException)
+VANTREL_SIMPLE_EXCEPTION(OutOfMemory)
+VANTREL_SIMPLE_EXCEPTION(IllegalArgumentException)
+VANTREL_SIMPLE_EXCEPTION(IllegalStateException)
+VANTREL_SIMPLE_EXCEPTION(NumberFormatException)
+#undef VANTREL_SIMPLE_EXCEPTION
+
+class ArrayIndexOutOfBoundsException : public Exception {
+public:
+    ArrayIndexOutOfBoundsException(int index, int length)
+        : Exception(), m_Index(index), m_Length(length) {}
+    void throwJavaException(JNIEnv* env) override;
+    int index() const { return m_Index; }
+    int length() const { return m_Length; }
+
+private:
+    int m_Index;
+    int m_Length;
+};
+
+// Fault handling of the creating thread; nothing to install on Linux.
+void setup_se_handling(JNIEnv* env);
+void restore_se_handling();
+
+// Consistency checks stay in release builds: report expression, file, line, function, end.
+[[noreturn]] void consistency_failure(const char* expr, const char* file, int line,
+                                      const char* function);
+#define VANTREL_CHECK_AT(expr, file, line)                                         \
+    do {                                                                           \
+        if (!(expr)) consistency_failure(#expr, file, line, __PRETTY_FUNCTION__);  \
+    } while (0)
+#define VANTREL_CHECK(expr) VANTREL_CHECK_AT(expr, __FILE__, __LINE__)
+
+// A Java callback or JNI call left an exception pending: end the export without further
+// JNI calls. The guard sees the pending exception and leaves it for the caller.
+void throw_if_java_exception(JNIEnv* env);
+
+// The export guard: every export whose work can throw runs its body through it.
+template <class Body>
+inline void export_guard(JNIEnv* env, Body&& body) {
+    try {
+        body();
+    } catch (Exception* e) {
+        if (!env->ExceptionCheck()) e->throwJavaException(env);
+        delete e;
+    } catch (...) {
+        if (!env->ExceptionCheck()) {
+            jclass cls = env->FindClass("java/lang/RuntimeException");
+            if (cls) env->ThrowNew(cls, "System exception occured");
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include "util/list/linkable.h"
+#include "util/types.h"
+
+class memorymanager;
+
+// One block of a pool. The owner list holds the handles that share it; the block is freed
+// when the last handle leaves.
+class allocatedmemory {
+public:
+    allocatedmemory();
+
+    u8* endadr() const { return address + length; }
+    // Moves the bytes (overlap allowed) and makes every owner follow.
+    void relocate(u8* destination);
+    // Shrinks in place; the tail becomes a hole that the next compaction reclaims.
+    void resize(s32 newlength);
+    // The pool is being released: no bytes any more, handles see null.
+    void invalidate();
+    // Frees the block; called by the handle that empties the owner list.
+    void deallocate();
+    // Points every owner's cached address at the block's address.
+    void update_owners();
+
+    linkable node;  // membership in the pool's block list (must stay first)
+    u8* address;
+    s32 length;
+    u32 alignment;
+    linkable owners;
+
+    static u32 allocated_size;  // bytes allocated in all pools together
+
+    static allocatedmemory* from_node(linkable* n) { return reinterpret_cast<allocatedmemory*>(n); }
+};

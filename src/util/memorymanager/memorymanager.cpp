@@ -1,0 +1,122 @@
+#include "util/memorymanager/memorymanager.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "util/array/simplearray.h"
+#include "util/exception.h"
+
+static u8* round_up(u8* p, u32 alignment) {
+    uintptr_t a = (uintptr_t)p;
+    uintptr_t r = a % alignment;
+    return r ? p + (alignment - r) : p;
+}
+
+memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr) {
+    blocks.make_head();
+    const size_t total = (size_t)sz + POOL_SPARE;
+    data = (u8*)_aligned_malloc(total, 128);
+    if (!data) data = (u8*)_aligned_malloc(total, 128);
+    if (!data) throw new OutOfMemory("native(MPA)");
+    std::memset(data, 0, sz);
+}
+
+memorymanager::~memorymanager() {
+    release_resources();
+    // Detach every block so that a handle outliving the pool frees its record on its own.
+    while (blocks.next != &blocks) blocks.next->unlink();
+}
+
+allocatedmemory* memorymanager::last_block() const {
+    return blocks.prev == &blocks ? nullptr : allocatedmemory::from_node(blocks.prev);
+}
+
+allocatedmemory_autopointer memorymanager::allocate(u32 length, u32 alignment) {
+    if (!data) throw new IllegalStateException("pool released");
+    if (alignment <= 7) alignment = 8;
+    if (length > (u32)INT32_MAX) throw new IllegalArgumentException("block too large");
+    struct monitor {
+        memorymanager* pool;
+        explicit monitor(memorymanager* p) : pool(p) { pool->monitor_enter(); }
+        ~monitor() { pool->monitor_exit(); }
+    } held(this);
+    u8* at = findspace(length, alignment, true);
+    allocatedmemory* block = new allocatedmemory();
+    block->address = at;
+    block->length = (s32)length;
+    block->alignment = alignment;
+    blocks.append(&block->node);
+    allocatedmemory::allocated_size += length;
+    return allocatedmemory_autopointer(block);
+}
+
+u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
+    if (!last_block()) {
+        // The first block may reach into the spare bytes, but never past the buffer.
+        while ((u64)length > (u64)size + POOL_SPARE) resizepool();
+        return data;
+    }
+    u8* limit = data + size;
+    u8* candidate = round_up(last_block()->endadr(), alignment);
+    if (candidate + length <= limit) return candidate;
+
+    candidate = round_up(defragment(), alignment);
+    if (candidate + length <= limit) return candidate;
+
+    if (gc) {
+        garbagecollect();
+        defragment();
+        if ((u32)get_free_space() <= GROW_BELOW_FREE) resizepool();
+    } else {
+        resizepool();
+    }
+    return findspace(length, alignment, false);
+}
+
+u8* memorymanager::defragment() {
+    u8* position = data;
+    for (linkable* n = blocks.next; n != &blocks; n = n->next) {
+        allocatedmemory* b = allocatedmemory::from_node(n);
+        position = round_up(position, b->alignment);
+        b->relocate(position);
+        position += b->length;
+    }
+    return position;
+}
+
+void memorymanager::resizepool() {
+    float grown = (float)size * 1.1f;
+    // Sizes past 2 GB are not provided for: report them as a failed growth.
+    s32 newsize = grown < 2147483648.0f - POOL_SPARE ? (s32)grown : INT32_MAX;
+    if ((u32)newsize <= size) newsize = (s32)(size + 1);  // tiny pools must still grow
+    char text[64];
+    if ((u64)newsize + POOL_SPARE > (u64)INT32_MAX)
+        throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", newsize >> 10));
+    u8* moved = (u8*)_aligned_realloc(data, (size_t)newsize + POOL_SPARE, 128);
+    if (!moved)
+        throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", newsize >> 10));
+    if (moved != data) {
+        for (linkable* n = blocks.next; n != &blocks; n = n->next) {
+            allocatedmemory* b = allocatedmemory::from_node(n);
+            if (b->address) b->address = moved + (b->address - data);
+            b->update_owners();
+        }
+    }
+    data = moved;
+    size = (u32)newsize;
+}
+
+s32 memorymanager::get_free_space() const {
+    allocatedmemory* last = last_block();
+    if (!last) return (s32)size;
+    return (s32)(size - (u32)(last->endadr() - data));
+}
+
+void memorymanager::release_resources() {
+    for (linkable* n = blocks.next; n != &blocks; n = n->next) allocatedmemory::from_node(n)->invalidate();
+    if (data) {
+        _aligned_free(data);
+        data = nullptr;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "util/memorymanager/allocatedmemory.h"
+#include "util/memorymanager/allocatedmemory_autopointer.h"
+
+// A pool: one buffer of size + POOL_SPARE bytes, blocks bumped onto the end, compacted when
+// the end is reached and grown by a tenth when compaction does not free enough.
+class memorymanager {
+public:
+    static const u32 POOL_SPARE = 204800;
+    static const u32 GROW_BELOW_FREE = 307199;  // grow after gc only with < 300 KB free
+
+    explicit memorymanager(u32 size);
+    ~memorymanager();  // not virtual: derived pools are destroyed through their own type
+
+    allocatedmemory_autopointer allocate(u32 length, u32 alignment);
+    allocatedmemory_autopointer allocate(u32 length) { return allocate(length, 4); }
+
+    u8* findspace(u32 length, u32 alignment, bool gc);
+    u8* findspace(u32 length, u32 alignment) { return findspace(length, alignment, true); }
+
+    virtual void garbagecollect() {}
+    virtual void monitor_enter() {}
+    virtual void monitor_exit() {}
+    virtual u8* defragment();
+
+    void resizepool();
+    s32 get_free_space() const;
+    void release_resources();
+
+    u32 size;
+    u8* data;
+    linkable blocks;
+
+private:
+    memorymanager(const memorymanager&) = delete;
+    memorymanager& operator=(const memorymanager&) = delete;
+    allocatedmemory* last_block() const;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include "util/types.h"
+
+// Angles are 14-bit: one turn is 16384 units; only the low 14 bits count.
+namespace mymath {
+extern float sintabf[16384];
+extern float costabf[16384];
+extern const double TRIG_ANGLEREVERSEFACTOR;  // 16384 / 2pi rounded to float, widened
+
+void init();
+inline float sin(u32 angle) { return sintabf[angle & 0x3FFF]; }
+inline float cos(u32 angle) { return costabf[angle & 0x3FFF]; }
+}  // namespace mymath
