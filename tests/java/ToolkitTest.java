@@ -3,6 +3,7 @@ import static org.junit.jupiter.api.Assertions.*;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 class ToolkitTest {
     Peers.TestToolkit tk;
@@ -10,18 +11,120 @@ class ToolkitTest {
     @BeforeEach void create() { tk = Peers.toolkit(); }
     @AfterEach void destroy() { if (tk != null) tk.ma(false); }
 
+    static <T extends Throwable> T expect(Class<T> cls, String message, Executable call) {
+        T e = assertThrows(cls, call);
+        if (message != null) assertEquals(message, e.getMessage());
+        return e;
+    }
+
     @Test void createBindsAndDestroyStoresZero() {
         assertNotEquals(0L, tk.nativeid);
         tk.ma(false);
         assertEquals(0L, tk.nativeid);
-        tk.ma(false);  // unbound: only stores 0
+        tk.ma(true);  // unbound: only stores 0
         assertEquals(0L, tk.nativeid);
         tk = null;
+        ja never = new ja();
+        never.ma(false);
+        assertEquals(0L, never.nativeid);
     }
 
-    @Test void clipStartsEmpty() {
+    @Test void exportsWithoutAToolkitRaiseIllegalState() {
+        tk.ma(false);
+        tk = null;
+        ja other = new ja();
+        Executable[] calls = {
+            () -> other.k(), () -> other.A(0, 0, 1, 1), () -> other.r(0, 0, 1, 1), () -> other.L(),
+            () -> other.qa(new int[4]), () -> other.AA(new float[16]), () -> other.c(0, 0, 0),
+            () -> other.m(0, 1, 1, 0, -1, 0), () -> other.Q(0, null, null), () -> other.J(8),
+            () -> other.RA(true), () -> other.da(), () -> other.n(new ba()),
+            () -> new ba().sa(0, 1000),
+        };
+        for (Executable call : calls) expect(IllegalStateException.class, "no toolkit", call);
+        assertEquals(0, other.j());
+        other.N(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    }
+
+    @Test void secondToolkitBecomesTheSingletonAndBothDestroyCleanly() {
+        Peers.TestToolkit second = Peers.toolkit();
+        second.r(0, 0, 10, 10);
+        second.ma(false);
+        // The first one lives on but is no longer the singleton.
+        assertNotEquals(0L, tk.nativeid);
+        expect(IllegalStateException.class, "no toolkit", () -> tk.L());
+    }
+
+    @Test void clipStartsEmptyAndIsKeptInsideTheEmptyTarget() {
         int[] clip = {9, 9, 9, 9};
         tk.qa(clip);
         assertArrayEquals(new int[] {0, 0, 0, 0}, clip);
+        tk.r(-5, -5, 10000, 10000);
+        tk.qa(clip);
+        assertArrayEquals(new int[] {0, 0, 0, 0}, clip);
+        tk.r(300, 0, 200, 480);  // inverted stays inverted
+        tk.qa(clip);
+        assertArrayEquals(new int[] {300, 0, 0, 0}, clip);
+        tk.L();
+        tk.qa(clip);
+        assertArrayEquals(new int[] {0, 0, 0, 0}, clip);
+    }
+
+    @Test void viewportIsKeptInsideTheTarget() {
+        int[] vp = {9, 9, 9, 9};
+        tk.A(10, 20, 300, 200);  // no render target yet: nothing to draw into
+        tk.xa(vp);
+        assertArrayEquals(new int[] {0, 0, 0, 0}, vp);
+        tk.GA(0.0f, 1.0f);
+        tk.k();
+        tk.xa(vp);
+        assertArrayEquals(new int[] {0, 0, 0, 0}, vp);
+    }
+
+    @Test void settersAcceptWellFormedInput() {
+        float[] identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        tk.AA(identity);
+        tk.wa(identity);
+        tk.c(0xFF808080, 200, 0);
+        tk.m(0xFFFFFF, 0.7f, 1.2f, 0, -1, 0);
+        tk.IA(1.1f);
+        tk.Q(2, new int[] {0, 0, 0, 10, 0xFF0000, 5, 5, 5, 20, 0x00FF00}, new float[] {1, 0.5f});
+        tk.Q(0, null, null);
+        tk.M(100, 0x102030, 50, 0);
+        tk.JA(90, 0x102030, 40, 0);
+        tk.O();
+        tk.J(16);
+        tk.RA(false);
+        tk.RA(true);
+        tk.da();
+    }
+
+    @Test void shortOrMissingArraysRaiseBeforeAnythingIsRead() {
+        AIOOBE(15, () -> tk.AA(new float[15]));
+        AIOOBE(0, () -> tk.wa(new float[0]));
+        AIOOBE(3, () -> tk.qa(new int[3]));
+        AIOOBE(2, () -> tk.xa(new int[2]));
+        AIOOBE(9, () -> tk.Q(2, new int[9], new float[2]));
+        AIOOBE(3, () -> tk.Q(7, new int[20], new float[3]));
+        expect(NullPointerException.class, "", () -> tk.AA(null));
+        expect(NullPointerException.class, "", () -> tk.qa(null));
+        expect(NullPointerException.class, "", () -> tk.Q(1, null, new float[1]));
+        int[] untouched = {1, 2, 3};
+        AIOOBE(3, () -> tk.qa(untouched));
+        assertArrayEquals(new int[] {1, 2, 3}, untouched);
+    }
+
+    static void AIOOBE(int index, Executable call) {
+        ArrayIndexOutOfBoundsException e = assertThrows(ArrayIndexOutOfBoundsException.class, call);
+        assertEquals(new ArrayIndexOutOfBoundsException(index).getMessage(), e.getMessage());
+    }
+
+    @Test void currentPoolNeedsAPoolPeer() {
+        ba pool = new ba();
+        pool.sa(0, 100000);
+        tk.n(pool);
+        expect(NullPointerException.class, "", () -> tk.n(null));
+        expect(ClassCastException.class, null, () -> tk.n(new Object()));
+        expect(ClassCastException.class, null, () -> tk.n(tk));
+        pool.ma(false);
     }
 }

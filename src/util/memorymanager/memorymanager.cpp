@@ -54,7 +54,7 @@ allocatedmemory_autopointer memorymanager::allocate(u32 length, u32 alignment) {
 u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
     if (!last_block()) {
         // The first block may reach into the spare bytes, but never past the buffer.
-        while ((u64)length > (u64)size + POOL_SPARE) resizepool();
+        if ((u64)length > (u64)size + POOL_SPARE) grow_until((u64)length - POOL_SPARE);
         return data;
     }
     u8* limit = data + size;
@@ -68,10 +68,12 @@ u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
         garbagecollect();
         defragment();
         if ((u32)get_free_space() <= GROW_BELOW_FREE) resizepool();
-    } else {
-        resizepool();
+        return findspace(length, alignment, false);
     }
-    return findspace(length, alignment, false);
+    // Growing by a tenth as often as it takes, in one reallocation.
+    u8* end = round_up(defragment(), alignment);
+    grow_until((u64)(end - data) + length);
+    return round_up(defragment(), alignment);
 }
 
 u8* memorymanager::defragment() {
@@ -85,14 +87,26 @@ u8* memorymanager::defragment() {
     return position;
 }
 
-void memorymanager::resizepool() {
-    float grown = (float)size * 1.1f;
-    // Sizes past 2 GB are not provided for: report them as a failed growth.
-    s32 newsize = grown < 2147483648.0f - POOL_SPARE ? (s32)grown : INT32_MAX;
-    if ((u32)newsize <= size) newsize = (s32)(size + 1);  // tiny pools must still grow
+// The size after one growth by a tenth; pools below 10 bytes still grow by one.
+static u64 grown_size(u64 size) {
+    u64 grown = (u64)((float)size * 1.1f);
+    return grown > size ? grown : size + 1;
+}
+
+void memorymanager::resizepool() { resize_to(grown_size(size)); }
+
+void memorymanager::grow_until(u64 needed) {
+    u64 target = grown_size(size);
+    while (target < needed && target <= (u64)INT32_MAX) target = grown_size(target);
+    resize_to(target);
+}
+
+void memorymanager::resize_to(u64 target) {
     char text[64];
-    if ((u64)newsize + POOL_SPARE > (u64)INT32_MAX)
-        throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", newsize >> 10));
+    // Sizes past 2 GB are not provided for: report them as a failed growth.
+    if (target + POOL_SPARE > (u64)INT32_MAX)
+        throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", (int)(target >> 10)));
+    s32 newsize = (s32)target;
     u8* moved = (u8*)_aligned_realloc(data, (size_t)newsize + POOL_SPARE, 128);
     if (!moved)
         throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", newsize >> 10));

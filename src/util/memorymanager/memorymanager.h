@@ -35,4 +35,6 @@ private:
     memorymanager(const memorymanager&) = delete;
     memorymanager& operator=(const memorymanager&) = delete;
     allocatedmemory* last_block() const;
+    void grow_until(u64 needed);  // smallest of size*1.1^k (k >= 1) that is at least needed
+    void resize_to(u64 newsize);
 };

@@ -1,0 +1,94 @@
+#pragma once
+// A recording JNI environment for engine tests that need one but no real JVM.
+#include <jni.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace fakejni {
+
+struct Recorder {
+    std::vector<std::string> calls;
+    bool pending = false;
+};
+inline Recorder& rec() {
+    static Recorder r;
+    return r;
+}
+
+inline jclass JNICALL FindClass(JNIEnv*, const char* name) {
+    rec().calls.push_back(std::string("FindClass ") + name);
+    return reinterpret_cast<jclass>(1);
+}
+inline jint JNICALL ThrowNew(JNIEnv*, jclass, const char* msg) {
+    rec().calls.push_back(std::string("ThrowNew \"") + msg + "\"");
+    rec().pending = true;
+    return 0;
+}
+inline jmethodID JNICALL GetMethodID(JNIEnv*, jclass, const char* name, const char* sig) {
+    rec().calls.push_back(std::string("GetMethodID ") + name + " " + sig);
+    return reinterpret_cast<jmethodID>(2);
+}
+inline jobject JNICALL NewObjectV(JNIEnv*, jclass, jmethodID, va_list args) {
+    rec().calls.push_back("NewObject " + std::to_string(va_arg(args, jint)));
+    return reinterpret_cast<jobject>(3);
+}
+inline jint JNICALL Throw(JNIEnv*, jthrowable) {
+    rec().calls.push_back("Throw");
+    rec().pending = true;
+    return 0;
+}
+inline jboolean JNICALL ExceptionCheck(JNIEnv*) { return rec().pending ? JNI_TRUE : JNI_FALSE; }
+inline jweak JNICALL NewWeakGlobalRef(JNIEnv*, jobject o) {
+    rec().calls.push_back("NewWeakGlobalRef");
+    return o;
+}
+inline void JNICALL DeleteWeakGlobalRef(JNIEnv*, jweak) { rec().calls.push_back("DeleteWeakGlobalRef"); }
+inline void JNICALL DeleteLocalRef(JNIEnv*, jobject) {}
+
+struct Env;
+inline Env*& current() {
+    static Env* e = nullptr;
+    return e;
+}
+
+struct Env {
+    JNINativeInterface_ table;
+    JNIInvokeInterface_ vmtable;
+    JNIEnv env;
+    JavaVM vm;
+
+    static jint JNICALL GetJavaVM(JNIEnv*, JavaVM** out) {
+        *out = &current()->vm;
+        return 0;
+    }
+    static jint JNICALL GetEnv(JavaVM*, void** out, jint) {
+        *out = &current()->env;
+        return 0;
+    }
+
+    Env() {
+        std::memset(&table, 0, sizeof table);
+        std::memset(&vmtable, 0, sizeof vmtable);
+        table.FindClass = FindClass;
+        table.ThrowNew = ThrowNew;
+        table.GetMethodID = GetMethodID;
+        table.NewObjectV = NewObjectV;
+        table.Throw = Throw;
+        table.ExceptionCheck = ExceptionCheck;
+        table.NewWeakGlobalRef = NewWeakGlobalRef;
+        table.DeleteWeakGlobalRef = DeleteWeakGlobalRef;
+        table.DeleteLocalRef = DeleteLocalRef;
+        table.GetJavaVM = GetJavaVM;
+        vmtable.GetEnv = GetEnv;
+        env.functions = &table;
+        vm.functions = &vmtable;
+        rec() = Recorder();
+        current() = this;
+    }
+    ~Env() { current() = nullptr; }
+};
+
+}  // namespace fakejni

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Matrix.h"
+#include "alloc_failure.h"
+#include "util/array/sharedarray.h"
+#include "util/array/sharedarray2d.h"
+#include "util/array/simplearray.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace {
+
+// A pool whose garbage-collection hook is counted and can free blocks, as Java does.
+class CountingPool final : public memorymanager {
+public:
+    explicit CountingPool(u32 size) : memorymanager(size) {}
+    void garbagecollect() override {
+        ++gc_calls;
+        if (on_gc) on_gc();
+    }
+    int gc_calls = 0;
+    std::function<void()> on_gc;
+};
+
+std::string message_of(Exception* e) {
+    std::string m = e->message();
+    delete e;
+    return m;
+}
+
+u32 offset(const memorymanager& p, const allocatedmemory_autopointer& h) { return (u32)(h.address - p.data); }
+
+}  // namespace
+
+TEST(Pool, PlacementAlignmentAndFirstBlock) {
+    CountingPool pool(1000000);
+    EXPECT_EQ(pool.get_free_space(), 1000000);
+    EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
+    // The first block starts at the buffer's start even when longer than the pool.
+    {
+        CountingPool small(1000);
+        allocatedmemory_autopointer big = small.allocate(50000);
+        EXPECT_EQ(big.address, small.data);
+    }
+    allocatedmemory_autopointer a = pool.allocate(3, 1);
+    allocatedmemory_autopointer b = pool.allocate(5);  // default alignment 4
+    allocatedmemory_autopointer c = pool.allocate(16, 16);
+    EXPECT_EQ(offset(pool, a), 0u);
+    EXPECT_EQ(offset(pool, b), 8u);
+    EXPECT_EQ(offset(pool, c), 16u);
+    EXPECT_EQ(b.block->alignment, 8u);
+    EXPECT_EQ(pool.get_free_space(), 1000000 - 32);
+}
+
+TEST(Pool, CompactionMovesBlocksAndHandlesFollow) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(1000);
+    allocatedmemory_autopointer a = pool.allocate(300);
+    allocatedmemory_autopointer b = pool.allocate(300);
+    allocatedmemory_autopointer c = pool.allocate(100, 64);
+    allocatedmemory_autopointer c2 = c;  // a second owner of C
+    std::memset(c.address, 0x5A, 100);
+    EXPECT_EQ(offset(pool, c), 640u);
+    b = allocatedmemory_autopointer();  // free B: a hole between A and C
+    EXPECT_EQ(allocatedmemory::allocated_size, before + 400);
+    allocatedmemory_autopointer d = pool.allocate(400);  // does not fit after C
+    EXPECT_EQ(offset(pool, c), 320u);  // right after A, rounded to C's alignment
+    EXPECT_EQ(c2.address, c.address);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(c.address[i], 0x5A);
+    EXPECT_EQ(offset(pool, d), 424u);  // C ends at 420, D is 8-aligned
+    EXPECT_EQ(pool.gc_calls, 0);
+    EXPECT_EQ(pool.size, 1000u);
+}
+
+TEST(Pool, GarbageCollectOnceThenGrowByATenth) {
+    CountingPool pool(1000000);
+    allocatedmemory_autopointer a = pool.allocate(900000);
+    // Needs four growths (1.1, 1.21, 1.331, 1.4641 MB): the hook still runs once.
+    allocatedmemory_autopointer b = pool.allocate(500000);
+    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.size, 1464100u);
+    EXPECT_EQ(offset(pool, b), 900000u);
+}
+
+TEST(Pool, GarbageCollectThatFreesEnoughAvoidsGrowth) {
+    CountingPool pool(1000000);
+    allocatedmemory_autopointer a = pool.allocate(600000);
+    allocatedmemory_autopointer b = pool.allocate(300000);
+    pool.on_gc = [&] { a = allocatedmemory_autopointer(); };  // Java lets go of A
+    allocatedmemory_autopointer c = pool.allocate(500000);
+    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.size, 1000000u);
+    EXPECT_EQ(offset(pool, b), 0u);
+    EXPECT_EQ(offset(pool, c), 300000u);
+}
+
+TEST(Pool, LittleFreeAfterGcGrowsOnlyWhenStillNotFitting) {
+    CountingPool pool(2000000);
+    allocatedmemory_autopointer a = pool.allocate(1500000);
+    // 500000 bytes free (more than 300 KB): no growth right after gc; it grows only because
+    // the block still does not fit.
+    allocatedmemory_autopointer b = pool.allocate(600000);
+    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.size, 2200000u);
+}
+
+TEST(Pool, FailedGrowthReportsNewSizeInKbAndChangesNothing) {
+    CountingPool pool(1000000);
+    allocatedmemory_autopointer a = pool.allocate(900000);
+    a.address[0] = 7;
+    u8* data = pool.data;
+    const u32 before = allocatedmemory::allocated_size;
+    FailAlignedAllocations fail(1000000);
+    try {
+        pool.allocate(200000);
+        FAIL() << "no exception";
+    } catch (OutOfMemory* e) {
+        EXPECT_EQ(message_of(e), "native(MPR: 1074)");
+    }
+    EXPECT_EQ(pool.size, 1000000u);
+    EXPECT_EQ(pool.data, data);
+    EXPECT_EQ(a.address, data);
+    EXPECT_EQ(a.address[0], 7);
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
+
+TEST(Pool, LinuxAllocationFailureThrowsSystemText) {
+    FailAlignedAllocations fail(1000);
+    try {
+        memorymanager pool(100000);
+        FAIL() << "no exception";
+    } catch (RuntimeException* e) {
+        EXPECT_EQ(message_of(e), std::strerror(ENOMEM));
+    }
+}
+
+TEST(Pool, TinyPoolsStillGrow) {
+    CountingPool pool(5);
+    allocatedmemory_autopointer a = pool.allocate(4);
+    allocatedmemory_autopointer b = pool.allocate(100);
+    EXPECT_GE(pool.size, 108u);
+    EXPECT_EQ(offset(pool, b), 8u);
+}
+
+TEST(Pool, FirstBlockLongerThanTheWholeBufferGrowsFirst) {
+    CountingPool pool(1000);
+    allocatedmemory_autopointer a = pool.allocate(300000);
+    EXPECT_GE((u64)pool.size + memorymanager::POOL_SPARE, 300000u);
+    std::memset(a.address, 1, 300000);  // the sanitizer build proves it is inside the buffer
+}
+
+TEST(Pool, HandlesShareAndTheLastOneFrees) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(10000);
+    allocatedmemory_autopointer* first = new allocatedmemory_autopointer(pool.allocate(100));
+    allocatedmemory_autopointer copy = *first;
+    EXPECT_EQ(copy.address, first->address);
+    copy = copy;  // self-assignment changes nothing
+    EXPECT_EQ(copy.block->length, 100);
+    delete first;
+    EXPECT_EQ(allocatedmemory::allocated_size, before + 100);
+    EXPECT_NE(copy.address, nullptr);
+    copy = allocatedmemory_autopointer();
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+    EXPECT_EQ(pool.get_free_space(), 10000);
+}
+
+TEST(Pool, ShrinkAdjustsAllocatedSize) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(10000);
+    allocatedmemory_autopointer a = pool.allocate(100);
+    a.resize(40);
+    EXPECT_EQ(allocatedmemory::allocated_size, before + 40);
+    EXPECT_DEATH(a.resize(41), "util/memorymanager/allocatedmemory:44: .*resize.*newlength<=length");
+}
+
+TEST(Pool, ReleaseAndDestroyLeaveHandlesEmpty) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool* pool = new CountingPool(10000);
+    allocatedmemory_autopointer a = pool->allocate(100);
+    allocatedmemory_autopointer b = pool->allocate(200);
+    allocatedmemory_autopointer b2 = b;
+    pool->release_resources();
+    EXPECT_EQ(a.address, nullptr);
+    EXPECT_EQ(b2.address, nullptr);
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+    EXPECT_EQ(pool->data, nullptr);
+    try {
+        pool->allocate(10);
+        FAIL() << "allocation from a released pool";
+    } catch (IllegalStateException* e) {
+        delete e;
+    }
+    delete pool;  // handles outlive the pool
+    a = allocatedmemory_autopointer();
+    b = allocatedmemory_autopointer();
+    b2 = allocatedmemory_autopointer();
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
+
+TEST(SharedArray, SizesAlignmentsAndSharing) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(10000);
+    struct corners { u8 c[3]; };
+    sharedarray<corners> pad(&pool, 1);
+    sharedarray<Vector4_s> v(&pool, 5);
+    EXPECT_EQ(v.handle.block->length, 80);
+    EXPECT_EQ(v.handle.block->alignment, 16u);
+    EXPECT_EQ((uintptr_t)v.elements() % 16, 0u);
+    sharedarray<corners> c(&pool, 7);
+    EXPECT_EQ(c.handle.block->length, 21);
+    EXPECT_EQ(c.handle.block->alignment, 8u);
+    EXPECT_EQ((uintptr_t)c.elements() % 8, 0u);
+    EXPECT_EQ(c.count(), 7);
+
+    sharedarray<int> x(&pool, 4);
+    sharedarray<int> y = x;
+    y[2] = 42;
+    EXPECT_EQ(x[2], 42);
+    x = sharedarray<int>();
+    EXPECT_EQ(y[2], 42);
+    y = sharedarray<int>();
+    pad = sharedarray<corners>();
+    v = sharedarray<Vector4_s>();
+    c = sharedarray<corners>();
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
+
+TEST(SharedArray, ContentsSurviveCompaction) {
+    CountingPool pool(1000);
+    sharedarray<int> hole(&pool, 100);
+    sharedarray<int> keep(&pool, 100);
+    for (int i = 0; i < 100; ++i) keep[i] = i * 3;
+    hole = sharedarray<int>();
+    sharedarray<int> more(&pool, 200);  // compacts: keep moves to the start
+    EXPECT_EQ((u8*)keep.elements(), pool.data);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(keep[i], i * 3);
+}
+
+TEST(SharedArray, CheckedAccess) {
+    CountingPool pool(1000);
+    sharedarray<int> a(&pool, 5);
+    a.at(4) = 1;
+    try {
+        a.at(5);
+        FAIL();
+    } catch (ArrayIndexOutOfBoundsException* e) {
+        EXPECT_EQ(e->index(), 5);
+        EXPECT_EQ(e->length(), 5);
+        delete e;
+    }
+    sharedarray<int> empty;
+    try {
+        empty.at(0);
+        FAIL();
+    } catch (NullPointerException* e) {
+        delete e;
+    }
+}
+
+TEST(SimpleArray, EmptyElementsAndRelease) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(1000);
+    {
+        simplearray<sharedarray<unsigned char>> glyphs(3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(glyphs[i].count(), 0);
+        glyphs[1] = sharedarray<unsigned char>(&pool, 10);
+        EXPECT_EQ(allocatedmemory::allocated_size, before + 10);
+    }
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+    int target = 5;
+    {
+        simplearray<int*> ptrs(2);
+        EXPECT_EQ(ptrs[0], nullptr);
+        ptrs[1] = &target;  // not owned: never deleted
+    }
+    simplearray<int> ints(4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ints[i], 0);
+    EXPECT_EQ((uintptr_t)ints.data % 8, 0u);
+}
+
+TEST(SharedArray2d, DestroysItemsThenMap) {
+    const u32 before = allocatedmemory::allocated_size;
+    CountingPool pool(1000);
+    {
+        sharedarray2d<unsigned short> groups;
+        groups.map = sharedarray<sharedarray2d<unsigned short>::Map>(&pool, 2);
+        groups.items = sharedarray<unsigned short>(&pool, 3);
+        EXPECT_EQ(groups.map.handle.block->length, 16);
+    }
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
