@@ -48,6 +48,36 @@ inline jweak JNICALL NewWeakGlobalRef(JNIEnv*, jobject o) {
 inline void JNICALL DeleteWeakGlobalRef(JNIEnv*, jweak) { rec().calls.push_back("DeleteWeakGlobalRef"); }
 inline void JNICALL DeleteLocalRef(JNIEnv*, jobject) {}
 
+// A Java int array: the elements handed out are always copies, as a VM may make them.
+struct IntArray {
+    std::vector<int> values;
+    int outstanding = 0;  // copies handed out and not yet released
+};
+inline jintArray wrap(IntArray& a) { return reinterpret_cast<jintArray>(&a); }
+inline IntArray& unwrap(jarray a) { return *reinterpret_cast<IntArray*>(a); }
+
+inline jsize JNICALL GetArrayLength(JNIEnv*, jarray a) { return (jsize)unwrap(a).values.size(); }
+inline jint* JNICALL GetIntArrayElements(JNIEnv*, jintArray a, jboolean* isCopy) {
+    IntArray& arr = unwrap(a);
+    jint* copy = new jint[arr.values.size() + 1];
+    std::memcpy(copy, arr.values.data(), arr.values.size() * sizeof(jint));
+    if (isCopy) *isCopy = JNI_TRUE;
+    ++arr.outstanding;
+    return copy;
+}
+inline void JNICALL ReleaseIntArrayElements(JNIEnv*, jintArray a, jint* elems, jint mode) {
+    IntArray& arr = unwrap(a);
+    if (mode != JNI_ABORT) std::memcpy(arr.values.data(), elems, arr.values.size() * sizeof(jint));
+    delete[] elems;
+    --arr.outstanding;
+}
+inline void* JNICALL GetPrimitiveArrayCritical(JNIEnv* e, jarray a, jboolean* isCopy) {
+    return GetIntArrayElements(e, (jintArray)a, isCopy);
+}
+inline void JNICALL ReleasePrimitiveArrayCritical(JNIEnv* e, jarray a, void* elems, jint mode) {
+    ReleaseIntArrayElements(e, (jintArray)a, (jint*)elems, mode);
+}
+
 struct Env;
 inline Env*& current() {
     static Env* e = nullptr;
@@ -82,6 +112,11 @@ struct Env {
         table.DeleteWeakGlobalRef = DeleteWeakGlobalRef;
         table.DeleteLocalRef = DeleteLocalRef;
         table.GetJavaVM = GetJavaVM;
+        table.GetArrayLength = GetArrayLength;
+        table.GetIntArrayElements = GetIntArrayElements;
+        table.ReleaseIntArrayElements = ReleaseIntArrayElements;
+        table.GetPrimitiveArrayCritical = GetPrimitiveArrayCritical;
+        table.ReleasePrimitiveArrayCritical = ReleasePrimitiveArrayCritical;
         vmtable.GetEnv = GetEnv;
         env.functions = &table;
         vm.functions = &vmtable;

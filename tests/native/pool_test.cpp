@@ -292,3 +292,18 @@ TEST(SharedArray2d, DestroysItemsThenMap) {
     }
     EXPECT_EQ(allocatedmemory::allocated_size, before);
 }
+
+TEST(Pool, GrowthPastTwoGigabytesFailsWithoutAllocating) {
+    CountingPool pool(1000000);
+    allocatedmemory_autopointer a = pool.allocate(1000);
+    const u32 before = allocatedmemory::allocated_size;
+    try {
+        pool.allocate(2100000000u);
+        FAIL() << "no exception";
+    } catch (OutOfMemory* e) {
+        EXPECT_EQ(std::string(e->message()).rfind("native(MPR: ", 0), 0u);
+        delete e;
+    }
+    EXPECT_EQ(pool.size, 1000000u);
+    EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
