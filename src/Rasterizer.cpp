@@ -16,6 +16,8 @@ float m_DistanceFogStart = 1.0f;
 float m_InvDistanceFogRange = 0.0f;
 float m_HeightFogColour[4] __attribute__((aligned(16))) = {0, 0, 0, 0};
 s32 m_ZWriteEnabled = 1;
+s32 m_TargetWidth = 0x7FFFFFFF;
+s32 m_TargetHeight = 0x7FFFFFFF;
 
 void SetViewport(const Viewport_s& v) {
     m_Viewport = v;
@@ -56,5 +58,10 @@ void RecomputeDistanceFogParams(float start, u32 colour) {
 }
 
 void SetZWrite(bool enabled) { m_ZWriteEnabled = enabled ? 1 : 0; }
+
+void SetTargetSize(s32 width, s32 height) {
+    m_TargetWidth = width > 0 ? width : 0;
+    m_TargetHeight = height > 0 ? height : 0;
+}
 
 }  // namespace Rasterizer_n

@@ -5,7 +5,11 @@
 #include <vector>
 #include <xmmintrin.h>
 
+#include "DepthBuffer.h"
 #include "Rasterizer.h"
+#include "Sprite.h"
+#include "canvas.h"
+#include "texturecache.h"
 #include "util/array/simplearray.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
@@ -32,9 +36,6 @@ bool toolkit::is_live(const toolkit* t) {
         if (l == t) return true;
     return false;
 }
-
-texturecache* create_texturecache(JNIEnv* env, jobject textureSource, int textureCount);
-void destroy_texturecache(texturecache* cache);
 
 toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount)
     : m_Quit(false),
@@ -80,7 +81,7 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
         m_JavaToolkit = env->NewWeakGlobalRef(javaToolkit);
         mymath::init();
         colourutils::init();
-        if (textureSource) m_pTextureCache = create_texturecache(env, textureSource, textureCount);
+        if (textureSource) m_pTextureCache = new texturecache(env, textureSource, textureCount);
         jclass cls = env->FindClass("ja");
         throw_if_java_exception(env);
         jmethodID request = env->GetMethodID(cls, "SA", "(S)Z");
@@ -92,7 +93,7 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
         mid_garbagecollect = gc;
         mid_createshadow = shadow;
     } catch (...) {
-        if (m_pTextureCache) destroy_texturecache(m_pTextureCache);
+        delete m_pTextureCache;
         if (m_JavaToolkit) env->DeleteWeakGlobalRef(m_JavaToolkit);
         restore_se_handling();
         throw;
@@ -109,7 +110,7 @@ toolkit::~toolkit() {
     if (m_pInstance == this) m_pInstance = nullptr;
     get_env()->DeleteWeakGlobalRef(m_JavaToolkit);
     if (m_pTextureCache) {
-        destroy_texturecache(m_pTextureCache);
+        delete m_pTextureCache;
         m_pTextureCache = nullptr;
     }
     // Thread resources still alive unlink themselves later: leave them a list of their own.
@@ -212,6 +213,53 @@ void toolkit::setup_backbuffer(u32* colour, float* depth, int, int, int pitch) {
     Rasterizer_n::m_pDepthBuffer = depth;
     Rasterizer_n::m_ScreenPitch = pitch;
     resetviewport();
+}
+
+void toolkit::set_active_canvas(canvas* c) {
+    m_pOffscreenSprite = nullptr;
+    if (!c) {
+        // The size and the clip rectangle stay for the next target.
+        m_pColourBuffer = nullptr;
+        m_pDepthBuffer = nullptr;
+        setup_backbuffer(nullptr, nullptr, 0, 0, 0);
+        return;
+    }
+    m_pColourBuffer = c->colour_buffer;
+    m_pDepthBuffer = c->depth_buffer;
+    m_Width = c->width;
+    m_Height = c->height;
+    resetclipping();
+    setup_backbuffer(m_pColourBuffer, m_pDepthBuffer, m_Width, m_Height, m_Width);
+    cls(0);
+    zbuffer_clear(0, 0, m_Width, m_Height, 3.4e38f);
+}
+
+void toolkit::start_offscreen_render(Sprite_c* sprite, DepthBuffer_c* depthBuffer) {
+    // The rasterizer addresses colour and depth with one pitch.
+    if (sprite && depthBuffer &&
+        ((s64)depthBuffer->width != sprite->m_Width || (s64)depthBuffer->height < sprite->m_Height))
+        throw new IllegalArgumentException("depth buffer does not match the sprite");
+    m_pOffscreenSprite = sprite;
+    m_pOffscreenDepth = depthBuffer;
+    int pitch = 0;
+    m_pColourBuffer = nullptr;
+    m_pDepthBuffer = nullptr;
+    if (sprite) {
+        m_pColourBuffer = sprite->m_pPixels;
+        m_Width = sprite->m_Width;
+        m_Height = sprite->m_Height;
+        pitch = sprite->m_Stride;
+    }
+    if (depthBuffer) {
+        m_pDepthBuffer = depthBuffer->data;
+        if (!sprite) {
+            m_Width = (s32)depthBuffer->width;
+            m_Height = (s32)depthBuffer->height;
+            pitch = m_Width;
+        }
+    }
+    resetclipping();
+    setup_backbuffer(m_pColourBuffer, m_pDepthBuffer, m_Width, m_Height, pitch);
 }
 
 float toolkit::screen_depth(float d) const {
@@ -323,4 +371,39 @@ void toolkit::set_shadow_resolution(int n) {
 void toolkit::set_zwrite(bool flag) {
     m_ZWrite = flag;
     Rasterizer_n::SetZWrite(flag);
+}
+
+void toolkit::service(int time) {
+    if (m_pTextureCache) m_pTextureCache->service(time);
+}
+
+static texturecache& require_cache(texturecache* cache) {
+    if (!cache) throw new IllegalStateException("no texture cache");
+    return *cache;
+}
+
+void toolkit::upload_texture(u16 id, pinned_jintArrayRW& texels, u16 averagecolour, s32 alphamode,
+                             u8 type, u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a,
+                             u8 greymix, u8 brighten, s8 speed_u, s8 speed_v, bool omit,
+                             bool dropfaces, bool extra_flag_b, bool wrap_u, bool wrap_v,
+                             u8 extra_byte_b, bool extra_flag_c, bool extra_flag_d,
+                             u32 extra_word_b) {
+    require_cache(m_pTextureCache)
+        .upload_texture(id, texels, averagecolour, alphamode, type, extra_byte_a, extra_word_a,
+                        extra_flag_a, greymix, brighten, speed_u, speed_v, omit, dropfaces,
+                        extra_flag_b, wrap_u, wrap_v, extra_byte_b, extra_flag_c, extra_flag_d,
+                        extra_word_b);
+}
+
+void toolkit::upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type,
+                                    u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a,
+                                    u8 greymix, u8 brighten, s8 speed_u, s8 speed_v, bool omit,
+                                    bool dropfaces, bool extra_flag_b, bool wrap_u, bool wrap_v,
+                                    u8 extra_byte_b, bool extra_flag_c, bool extra_flag_d,
+                                    u32 extra_word_b) {
+    require_cache(m_pTextureCache)
+        .upload_texturemetrics(id, averagecolour, alphamode, type, extra_byte_a, extra_word_a,
+                               extra_flag_a, greymix, brighten, speed_u, speed_v, omit,
+                               dropfaces, extra_flag_b, wrap_u, wrap_v, extra_byte_b,
+                               extra_flag_c, extra_flag_d, extra_word_b);
 }

@@ -60,4 +60,37 @@ public class ja {
     public native void O();
     public native void J(int resolution);
     public native void RA(boolean zwrite);
+
+    // 2D drawing into the render target; blend types 0 replace, 1 alpha, 2 additive
+    public native void ba(int flags, int colour);
+    public native void B(int x, int y, int w, int h, int colour, int type);
+    public native void CA(int x, int y, int radius, int colour, int type);
+    public native void b(int x, int y, int radius, int colour, int type);
+    public native void XA(int x, int y, int length, int colour, int type);
+    public native void G(int x, int y, int length, int colour, int type);
+    public native void YA(int x1, int y1, int x2, int y2, int colour, int type);
+    public native void R(int x1, int y1, int x2, int y2, int colour, int type, Object clippingMask,
+                         int mx, int my);
+    public native void DA(int colour, Object clippingMask, int x, int y);
+    public native int[] E(int x, int y, int w, int h);
+    public native void BA(int x, int y, int w, int h, int[] src, int offset, int stride);
+    public native void VA(int dx, int dy);
+
+    // Render target: a canvas (za), or null for none
+    public native void PA(Object canvas);
+    // Offscreen render target: native ids of a sprite (fa) and a depth buffer (oa), 0 for none
+    public native void d(long sprite, long depthBuffer);
+
+    // Textures: 128 x 128 texels (u + 128 v), their descriptions and the animation clock
+    public native void F(short id, int[] texels, short averageColour, int alphaMode, byte type,
+                         byte extraByteA, int extraWordA, boolean extraFlagA, byte greyMix,
+                         byte brighten, byte speedU, byte speedV, boolean omit, boolean dropFaces,
+                         boolean extraFlagB, boolean wrapU, boolean wrapV, byte extraByteB,
+                         boolean extraFlagC, boolean extraFlagD, int extraWordB);
+    public native void V(short id, short averageColour, int alphaMode, byte type, byte extraByteA,
+                         int extraWordA, boolean extraFlagA, byte greyMix, byte brighten,
+                         byte speedU, byte speedV, boolean omit, boolean dropFaces,
+                         boolean extraFlagB, boolean wrapU, boolean wrapV, byte extraByteB,
+                         boolean extraFlagC, boolean extraFlagD, int extraWordB);
+    public native void Y(int timeMillis);
 }

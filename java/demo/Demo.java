@@ -1,0 +1,173 @@
+import java.awt.Canvas;
+import java.awt.Frame;
+import java.awt.Graphics;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import javax.imageio.ImageIO;
+
+/**
+ * The demo client: draws one scene of everything the library can draw, either offscreen into
+ * a PNG (the default) or animated in an AWT window (--window).
+ */
+public final class Demo {
+    static final int W = 640, H = 480;
+
+    public static void main(String[] args) throws Exception {
+        boolean window = false;
+        String out = "vantrel-demo.png";
+        double seconds = 5;
+        for (int i = 0; i < args.length; i++) {
+            switch (args[i]) {
+                case "--window": window = true; break;
+                case "--seconds": seconds = Double.parseDouble(args[++i]); break;
+                default: out = args[i];
+            }
+        }
+        if (window) runWindow(seconds);
+        else runOffscreen(new File(out));
+    }
+
+    /** What the scene draws with: created once, destroyed in reverse order. */
+    static final class Scene implements AutoCloseable {
+        final ja tk = new ja();
+        final ba pool = new ba();
+        final a thread = new a();
+        final fa ball = new fa();
+        final fa stripes = new fa();
+
+        Scene() {
+            tk.q(null, 0, 0);
+            pool.sa(0, 1 << 20);
+            tk.n(pool);
+            thread.ha(0, 0, 0, 0);
+            ball.RA(0, ballPixels(48), 0, 48, 48, 48, false);
+            stripes.RA(0, stripePixels(64, 32), 0, 64, 64, 32, false);
+        }
+
+        /** One frame; t runs from 0 upwards and moves things about. */
+        void draw(int t) {
+            tk.ba(3, 0xFF182838);
+            // Rectangles in the three blend types.
+            tk.B(20, 20, 180, 120, 0xFFC04020, 0);
+            tk.B(120, 70, 180, 120, 0x8020A0F0, 1);
+            tk.B(220, 120, 180, 120, 0xFF406020, 2);
+            // Gouraud triangles.
+            float dx = (float) (40 * Math.sin(t * 0.05));
+            thread.ra(0, 430 + dx, 30, 620, 200, 380, 220, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF);
+            thread.ra(0, 460, 250, 630, 260, 540 - dx, 460, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF);
+            // Lines: plain, horizontal, vertical and thick.
+            for (int i = 0; i < 12; i++) {
+                int x = 20 + i * 30;
+                tk.YA(x, 270, x + 60 + (t % 40), 460, 0xFFE0E0E0 - i * 0x00101000, i % 3);
+            }
+            tk.XA(20, 262, 380, 0xFFFFFFFF, 0);
+            tk.G(410, 20, 440, 0xFF808080, 0);
+            thread.K(thread.nativeid, 0, 30, 450, 380, 300, 0xFFFFD040, 5, 0);
+            // Discs: opaque, translucent, additive.
+            tk.CA(330 + (t % 60), 330, 50, 0xFF2060C0, 0);
+            tk.CA(380, 360, 40, 0x80FF8000, 1);
+            tk.CA(300, 390, 30, 0xFF404040, 2);
+            // Sprites with several colour operations and blend modes.
+            long b = ball.nativeid, s = stripes.nativeid;
+            ball.Y(b, 40, 160, 1, 0, 0);                       // plain copy
+            ball.Y(b, 100, 160, 1, 0, 1);                      // alpha blend
+            ball.Y(b, 160, 160, 0, 0xFF40FF40, 1);             // modulate + alpha
+            ball.Y(b, 220, 160, 3, 0x00600000, 1);             // add + alpha
+            ball.Y(b, 280, 160, 2, 0x80FFFFFF, 1);             // fade
+            ball.Y(s, 30 + (t * 3) % 300, 210, 1, 0, 2);       // additive
+            ball.Y(s, 330, 140, 4, 0x00303030, 1);             // subtract + alpha
+        }
+
+        @Override public void close() {
+            ball.M(ball.nativeid, false);
+            stripes.M(stripes.nativeid, false);
+            thread.R(thread.nativeid, false);
+            pool.ma(false);
+            tk.ma(false);
+        }
+    }
+
+    static void runOffscreen(File out) throws Exception {
+        try (Scene scene = new Scene()) {
+            fa target = new fa();
+            target.UA(0, W, H);
+            oa depth = new oa();
+            depth.g(W, H);
+            scene.tk.d(target.nativeid, depth.nativeid);
+            scene.draw(0);
+            int[] pixels = scene.tk.E(0, 0, W, H);
+            scene.tk.d(0, 0);
+            depth.za(depth.nativeid, false);
+            target.M(target.nativeid, false);
+
+            BufferedImage image = new BufferedImage(W, H, BufferedImage.TYPE_INT_RGB);
+            image.setRGB(0, 0, W, H, pixels, 0, W);
+            if (!ImageIO.write(image, "png", out)) throw new IllegalStateException("no PNG writer");
+            System.out.println(out.getAbsolutePath());
+        }
+    }
+
+    /** A canvas that AWT never paints over: the library owns its pixels. */
+    static final class Surface extends Canvas {
+        @Override public void paint(Graphics g) {}
+        @Override public void update(Graphics g) {}
+    }
+
+    static void runWindow(double seconds) throws Exception {
+        System.setProperty("sun.awt.noerasebackground", "true");
+        Frame frame = new Frame("vantrel demo");
+        Surface surface = new Surface();
+        surface.setSize(W, H);
+        frame.add(surface);
+        frame.pack();
+        final boolean[] closed = {false};
+        frame.addWindowListener(new WindowAdapter() {
+            @Override public void windowClosing(WindowEvent e) { closed[0] = true; }
+        });
+        frame.setVisible(true);
+        while (!surface.isShowing()) Thread.sleep(10);
+        Thread.sleep(200);
+        try (Scene scene = new Scene()) {
+            za canvas = new za();
+            canvas.n(0, surface, W, H);
+            scene.tk.PA(canvas);
+            long end = System.nanoTime() + (long) (seconds * 1e9);
+            int frames = 0;
+            while (!closed[0] && System.nanoTime() < end) {
+                scene.draw(frames++);
+                canvas.H(0, 0, W, H);
+                Thread.sleep(16);
+            }
+            System.out.println("frames shown: " + frames);
+            scene.tk.PA(null);
+            canvas.ma(false);
+        } finally {
+            frame.dispose();
+        }
+    }
+
+    /** A disc with a soft alpha edge. */
+    static int[] ballPixels(int n) {
+        int[] p = new int[n * n];
+        double r = n / 2.0;
+        for (int y = 0; y < n; y++)
+            for (int x = 0; x < n; x++) {
+                double d = Math.hypot(x + 0.5 - r, y + 0.5 - r) / r;
+                int a = d >= 1 ? 0 : (int) Math.min(255, (1 - d) * 512);
+                int c = (int) (255 * (1 - 0.6 * d));
+                p[y * n + x] = (a << 24) | (c << 16) | ((c * 3 / 4) << 8) | 0x30;
+            }
+        return p;
+    }
+
+    /** Diagonal stripes, opaque and half transparent in turn. */
+    static int[] stripePixels(int w, int h) {
+        int[] p = new int[w * h];
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                p[y * w + x] = ((x + y) / 8 % 2 == 0) ? 0xFF30C0A0 : 0x80F0F0F0;
+        return p;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A float depth array outside the pools: the depth half of an offscreen render target and
+// the source or target of depth copies. Rows of width values, 64-byte aligned.
+#include <jni.h>
+
+#include "util/types.h"
+
+class toolkit;
+
+class DepthBuffer_c {
+public:
+    DepthBuffer_c();
+    ~DepthBuffer_c();
+
+    // Replaces the array by an uncleared one of width x height floats; a size past
+    // MaxElements raises IllegalArgumentException and leaves the buffer as it was.
+    void Allocate(u32 width, u32 height);
+
+    // The live depth buffer at a native address from Java: 0 raises NullPointerException,
+    // an address that names none raises IllegalArgumentException.
+    static DepthBuffer_c* from_address(jlong address);
+    static bool is_live(const DepthBuffer_c* p);
+
+    // A depth buffer about to be destroyed stops being the toolkit's offscreen depth target.
+    void leave_render_target(toolkit& tk);
+
+    // Bytes of the array must fit in s32.
+    static const s64 MaxElements = 0x1FFFFFF0;
+
+    u32 width;
+    u32 height;
+    float* data;  // null when no array is held
+
+private:
+    DepthBuffer_c(const DepthBuffer_c&) = delete;
+    DepthBuffer_c& operator=(const DepthBuffer_c&) = delete;
+};

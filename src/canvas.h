@@ -1,0 +1,47 @@
+#pragma once
+// The native side of a Java AWT component on which frames are shown. It owns the back
+// buffer that the library draws into and presents it in the component's X11 window.
+#include <jni.h>
+
+// Types only: every X11 and MIT-SHM function is reached through pointers bound at run time.
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include "util/types.h"
+
+class canvas {
+public:
+    // Sizes a canvas accepts: X requests carry 16-bit signed coordinates.
+    static const s32 max_size = 32767;
+
+    canvas(JavaVM* vm, jobject awtCanvas, int w, int h);
+    ~canvas();
+
+    JNIEnv* get_env();
+    void create_backbuffer(int w, int h);
+    void free_backbuffer();
+    void resized(jobject awtCanvas, int w, int h);
+    void flip(s32 x, s32 y, s32 w, s32 h);
+    void flip_dirtyrect(s32 x, s32 y, s32 w, s32 h, s32 dx, s32 dy);
+
+    // Whether the toolkit draws into this canvas now.
+    bool is_render_target() const;
+
+    JavaVM* vm;
+    jweak java_canvas;
+    bool use_shm;
+    s32 current;
+    XShmSegmentInfo shm_info[2];
+    Display* display;
+    XImage* image[2];
+    s32 width;
+    s32 height;
+    u32* colour_buffer;
+    float* depth_buffer;
+
+private:
+    canvas(const canvas&) = delete;
+    canvas& operator=(const canvas&) = delete;
+    bool create_shared_images(Visual* visual, int shmOpcode);
+    void release_shared_image(int i, bool attached);
+};

@@ -1,0 +1,367 @@
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.util.ArrayList;
+import java.util.List;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/**
+ * The sprite peer through its exports, headless: a 16 x 8 sprite is the render target, and
+ * what is drawn into it is read back with the area read of the toolkit.
+ */
+class SpriteTest {
+    static final int W = 16, H = 8;
+    Peers.TestToolkit tk;
+    fa screen;
+    final List<fa> sprites = new ArrayList<>();
+
+    @BeforeEach void create() {
+        tk = Peers.toolkit();
+        screen = blank(W, H);
+        tk.d(screen.nativeid, 0);
+    }
+
+    @AfterEach void destroy() {
+        for (fa s : sprites) s.M(s.nativeid, false);
+        tk.ma(false);
+    }
+
+    fa blank(int w, int h) {
+        fa s = new fa();
+        s.UA(0, w, h);
+        sprites.add(s);
+        return s;
+    }
+
+    fa of(int w, int h, int... pixels) {
+        fa s = new fa();
+        s.RA(0, pixels, 0, w, w, h, false);
+        sprites.add(s);
+        return s;
+    }
+
+    static int[] filled(int n, int value) {
+        int[] a = new int[n];
+        java.util.Arrays.fill(a, value);
+        return a;
+    }
+
+    /** The stored pixels of a sprite, read back with the sprite as the render target. */
+    int[] pixelsOf(fa s) {
+        tk.d(s.nativeid, 0);
+        try {
+            return tk.E(0, 0, s.da(s.nativeid), s.GA(s.nativeid));
+        } finally {
+            tk.d(screen.nativeid, 0);
+        }
+    }
+
+    int[] screenPixels() { return tk.E(0, 0, W, H); }
+
+    /** Rows of the expected screen: one character per pixel, mapped by legend. */
+    static int[] image(String[] rows, char[] keys, int[] values) {
+        int[] out = new int[W * H];
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                char c = rows[y].charAt(x);
+                int k = 0;
+                while (keys[k] != c) k++;
+                out[y * W + x] = values[k];
+            }
+        return out;
+    }
+
+    static void assertPixels(int[] want, int[] got, String what) {
+        assertEquals(want.length, got.length, what);
+        for (int i = 0; i < want.length; i++)
+            if (want[i] != got[i])
+                fail(String.format("%s: pixel %d (%d,%d) is %08X, want %08X", what, i, i % W, i / W, got[i], want[i]));
+    }
+
+    @Test void trimsAndSizes() {
+        fa s = blank(10, 20);
+        s.U(s.nativeid, 2, 3, 4, 5);
+        assertEquals(10, s.da(s.nativeid));
+        assertEquals(20, s.GA(s.nativeid));
+        assertEquals(16, s.WA(s.nativeid));
+        assertEquals(28, s.ba(s.nativeid));
+        int[] trims = new int[4];
+        s.F(s.nativeid, trims);
+        assertArrayEquals(new int[] {2, 3, 4, 5}, trims);
+    }
+
+    @Test void plainCopyAtANegativePositionKeepsAlpha() {
+        int[] px = new int[64];
+        for (int i = 0; i < 64; i++) px[i] = 0x80000000 | (i / 8) << 8 | (i % 8);
+        fa s = of(8, 8, px);
+        tk.ba(1, 0x11111111);
+        s.Y(s.nativeid, -5, -5, 1, 0, 0);
+        int[] want = filled(W * H, 0x11111111);
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 3; x++) want[y * W + x] = px[(y + 5) * 8 + x + 5];
+        assertPixels(want, screenPixels(), "copy from stored (5, 5)");
+        s.Y(s.nativeid, 0, 0, 5, 0, 0);
+        s.Y(s.nativeid, 0, 0, 1, 0, 3);
+        s.Y(s.nativeid, 0, 0, -1, 0, 1);
+        assertPixels(want, screenPixels(), "colour operation 5, blend mode 3 draw nothing");
+    }
+
+    /** A 5 x 1 sprite at (1, 1): four pixels in the quad form, the fifth in the single form. */
+    @Test void colourOperationsAndBlendModesByNumber() {
+        int[][] cases = {  // op, mode, colour, source, destination, quad form, single form
+            {0, 0, 0xFFFFFFFF, 0xFF80FF01, 0, 0xFE7FFE00, 0xFE7FFE00},
+            {2, 0, 0x80282828, 0xFFC8C8C8, 0, 0xBE777777, 0xBE777777},
+            {3, 0, 0x00808080, 0x40C0C0C0, 0, 0x40FFFFFF, 0x40FFFFFF},
+            {4, 0, 0x10101010, 0x08080808, 7, 0, 0},
+            {1, 1, 0, 0x80C8C8C8, 0xFF646464, 0xBF969696, 0xBE959595},
+            {1, 1, 0, 0x00FFFFFF, 0x80402010, 0x80402010, 0x7F3F1F0F},
+            {1, 2, 0, 0x80F01020, 0x90203040, 0xFFFF4060, 0xFFFF4060},
+            {0, 1, 0x80FFFFFF, 0xFF000000, 0xFF646464, 0xBF323232, 0xBE323232},
+        };
+        for (int[] c : cases) {
+            fa s = of(5, 1, filled(5, c[3]));
+            tk.ba(1, c[4]);
+            s.Y(s.nativeid, 1, 1, c[0], c[2], c[1]);
+            int[] want = filled(W * H, c[4]);
+            for (int x = 1; x <= 5; x++) want[W + x] = x < 5 ? c[5] : c[6];
+            assertPixels(want, screenPixels(), "op " + c[0] + " mode " + c[1]);
+        }
+    }
+
+    @Test void primitivesAndSpritesComposeInTheTarget() {
+        tk.ba(1, 0xFF000000);
+        tk.B(2, 1, 4, 3, 0xFF00FF00, 0);
+        fa red = of(2, 2, filled(4, 0x80FF0000));
+        red.Y(red.nativeid, 3, 2, 1, 0, 1);
+        tk.XA(0, 7, 16, 0xFFFFFFFF, 0);
+        String[] rows = {
+            "................",
+            "..gggg..........",
+            "..gbbg..........",
+            "..gbbg..........",
+            "................",
+            "................",
+            "................",
+            "wwwwwwwwwwwwwwww",
+        };
+        // Red at alpha 128 over green, two pixels a row: the single-pixel form.
+        int[] want = image(rows, new char[] {'.', 'g', 'b', 'w'},
+                           new int[] {0xFF000000, 0xFF00FF00, 0xBE7F7E00, 0xFFFFFFFF});
+        assertPixels(want, screenPixels(), "rectangle, sprite, line");
+    }
+
+    @Test void spritesFromPixelsAndFromIndices() {
+        int[] src = {0, 0xFF000000, 0x00000001, 0x12345678};
+        fa converted = new fa();
+        converted.RA(0, src, 0, 4, 4, 1, true);
+        sprites.add(converted);
+        assertArrayEquals(new int[] {0, 0xFF000000, 0xFF000001, 0xFF345678}, pixelsOf(converted));
+        assertArrayEquals(src, pixelsOf(of(4, 1, src)));
+
+        int[] palette = {0x12345678, 0x00ABCDEF};
+        byte[] indices = {0, 1, 9, 1, 0, 9};  // 2 x 2 at stride 3
+        fa opaque = new fa();
+        opaque.EA(0, palette, indices, null, 0, 3, 2, 2);
+        sprites.add(opaque);
+        assertArrayEquals(new int[] {0, 0xFFABCDEF, 0xFFABCDEF, 0}, pixelsOf(opaque));
+        fa planed = new fa();
+        planed.EA(0, palette, indices, new byte[] {0x10, 0x20, 0, 0x30, (byte) 0xF0, 0}, 0, 3, 2, 2);
+        sprites.add(planed);
+        assertArrayEquals(new int[] {0x10345678, 0x20ABCDEF, 0x30ABCDEF, 0xF0345678}, pixelsOf(planed));
+    }
+
+    @Test void grabsFromTheColourBuffer() {
+        int[] pattern = new int[W * H];
+        for (int i = 0; i < W * H; i++) pattern[i] = i % 5 == 0 ? 0 : 0x00010203 * i;
+        tk.BA(0, 0, W, H, pattern, 0, W);
+        fa grab = new fa();
+        grab.K(null, null, 2, 1, 4, 3, false);
+        sprites.add(grab);
+        int[] want = new int[12];
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 4; x++) want[y * 4 + x] = pattern[(y + 1) * W + x + 2];
+        assertArrayEquals(want, pixelsOf(grab));
+
+        fa opaque = new fa();
+        opaque.K(null, null, 2, 1, 4, 3, true);
+        sprites.add(opaque);
+        for (int i = 0; i < 12; i++) want[i] = want[i] == 0 ? 0 : want[i] | 0xFF000000;
+        assertArrayEquals(want, pixelsOf(opaque));
+
+        // Partly outside the target: the outside part is transparent zero.
+        fa edge = new fa();
+        edge.K(null, null, -1, 6, 3, 3, false);
+        sprites.add(edge);
+        assertArrayEquals(new int[] {0, pattern[6 * W], pattern[6 * W + 1], 0, pattern[7 * W], pattern[7 * W + 1],
+                                     0, 0, 0},
+                          pixelsOf(edge));
+
+        // Screen pixels of 0 become transparent zero, all others opaque; (7, 3) is 0.
+        fa into = of(3, 2, filled(6, 0x77777777));
+        into.ea(into.nativeid, 1, 0, 2, 2, 6, 2);
+        assertArrayEquals(new int[] {0x77777777, 0xFF000000 | pattern[2 * W + 6], 0xFF000000 | pattern[2 * W + 7],
+                                     0x77777777, 0xFF000000 | pattern[3 * W + 6], 0},
+                          pixelsOf(into));
+
+        fa alpha = of(2, 1, 0x00112233, 0x44556677);
+        alpha.j(alpha.nativeid, 1, 0, 0);  // alpha from red
+        assertArrayEquals(new int[] {((pattern[1] >> 16) & 0xFF) << 24 | 0x112233,
+                                     ((pattern[2] >> 16) & 0xFF) << 24 | 0x556677},
+                          pixelsOf(alpha));
+        alpha.j(alpha.nativeid, 4, 0, 3);  // non-zero test: pixel 5 is 0
+        assertArrayEquals(new int[] {0xFF112233, 0x00556677}, pixelsOf(alpha));
+    }
+
+    @Test void noColourBuffer() {
+        fa s = of(2, 2, filled(4, 0xFFFFFFFF));
+        oa depth = new oa();
+        depth.g(W, H);
+        try {
+            for (long d : new long[] {0, depth.nativeid}) {
+                tk.d(0, d);
+                fa grab = new fa();
+                Exception e = assertThrows(Exception.class, () -> grab.K(null, null, 0, 0, 2, 2, false));
+                assertEquals(Exception.class, e.getClass());
+                assertEquals("No colour buffer", e.getMessage());
+                assertEquals(0L, grab.nativeid);
+                e = assertThrows(Exception.class, () -> s.ea(s.nativeid, 0, 0, 2, 2, 0, 0));
+                assertEquals("No colour buffer", e.getMessage());
+                e = assertThrows(Exception.class, () -> s.j(s.nativeid, 0, 0, 3));
+                assertEquals("No colour buffer", e.getMessage());
+                s.Y(s.nativeid, 0, 0, 1, 0, 0);  // draws nothing
+            }
+        } finally {
+            tk.d(screen.nativeid, 0);
+            depth.za(depth.nativeid, false);
+        }
+        assertArrayEquals(filled(4, 0xFFFFFFFF), pixelsOf(s));
+    }
+
+    @Test void maskedDrawKeepsToTheSpans() {
+        ba pool = new ba();
+        pool.sa(0, 100000);
+        wa mask = new wa();
+        mask.l(0, pool, 7, 6, new int[] {3, 0, 0, -5, 0, 0}, new int[] {5, 0, 9, 6, 100, 100});
+        try {
+            fa s = of(8, 5, filled(40, 0x80C8C8C8));
+            tk.ba(1, 0xFF646464);
+            s.o(s.nativeid, 3, 0, mask.nativeid, 2, 1);
+            String[] rows = {
+                "................",
+                ".....qqqq.......",
+                "................",
+                "...qqqqss.......",
+                "................",
+                "................",
+                "................",
+                "................",
+            };
+            assertPixels(image(rows, new char[] {'.', 'q', 's'}, new int[] {0xFF646464, 0xBF969696, 0xBE959595}),
+                         screenPixels(), "masked");
+            assertThrows(NullPointerException.class, () -> s.o(s.nativeid, 0, 0, 0, 0, 0));
+        } finally {
+            mask.ma(false);
+            pool.ma(false);
+        }
+    }
+
+    @Test void badSizesAndShortArrays() {
+        fa s = new fa();
+        assertThrows(IllegalArgumentException.class, () -> s.UA(0, 65536, 65536));
+        assertThrows(IllegalArgumentException.class, () -> s.UA(0, -1, 4));
+        assertThrows(IllegalArgumentException.class, () -> s.RA(0, new int[16], 0, -4, 4, 4, false));
+        ArrayIndexOutOfBoundsException e =
+            assertThrows(ArrayIndexOutOfBoundsException.class, () -> s.RA(0, new int[15], 0, 4, 4, 4, false));
+        assertTrue(e.getMessage().contains("15"), e.getMessage());
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> s.RA(0, new int[21], 0, 6, 4, 4, false));
+        assertThrows(NullPointerException.class, () -> s.RA(0, null, 0, 4, 4, 4, false));
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> s.EA(0, new int[256], new byte[3], null, 0, 2, 2, 2));
+        assertThrows(ArrayIndexOutOfBoundsException.class,
+                     () -> s.EA(0, new int[256], new byte[4], new byte[3], 0, 2, 2, 2));
+        e = assertThrows(ArrayIndexOutOfBoundsException.class,
+                         () -> s.EA(0, new int[2], new byte[] {0, 1, 5, 1}, null, 0, 2, 2, 2));
+        assertTrue(e.getMessage().contains("5"), e.getMessage());
+        assertThrows(NullPointerException.class, () -> s.EA(0, null, new byte[4], null, 0, 2, 2, 2));
+        assertEquals(0L, s.nativeid);
+        s.EA(0, new int[0], new byte[4], null, 0, 2, 2, 2);  // index 0 alone reads no entry
+        sprites.add(s);
+        assertArrayEquals(new int[4], pixelsOf(s));
+
+        fa t = blank(4, 4);
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> t.F(t.nativeid, new int[3]));
+        assertThrows(NullPointerException.class, () -> t.F(t.nativeid, null));
+        assertThrows(IllegalArgumentException.class, () -> t.na(t.nativeid, 0, 0, -1, 2, new int[8], 0, 4));
+        assertThrows(IllegalArgumentException.class, () -> t.na(t.nativeid, 0, 0, 2, 2, new int[8], 0, -4));
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> t.na(t.nativeid, 0, 0, 2, 2, new int[8], 3, 4));
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> t.na(t.nativeid, 0, 0, 2, 2, new int[8], -1, 4));
+        assertThrows(NullPointerException.class, () -> t.na(t.nativeid, 0, 0, 2, 2, null, 0, 4));
+        assertThrows(IllegalArgumentException.class, () -> t.ea(t.nativeid, 0, 0, -2, 2, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> new fa().K(null, null, 0, 0, -2, 2, false));
+    }
+
+    /** Rectangles reaching out of the sprite or the target are clipped. */
+    @Test void transfersAreClipped() {
+        fa t = of(4, 4, filled(16, 0x55555555));
+        int[] src = new int[100];
+        for (int i = 0; i < 100; i++) src[i] = 0x01000000 + i;
+        // 4 x 4 at (2, -1) from a 10-wide array: only columns 2, 3 and rows 0..2 land.
+        t.na(t.nativeid, 2, -1, 4, 4, src, 0, 10);
+        int[] want = filled(16, 0x55555555);
+        for (int y = 0; y < 3; y++)
+            for (int x = 2; x < 4; x++) want[y * 4 + x] = src[(y + 1) * 10 + (x - 2)];
+        assertArrayEquals(want, pixelsOf(t));
+        t.na(t.nativeid, 100, 100, 4, 4, new int[0], 0, 4);  // wholly outside: nothing read
+
+        tk.ba(1, 0xFF123456);
+        t.ea(t.nativeid, -1, 3, 4, 4, W - 2, H - 2);  // cut on both sides to stored (0, 3)
+        want[3 * 4] = 0xFF123456;
+        assertArrayEquals(want, pixelsOf(t));
+        t.j(t.nativeid, W - 1, H - 1, 2);  // only stored (0, 0) has a source: blue 0x56
+        want[0] = (want[0] & 0x00FFFFFF) | 0x56000000;
+        assertArrayEquals(want, pixelsOf(t));
+    }
+
+    @Test void addressesThatNameNoSprite() {
+        fa s = blank(2, 2);
+        Runnable[] zero = {
+            () -> s.da(0), () -> s.GA(0), () -> s.WA(0), () -> s.ba(0), () -> s.U(0, 1, 1, 1, 1),
+            () -> s.F(0, new int[4]), () -> s.Y(0, 0, 0, 1, 0, 0), () -> s.o(0, 0, 0, 0, 0, 0),
+            () -> s.na(0, 0, 0, 1, 1, new int[1], 0, 1), () -> s.ea(0, 0, 0, 1, 1, 0, 0), () -> s.j(0, 0, 0, 0),
+        };
+        for (int i = 0; i < zero.length; i++) assertThrows(NullPointerException.class, zero[i]::run, "export " + i);
+        long stale = s.nativeid;
+        s.M(s.nativeid, false);
+        assertEquals(0L, s.nativeid);
+        assertThrows(IllegalArgumentException.class, () -> s.Y(stale, 0, 0, 1, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.M(stale, false));
+        assertThrows(IllegalArgumentException.class, () -> s.da(tk.nativeid));
+        assertThrows(IllegalArgumentException.class, () -> tk.d(tk.nativeid, 0));
+        s.M(0, false);  // only stores 0
+        assertEquals(0L, s.nativeid);
+    }
+
+    @Test void destroyingTheTargetSpriteLeavesNoTarget() {
+        fa target = blank(8, 8);
+        fa s = of(2, 2, filled(4, 0xFFFFFFFF));
+        tk.d(target.nativeid, 0);
+        target.M(target.nativeid, false);
+        s.Y(s.nativeid, 0, 0, 1, 0, 0);
+        s.Y(s.nativeid, 0, 0, 0, -1, 1);
+        tk.B(0, 0, 8, 8, 0xFF00FF00, 0);
+        Exception e = assertThrows(Exception.class, () -> tk.E(0, 0, 8, 8));
+        assertEquals("No colour buffer", e.getMessage());
+        tk.d(screen.nativeid, 0);
+    }
+
+    @Test void drawsNeedAToolkit() {
+        fa s = blank(2, 2);
+        tk.ma(false);
+        try {
+            assertThrows(IllegalStateException.class, () -> s.Y(s.nativeid, 0, 0, 1, 0, 0));
+            assertThrows(IllegalStateException.class, () -> new fa().K(null, null, 0, 0, 1, 1, false));
+        } finally {
+            tk = Peers.toolkit();
+        }
+    }
+}

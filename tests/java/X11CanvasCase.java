@@ -1,0 +1,232 @@
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.util.Map;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/**
+ * The canvas peer in a real window. Subclasses run against an X server with MIT-SHM and
+ * against one without; they say which, and the expectations follow.
+ */
+abstract class X11CanvasCase {
+    static final int W = 320, H = 240;
+    static final long PID = ProcessHandle.current().pid();
+
+    // Two frames unlike each other everywhere; the top bytes differ too, and are not shown.
+    static final int[][] RECTS1 = {{20, 30, 100, 60, 0x80C0FFEE}, {150, 100, 120, 90, 0x00FF0000}, {0, 0, 7, 5, 0xFF00FF00}};
+    static final int[][] RECTS2 = {{5, 10, 200, 40, 0x12345678}, {60, 80, 30, 150, 0xFF0000FF}, {300, 200, 20, 40, 0x7FFFFF00}};
+    static final int BG1 = 0xFF102030, BG2 = 0x00406080;
+
+    /** Whether the X server of this class offers MIT-SHM. */
+    abstract boolean shm();
+
+    X11Window window;
+    Peers.TestToolkit tk;
+    za canvas;
+    Map<Integer, long[]> before;
+
+    @BeforeEach void open() throws Exception {
+        window = new X11Window(W, H);
+        tk = Peers.toolkit();
+        before = X11Window.segments(PID);
+        canvas = new za();
+        canvas.n(0, window.surface, W, H);
+        tk.PA(canvas);
+    }
+
+    @AfterEach void close() {
+        if (canvas != null) canvas.ma(false);
+        if (tk != null) tk.ma(false);
+        window.close();
+    }
+
+    int[] frame1() { return X11Window.draw(tk, W, H, BG1, RECTS1); }
+    int[] frame2() { return X11Window.draw(tk, W, H, BG2, RECTS2); }
+
+    /** Segments this process made since the test began: id -> {permissions, size}. */
+    Map<Integer, long[]> newSegments() throws Exception {
+        Map<Integer, long[]> now = X11Window.segments(PID);
+        now.keySet().removeAll(before.keySet());
+        return now;
+    }
+
+    @Test void flipShowsExactlyTheFrame() {
+        int[] expected = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(expected, window.read(0, 0, W, H));
+    }
+
+    @Test void activationClearsTheCanvasToBlack() {
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(new int[W * H], window.read(0, 0, W, H));
+    }
+
+    /** Without a render target nothing is drawn; the viewport keeps the last target's size. */
+    @Test void noTargetDrawsNothing() {
+        int[] a = frame1();
+        tk.PA(null);
+        int[] viewport = new int[4];
+        tk.xa(viewport);
+        assertArrayEquals(new int[] {0, 0, W, H}, viewport);
+        frame2();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
+    /** With MIT-SHM the back buffer after a flip is the other image, holding the frame before last. */
+    @Test void backBufferAfterAFlip() {
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        int[] b = frame2();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(b, window.read(0, 0, W, H));
+        // Flips without drawing: each shows what the back buffer holds now.
+        int[][] shown = shm() ? new int[][] {a, b, a} : new int[][] {b, b, b};
+        for (int[] expected : shown) {
+            canvas.H(0, 0, W, H);
+            assertArrayEquals(expected, window.read(0, 0, W, H));
+        }
+    }
+
+    /** The back buffer's rectangle lands at the window's top-left corner, clipped to the buffer. */
+    @Test void flipOfARectangle() {
+        int[][] cases = {
+            {10, 20, 100, 50}, {-5, -7, W + 100, H + 100}, {W - 30, H - 20, 100, 100}, {0, 0, 0, 0},
+            {0, 0, -5, 10}, {W, 0, 10, 10}, {Integer.MIN_VALUE, 0, Integer.MAX_VALUE, H},
+            {Integer.MAX_VALUE, Integer.MAX_VALUE, Integer.MAX_VALUE, Integer.MAX_VALUE},
+            {-40000, -40000, 40100, 40100},
+        };
+        for (int[] c : cases) {
+            int[] old = frame1();
+            canvas.H(0, 0, W, H);
+            int[] next = frame2();
+            canvas.H(c[0], c[1], c[2], c[3]);
+            int[] expected = new int[W * H];
+            for (int j = 0; j < H; ++j)
+                for (int i = 0; i < W; ++i) {
+                    long sx = (long) c[0] + i, sy = (long) c[1] + j;
+                    boolean shown = i < c[2] && j < c[3] && sx >= 0 && sx < W && sy >= 0 && sy < H;
+                    expected[j * W + i] = shown ? next[(int) sy * W + (int) sx] : old[j * W + i];
+                }
+            assertArrayEquals(expected, window.read(0, 0, W, H), java.util.Arrays.toString(c));
+        }
+    }
+
+    @Test void flipOfADirtyRectangleChangesNothing() {
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        int[] b = frame2();
+        canvas.CA(0, 0, W, H, 0, 0);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+        // The back buffers were not swapped: the next flip shows what was drawn.
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(b, window.read(0, 0, W, H));
+    }
+
+    @Test void segmentsAreTheOwnersOnly() throws Exception {
+        Map<Integer, long[]> made = newSegments();
+        assertEquals(shm() ? 2 : 0, made.size());
+        for (long[] s : made.values()) {
+            assertEquals(0600, s[0]);
+            assertEquals(W * H * 4, s[1]);
+        }
+    }
+
+    /** A resized canvas that is the render target stays the target, at its new size. */
+    @Test void resizeDrawsAtTheNewSize() throws Exception {
+        frame1();
+        canvas.H(0, 0, W, H);  // an odd number of flips: the first new image is the back buffer
+        int w = 400, h = 300;
+        window.resize(w, h);
+        canvas.wa(window.surface, w, h);
+        int[] viewport = new int[4], clip = new int[4];
+        tk.xa(viewport);
+        tk.qa(clip);
+        assertArrayEquals(new int[] {0, 0, w, h}, viewport);
+        assertArrayEquals(new int[] {0, 0, w, h}, clip);
+        Map<Integer, long[]> made = newSegments();
+        assertEquals(shm() ? 2 : 0, made.size());
+        for (long[] s : made.values()) assertEquals((long) w * h * 4, s[1]);
+
+        int[] a = X11Window.draw(tk, w, h, BG1, RECTS1[0], new int[] {350, 250, 50, 50, 0xFFFF00});
+        canvas.H(0, 0, w, h);
+        assertArrayEquals(a, window.read(0, 0, w, h));
+        int[] b = X11Window.draw(tk, w, h, BG2, RECTS2);
+        canvas.H(0, 0, w, h);
+        canvas.H(0, 0, w, h);
+        assertArrayEquals(shm() ? a : b, window.read(0, 0, w, h));
+    }
+
+    /** Destroying the target leaves no target, and no segment behind. */
+    @Test void destroyLeavesNoSegmentAndNoTarget() throws Exception {
+        canvas.ma(false);
+        assertEquals(0L, canvas.nativeid);
+        assertEquals(0, newSegments().size());
+        // The toolkit no longer names the freed buffers: these draw nothing (the sanitizer run
+        // would see a write into freed memory).
+        frame1();
+        canvas.ma(false);
+        assertEquals(0L, canvas.nativeid);
+        canvas = null;
+    }
+
+    /** A canvas whose component has no window cannot be made. */
+    @Test void createOnAComponentWithoutAWindowRaises() throws Exception {
+        za other = new za();
+        IllegalStateException e = assertThrows(IllegalStateException.class,
+                () -> other.n(0, new X11Window.Surface(), 64, 64));
+        assertEquals("the drawing surface cannot be locked", e.getMessage());
+        assertEquals(0L, other.nativeid);
+        assertEquals(shm() ? 2 : 0, newSegments().size());
+    }
+
+    /** A flip whose drawing surface cannot be locked shows nothing and swaps nothing. */
+    @Test void flipWithoutAWindowChangesNothing() throws Exception {
+        frame1();
+        canvas.H(0, 0, W, H);
+        int[] b = frame2();
+        window.detach();
+        canvas.H(0, 0, W, H);
+        canvas.CA(0, 0, W, H, 0, 0);
+        window.attach();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(b, window.read(0, 0, W, H));
+    }
+
+    /** An empty canvas is a target with nothing to draw or show; a resize makes it whole. */
+    @Test void emptyCanvasGrowsByAResize() throws Exception {
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        za empty = new za();
+        empty.n(0, window.surface, 0, 0);
+        try {
+            tk.PA(empty);
+            X11Window.draw(tk, 0, 0, BG2, RECTS2);
+            empty.H(0, 0, W, H);
+            assertArrayEquals(a, window.read(0, 0, W, H));
+            empty.wa(window.surface, W, H);
+            int[] b = frame2();
+            empty.H(0, 0, W, H);
+            assertArrayEquals(b, window.read(0, 0, W, H));
+        } finally {
+            empty.ma(false);
+        }
+    }
+
+    /** Two canvases: flipping the one that is not the target leaves the target alone. */
+    @Test void flipOfAnotherCanvasKeepsTheTarget() throws Exception {
+        za second = new za();
+        second.n(0, window.surface, 64, 48);
+        try {
+            second.H(0, 0, 64, 48);
+            second.H(0, 0, 64, 48);
+            second.H(0, 0, 64, 48);
+            int[] a = frame1();
+            canvas.H(0, 0, W, H);
+            assertArrayEquals(a, window.read(0, 0, W, H));
+        } finally {
+            second.ma(false);
+        }
+    }
+}

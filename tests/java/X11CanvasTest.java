@@ -1,0 +1,90 @@
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.io.BufferedReader;
+import java.io.InputStreamReader;
+import java.lang.ProcessBuilder.Redirect;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Set;
+import java.util.TreeSet;
+import org.junit.jupiter.api.Test;
+
+/** The canvas against an X server with MIT-SHM: two shared images; and its fallbacks. */
+class X11CanvasTest extends X11CanvasCase {
+    @Override boolean shm() { return true; }
+
+    /** A child JVM running X11CanvasChild, behind the given command prefix. */
+    static ProcessBuilder child(List<String> prefix, String mode) {
+        List<String> cmd = new ArrayList<>(prefix);
+        String preload = System.getenv("LD_PRELOAD");
+        if (preload != null) {
+            cmd.add("env");
+            cmd.add("LD_PRELOAD=" + preload);
+        }
+        cmd.add(ProcessHandle.current().info().command().orElseThrow());
+        cmd.addAll(List.of("-Xcheck:jni", "-cp", System.getProperty("java.class.path"), "X11CanvasChild", mode));
+        ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
+        pb.environment().remove("LD_PRELOAD");
+        return pb;
+    }
+
+    static String run(ProcessBuilder pb) throws Exception {
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        int rc = p.waitFor();
+        System.out.print(out);
+        assertEquals(0, rc, out);
+        assertFalse(out.contains("WARNING in native method"), out);
+        return out;
+    }
+
+    @Test void failedShmgetFallsBackToThePlainImage() throws Exception {
+        // A private IPC namespace with room for no segment: shmget fails.
+        run(child(List.of("unshare", "--ipc", "--", "sh", "-c",
+                "echo 0 > /proc/sys/kernel/shmmni && exec \"$@\"", "sh"), "plain"));
+    }
+
+    @Test void serverThatCannotAttachGetsThePlainImage() throws Exception {
+        // An X server in an IPC namespace of its own cannot see our segments.
+        ProcessBuilder sb = new ProcessBuilder("unshare", "--ipc", "--", "Xvfb", "-displayfd", "1",
+                "-screen", "0", "640x480x24", "-nolisten", "tcp").redirectError(Redirect.DISCARD);
+        sb.environment().remove("LD_PRELOAD");
+        Process server = sb.start();
+        try {
+            String display = new BufferedReader(new InputStreamReader(server.getInputStream())).readLine();
+            assertNotNull(display, "Xvfb gave no display");
+            ProcessBuilder pb = child(List.of(), "plain");
+            pb.environment().put("DISPLAY", ":" + display.trim());
+            pb.environment().remove("XAUTHORITY");
+            run(pb);
+        } finally {
+            server.destroy();
+            server.waitFor();
+        }
+    }
+
+    @Test void segmentsGoWhenTheProcessEndsWithoutDestroyingTheCanvas() throws Exception {
+        String out = run(child(List.of(), "exit"));
+        int at = out.indexOf("segments [");
+        assertTrue(at >= 0, out);
+        Set<Integer> ids = new TreeSet<>();
+        for (String id : out.substring(at + 10, out.indexOf(']', at)).split(", ")) ids.add(Integer.parseInt(id));
+        assertEquals(2, ids.size(), out);
+        // The server lets go of them when it sees the connection close.
+        Set<Integer> left = new TreeSet<>(ids);
+        for (int i = 0; i < 200 && !left.isEmpty(); ++i) {
+            Thread.sleep(50);
+            left = new TreeSet<>(ids);
+            left.retainAll(allSegments());
+        }
+        assertTrue(left.isEmpty(), "segments left: " + left);
+    }
+
+    static Set<Integer> allSegments() throws Exception {
+        Set<Integer> ids = new TreeSet<>();
+        List<String> lines = java.nio.file.Files.readAllLines(java.nio.file.Paths.get("/proc/sysvipc/shm"));
+        for (String line : lines.subList(1, lines.size())) ids.add(Integer.parseInt(line.trim().split("\\s+")[1]));
+        return ids;
+    }
+}

@@ -1,0 +1,331 @@
+#pragma once
+// Shared fixture of the triangle tests: buffers framed by sentinels, the rasterizer state
+// saved and restored around each test, MXCSR as toolkit creation sets it, and a plain scalar
+// reference of the coverage, Gouraud and depth rules.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Rasterizer.h"
+
+namespace rasterizer_test {
+
+using namespace Rasterizer_n;
+
+constexpr u32 kSentinel = 0xDEADBEEFu;
+constexpr float kFar = 3.4e38f;
+
+inline u32 bits_of(float f) {
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// A colour and a depth buffer with one row pitch, starting on a 16-byte boundary.
+struct Target {
+    s32 pitch, rows;
+    u32* colour;
+    float* depth;
+    Target(s32 pitch_, s32 rows_, u32 fill = kSentinel, float zfill = kFar) : pitch(pitch_), rows(rows_) {
+        size_t n = (size_t)pitch * rows;
+        size_t bytes = (n * 4 + 15) & ~(size_t)15;
+        colour = static_cast<u32*>(std::aligned_alloc(16, bytes));
+        depth = static_cast<float*>(std::aligned_alloc(16, bytes));
+        for (size_t i = 0; i < n; ++i) {
+            colour[i] = fill;
+            depth[i] = zfill;
+        }
+    }
+    ~Target() {
+        std::free(colour);
+        std::free(depth);
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    u32& c(s32 x, s32 y) { return colour[(size_t)y * pitch + x]; }
+    float& z(s32 x, s32 y) { return depth[(size_t)y * pitch + x]; }
+};
+
+// Memory whose end abuts an inaccessible page: a read or write past it faults.
+struct GuardedBytes {
+    u8* base;
+    size_t mapped;
+    u8* data;
+    explicit GuardedBytes(size_t bytes) {
+        size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        size_t span = (bytes + page - 1) / page * page;
+        mapped = span + page;
+        base = static_cast<u8*>(mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base + span, page, PROT_NONE);
+        data = base + span - bytes;
+    }
+    ~GuardedBytes() { munmap(base, mapped); }
+    // The whole block made inaccessible: any access faults.
+    void forbid() { mprotect(base, mapped, PROT_NONE); }
+};
+
+class RasterizerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_csr = _mm_getcsr();
+        _mm_setcsr(saved_csr | 0x8040);
+        s_colour = m_pColourBuffer;
+        s_depth = m_pDepthBuffer;
+        s_pitch = m_ScreenPitch;
+        s_viewport = m_Viewport;
+        s_tw = m_TargetWidth;
+        s_th = m_TargetHeight;
+        s_fogStart = m_DistanceFogStart;
+        s_fogInv = m_InvDistanceFogRange;
+        std::memcpy(s_fogColour, m_DistanceFogColour, sizeof s_fogColour);
+    }
+    void TearDown() override {
+        m_pColourBuffer = s_colour;
+        m_pDepthBuffer = s_depth;
+        m_ScreenPitch = s_pitch;
+        SetViewport(s_viewport);
+        m_TargetWidth = s_tw;
+        m_TargetHeight = s_th;
+        m_DistanceFogStart = s_fogStart;
+        m_InvDistanceFogRange = s_fogInv;
+        std::memcpy(m_DistanceFogColour, s_fogColour, sizeof s_fogColour);
+        _mm_setcsr(saved_csr);
+    }
+    // Binds both buffers of t with the viewport v; the target is the whole buffer.
+    void Bind(Target& t, Viewport_s v) {
+        m_pColourBuffer = t.colour;
+        m_pDepthBuffer = t.depth;
+        m_ScreenPitch = t.pitch;
+        SetViewport(v);
+        SetTargetSize(t.pitch, t.rows);
+    }
+
+    unsigned saved_csr = 0;
+    u32* s_colour = nullptr;
+    float* s_depth = nullptr;
+    s32 s_pitch = 0, s_tw = 0, s_th = 0;
+    Viewport_s s_viewport{};
+    float s_fogStart = 0, s_fogInv = 0;
+    float s_fogColour[4] = {};
+};
+
+// A triangle with its three vertex colours as 0xAARRGGBB words and one depth per vertex.
+inline Triangle_s MakeTriangle(const float (&xy)[6], const u32 (&argb)[3], const float (&z)[3]) {
+    Triangle_s t;
+    std::memset(static_cast<void*>(&t), 0, sizeof t);
+    for (int i = 0; i < 3; ++i) {
+        t.Position[i] = {xy[2 * i], xy[2 * i + 1], z[i], 1.0f};
+        t.Colour[i] = ColourToLanes(argb[i]);
+    }
+    return t;
+}
+inline Triangle_s MakeTriangle(const float (&xy)[6], u32 argb = 0xFF808080u, float z = 0.5f) {
+    return MakeTriangle(xy, {argb, argb, argb}, {z, z, z});
+}
+
+// 0xAARRGGBB from four 8.8 lanes B, G, R, A.
+inline u32 PixelOfLanes(const s32* lanes) {
+    return (u32)((lanes[0] >> 8) & 0xFF) | (u32)((lanes[1] >> 8) & 0xFF) << 8 |
+           (u32)((lanes[2] >> 8) & 0xFF) << 16 | (u32)((lanes[3] >> 8) & 0xFF) << 24;
+}
+
+// ---- Scalar reference ------------------------------------------------------------------------
+// The rules written out pixel by pixel: rows by truncation, span ends by round-half-even,
+// steps through the same reciprocal estimate, colour lanes in integers modulo 2^16, depths
+// laid out on the quads of the buffer.
+
+inline float Rcp(float f) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(f))); }
+inline s64 TruncInt(float f) { return (s64)std::trunc(f); }
+inline s32 SatS16(float f) {
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return -32768;  // the SSE rule: INT_MIN
+    s64 v = TruncInt(f);
+    return (s32)std::min<s64>(32767, std::max<s64>(-32768, v));
+}
+inline s32 ClampU16(float f) {
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
+    s64 v = TruncInt(f);
+    return (s32)std::min<s64>(65535, std::max<s64>(0, v));
+}
+inline float EdgeRcp(s64 rows) { return Rcp(std::max((float)rows, 1e-6f)); }
+
+struct RefPixel {
+    s32 x, y;
+    s32 lanes[4];  // 8.8 colour
+    float z;
+};
+
+struct RefVertex {
+    float x, y, z;
+    float c[4];  // colour lanes as floats (fogged colours may be any value)
+};
+
+// Pixels that a flat or Gouraud instance fills, in row order, with their colour lanes and
+// depths. left/right and top/bottom are the column and row bounds after clipping.
+inline std::vector<RefPixel> ReferenceTriangle(const RefVertex (&v)[3], s32 left, s32 top, s32 right, s32 bottom,
+                                               s32 pitch) {
+    int order[3] = {2, 1, 0};  // ascending y; of equal y the higher index first
+    std::stable_sort(order, order + 3, [&](int a, int b) { return v[a].y < v[b].y; });
+    const RefVertex &T = v[order[0]], &M = v[order[1]], &B = v[order[2]];
+    const s64 rt = TruncInt(T.y), rm = TruncInt(M.y), rb = TruncInt(B.y);
+    const float kU = EdgeRcp(rm - rt), kL = EdgeRcp(rb - rt), kW = EdgeRcp(rb - rm);
+
+    struct Edge {
+        float sx, sz;
+        s32 sc[4];
+    };
+    auto edge = [](const RefVertex& a, const RefVertex& b, float k) {
+        Edge e;
+        e.sx = (b.x - a.x) * k;
+        e.sz = (b.z - a.z) * k;
+        for (int i = 0; i < 4; ++i) e.sc[i] = SatS16((b.c[i] - a.c[i]) * k);
+        return e;
+    };
+    const Edge eU = edge(T, M, kU), eL = edge(T, B, kL), eW = edge(M, B, kW);
+
+    struct Side {
+        float x, z, sx, sz;
+        s32 c[4], sc[4];
+    };
+    auto start = [](const RefVertex& at, const Edge& e, s64 skip) {
+        Side s;
+        s.sx = e.sx;
+        s.sz = e.sz;
+        s.x = at.x + (float)skip * e.sx;
+        s.z = at.z + (float)skip * e.sz;
+        for (int i = 0; i < 4; ++i) {
+            s.sc[i] = e.sc[i];
+            s.c[i] = (s32)((u32)(ClampU16(at.c[i]) + skip * e.sc[i]) & 0xFFFF);
+        }
+        return s;
+    };
+
+    std::vector<RefPixel> out;
+    auto span = [&](s32 row, const Side& l, const Side& r) {
+        const s32 xl = (s32)std::nearbyint(l.x), xr = (s32)std::nearbyint(r.x);
+        const s32 first = std::max(xl, left), end = std::min(xr, right);
+        if (end <= first) return;
+        const float inv = Rcp((float)((s64)xr - xl));
+        const float skip = xl < left ? (float)left - (float)xl : 0.0f;
+        const float dz = (r.z - l.z) * inv, z0 = l.z + skip * dz;
+        s32 c0[4], dc[4];
+        for (int i = 0; i < 4; ++i) {
+            const float cl = (float)l.c[i], cr = (float)r.c[i], d = (cr - cl) * inv;
+            dc[i] = SatS16(d);
+            c0[i] = ClampU16(cl + skip * d);
+        }
+        const s32 lane = (s32)(((s64)row * pitch + first) & 3);
+        const float zq = lane ? z0 - (float)lane * dz : z0;
+        const float dz4 = 4.0f * dz;
+        for (s32 x = first; x < end; ++x) {
+            RefPixel p;
+            p.x = x;
+            p.y = row;
+            for (int i = 0; i < 4; ++i) p.lanes[i] = (s32)((u32)(c0[i] + (x - first) * dc[i]) & 0xFFFF);
+            const s32 o = x - first + lane;
+            float z = zq + dz * (float)(o & 3);
+            for (s32 j = 0; j < o >> 2; ++j) z += dz4;
+            p.z = z;
+            out.push_back(p);
+        }
+    };
+    auto step = [](Side& s) {
+        s.x += s.sx;
+        s.z += s.sz;
+        for (int i = 0; i < 4; ++i) s.c[i] = (s32)((u32)(s.c[i] + s.sc[i]) & 0xFFFF);
+    };
+
+    const bool longLeft = eU.sx > eL.sx;
+    const s64 first = std::max<s64>(rt, top), skip = first - rt;
+    const s64 upper = std::min<s64>(rm, bottom) - first;
+    Side sl = start(T, longLeft ? eL : eU, skip), sr = start(T, longLeft ? eU : eL, skip);
+    s64 row = first;
+    for (s64 i = 0; i < upper; ++i, ++row) {
+        span((s32)row, sl, sr);
+        step(sl);
+        step(sr);
+    }
+    const s64 m = upper > 0 ? 0 : -upper;
+    const s64 lowerCount = std::min<s64>(bottom - row, (rb - rm) - m);
+    const bool lowerLongLeft = rt == rm ? longLeft : eL.sx > eW.sx;
+    (lowerLongLeft ? sr : sl) = start(M, eW, m);
+    for (s64 i = 0; i < lowerCount; ++i, ++row) {
+        span((s32)row, sl, sr);
+        step(sl);
+        step(sr);
+    }
+    return out;
+}
+
+inline RefVertex RefOf(const Triangle_s& t, int i) {
+    RefVertex v;
+    v.x = t.Position[i].x;
+    v.y = t.Position[i].y;
+    v.z = t.Position[i].z;
+    alignas(16) u16 lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), t.Colour[i]);
+    for (int k = 0; k < 4; ++k) v.c[k] = (float)lanes[k];
+    return v;
+}
+
+inline std::vector<RefPixel> ReferenceOf(const Triangle_s& t, s32 pitch) {
+    const RefVertex v[3] = {RefOf(t, 0), RefOf(t, 1), RefOf(t, 2)};
+    const Viewport_s& vp = m_Viewport;
+    return ReferenceTriangle(v, vp.X, vp.Y, vp.X + vp.Width, vp.Y + vp.Height, pitch);
+}
+
+// The instances these tests draw with most.
+template <bool ZW, bool CW, bool ZT, FogMode_e Fog = FogMode_None, BlendMode_e Blend = BlendMode_Opaque>
+inline void Gouraud(const Triangle_s& t) {
+    RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, Fog, Blend, false, false, ZW, CW,
+                   ZT>(t);
+}
+inline void FlatColourOnly(const Triangle_s& t) {
+    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
+                   false, false, true, false>(t);
+}
+inline void FlatDepthOnly(const Triangle_s& t) {
+    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
+                   false, true, false, true>(t);
+}
+
+// A copy of both buffers, to be changed into the expected result.
+struct Snapshot {
+    std::vector<u32> colour;
+    std::vector<float> depth;
+    s32 pitch;
+    explicit Snapshot(const Target& t)
+        : colour(t.colour, t.colour + (size_t)t.pitch * t.rows),
+          depth(t.depth, t.depth + (size_t)t.pitch * t.rows),
+          pitch(t.pitch) {}
+    u32& c(s32 x, s32 y) { return colour[(size_t)y * pitch + x]; }
+    float& z(s32 x, s32 y) { return depth[(size_t)y * pitch + x]; }
+};
+
+// Every pixel of both buffers equals the expectation (depths bit for bit).
+inline ::testing::AssertionResult SameAs(const Target& t, const Snapshot& want) {
+    int bad = 0;
+    ::testing::AssertionResult r = ::testing::AssertionFailure();
+    for (s32 y = 0; y < t.rows; ++y)
+        for (s32 x = 0; x < t.pitch; ++x) {
+            const size_t i = (size_t)y * t.pitch + x;
+            const bool colourBad = t.colour[i] != want.colour[i];
+            const bool depthBad = bits_of(t.depth[i]) != bits_of(want.depth[i]);
+            if (colourBad || depthBad) {
+                if (bad < 8)
+                    r << "(" << x << "," << y << "): colour " << std::hex << t.colour[i] << " want "
+                      << want.colour[i] << std::dec << ", depth " << t.depth[i] << " want " << want.depth[i]
+                      << "\n";
+                ++bad;
+            }
+        }
+    if (bad == 0) return ::testing::AssertionSuccess();
+    return r << bad << " pixels differ";
+}
+
+}  // namespace rasterizer_test

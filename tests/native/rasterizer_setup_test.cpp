@@ -1,0 +1,78 @@
+// The set-up's fixed-point conversions and the SSE2 stand-ins they rest on.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "RasterizerTemplate.h"
+
+using namespace Rasterizer_n;
+
+namespace {
+
+u16 Lane0(__m128i v) { return (u16)_mm_extract_epi16(v, 0); }
+
+// Unsigned 16-bit saturation without SSE4: INT_MIN (the SSE rule's NaN) must clamp to 0.
+TEST(RasterizerSetup, SaturationToUnsigned16Bits) {
+    struct Case {
+        s32 in;
+        u16 out;
+    } cases[] = {{0, 0},          {255, 255},     {65535, 65535}, {65536, 65535}, {-1, 0},
+                 {-2147483647 - 1, 0}, {2147483647, 65535}, {0x8000, 0x8000}, {-32769, 0}};
+    for (const Case& c : cases) {
+        const __m128i v = _mm_set1_epi32(c.in);
+        EXPECT_EQ(Lane0(SSEMath::saturate_s32_to_u16(v, v)), c.out) << c.in;
+    }
+}
+
+// Vertex lanes are truncated and clamped to 0..65535; an edge's colour step is truncated and
+// saturated to s16. A half of one row from 0 to 0xFF00 needs more than 16 bits: 32767.
+TEST(RasterizerSetup, ColourStepsSaturateAndVertexLanesClamp) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const __m128 k1 = RowReciprocal(1), k4 = RowReciprocal(4);
+    struct Case {
+        float from, to;
+        __m128 k;
+        s16 step;
+        u16 top;
+    } cases[] = {
+        {0.0f, 65280.0f, k1, 32767, 0},
+        {65280.0f, 0.0f, k1, -32768, 65280},
+        {0.0f, 4096.0f, k4, (s16)(s32)(4096.0f * _mm_cvtss_f32(k4)), 0},
+        {-300.5f, 0.0f, k4, (s16)(s32)(300.5f * _mm_cvtss_f32(k4)), 0},
+        {70000.0f, 70000.0f, k4, 0, 65535},
+        {nan, 0.0f, k4, -32768, 0},  // not a number: INT_MIN, saturated
+    };
+    for (const Case& c : cases) {
+        const __m128 from = _mm_set1_ps(c.from), to = _mm_set1_ps(c.to);
+        const LaneEdges_s e = LaneEdges(from, to, to, c.k, c.k, c.k);
+        EXPECT_EQ((s16)Lane0(e.Upper), c.step) << c.from << " to " << c.to;
+        EXPECT_EQ(Lane0(e.Top), c.top) << c.from;
+    }
+}
+
+// An edge without rows gets the reciprocal estimate of 1e-6 (bits 0x358637BD).
+TEST(RasterizerSetup, EdgeWithoutRows) {
+    const float tiny = 1e-6f;
+    u32 bits;
+    std::memcpy(&bits, &tiny, 4);
+    EXPECT_EQ(bits, 0x358637BDu);
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(0)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(tiny))));
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(-5)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(tiny))));
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(3)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(3.0f))));
+}
+
+// Skipped rows multiply the steps in 16 bits: the product keeps its low 16 bits.
+TEST(RasterizerSetup, SkippedRowsWrapInSixteenBits) {
+    LaneEdges_s e;
+    e.Top = _mm_set1_epi16(0x1000);
+    e.Upper = _mm_set1_epi16(0x0100);
+    e.Long = _mm_set1_epi16(-3);
+    __m128i values, steps;
+    StartLanes(e, true, 0x10005, values, steps);  // skip 65541 rows: 5 in 16 bits
+    alignas(16) u16 v[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), values);
+    EXPECT_EQ(v[0], (u16)(0x1000 - 15));  // left: the long edge
+    EXPECT_EQ(v[4], (u16)(0x1000 + 0x500));
+}
+
+}  // namespace
