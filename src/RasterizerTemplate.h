@@ -236,12 +236,14 @@ VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, 
     return _mm_packs_epi32(a, b);
 }
 
-// Four 32-bit texels at the 16-bit indices of w.
+// Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
 VANTREL_INLINE __m128i GatherTexels(const u32* tex, u64 w) {
     using SSEMath::word;
-    const u64 t01 = tex[word<0>(w)] | (u64)tex[word<1>(w)] << 32;
-    const u64 t23 = tex[word<2>(w)] | (u64)tex[word<3>(w)] << 32;
-    return _mm_unpacklo_epi64(SSEMath::from64(t01), SSEMath::from64(t23));
+    const __m128i t0 = _mm_cvtsi32_si128((int)tex[word<0>(w)]);
+    const __m128i t1 = _mm_cvtsi32_si128((int)tex[word<1>(w)]);
+    const __m128i t2 = _mm_cvtsi32_si128((int)tex[word<2>(w)]);
+    const __m128i t3 = _mm_cvtsi32_si128((int)tex[word<3>(w)]);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
 }
 
 // The map bytes at the 16-bit indices of w, each shifted left by 8 and spread over the four
@@ -255,7 +257,7 @@ VANTREL_INLINE void GatherShadow(const u8* map, u64 w, u32 maskBits, __m128i& s0
         0x0000FFFF00000000ull, 0x0000FFFF0000FFFFull, 0x0000FFFFFFFF0000ull, 0x0000FFFFFFFFFFFFull,
         0xFFFF000000000000ull, 0xFFFF00000000FFFFull, 0xFFFF0000FFFF0000ull, 0xFFFF0000FFFFFFFFull,
         0xFFFFFFFF00000000ull, 0xFFFFFFFF0000FFFFull, 0xFFFFFFFFFFFF0000ull, 0xFFFFFFFFFFFFFFFFull};
-    w &= MaskWords[maskBits & 15];
+    w &= MaskWords[maskBits];  // maskBits < 16: a movemask of four lanes
     const u64 m = (u64)map[word<0>(w)] | (u64)map[word<1>(w)] << 16 | (u64)map[word<2>(w)] << 32 |
                   (u64)map[word<3>(w)] << 48;
     __m128i b = SSEMath::from64(m << 8);
@@ -264,100 +266,79 @@ VANTREL_INLINE void GatherShadow(const u8* map, u64 w, u32 maskBits, __m128i& s0
     s23 = _mm_unpackhi_epi32(b, b);
 }
 
-// The colours of N quads of a textured span: perspective, shadow map, texture transform,
-// texel fetch, shadow and texel multiplies, fog term. Each step runs for all N quads before
-// the next, so that the long chain of one quad (convert, pack, gather, multiply) overlaps
-// with the other's.
+// The colours of one quad of a textured span: perspective, shadow map, texture transform,
+// texel fetch, shadow and texel multiplies, fog term.
 template <ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransform, bool FogEnabled,
-          BlendMode_e Blend, bool ColourKey, bool ShadowMap, int N = 1>
-VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterationData_s* it) {
+          BlendMode_e Blend, bool ColourKey, bool ShadowMap>
+VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterationData_s& it) {
     static_assert(S == ShadeMode_Textured, "only the single-texture shade mode is textured here");
     static_assert(U == V && U != TexAddress_Clamp, "repeat and wrap addressing compile alike");
-    __m128i indices[N], texels[N], c01[N], c23[N];
-#pragma GCC unroll 4
-    for (int k = 0; k < N; ++k) {
-        const __m128 p01 = _mm_mul_ps(it[k].TexCoord01, _mm_unpacklo_ps(it[k].Z, it[k].Z));
-        const __m128 p23 = _mm_mul_ps(it[k].TexCoord23, _mm_unpackhi_ps(it[k].Z, it[k].Z));
-        __m128 t01 = p01, t23 = p23;
-        if constexpr (TexTransform) {
-            if constexpr (ShadowMap) {
-                t01 = _mm_mul_ps(t01, line.TexScale);
-                t23 = _mm_mul_ps(t23, line.TexScale);
-            }
-            t01 = _mm_add_ps(t01, line.TexOffset);
-            t23 = _mm_add_ps(t23, line.TexOffset);
-        }
-        // Texel indices in the low half, map indices in the high half: one pack for both.
-        const __m128i texWords = RepeatTexelWords(t01, t23);
-        __m128i mapWords = texWords;
-        if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
-        indices[k] = _mm_packus_epi16(texWords, mapWords);
-    }
-#pragma GCC unroll 4
-    for (int k = 0; k < N; ++k) texels[k] = GatherTexels(line.pTexels, SSEMath::low64(indices[k]));
-#pragma GCC unroll 4
-    for (int k = 0; k < N; ++k) {
-        c01[k] = it[k].Colour01;
-        c23[k] = it[k].Colour23;
+    const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
+    const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
+    __m128 t01 = p01, t23 = p23;
+    if constexpr (TexTransform) {
         if constexpr (ShadowMap) {
-            __m128i s01, s23;
-            GatherShadow(line.pShadowMap, SSEMath::low64(_mm_unpackhi_epi64(indices[k], indices[k])), it[k].MaskBits,
-                         s01, s23);
-            c01[k] = _mm_mulhi_epu16(c01[k], s01);
-            c23[k] = _mm_mulhi_epu16(c23[k], s23);
+            t01 = _mm_mul_ps(t01, line.TexScale);
+            t23 = _mm_mul_ps(t23, line.TexScale);
         }
+        t01 = _mm_add_ps(t01, line.TexOffset);
+        t23 = _mm_add_ps(t23, line.TexOffset);
+    }
+    // Texel indices in the low half, map indices in the high half: one pack for both.
+    const __m128i texWords = RepeatTexelWords(t01, t23);
+    __m128i mapWords = texWords;
+    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    const __m128i indices = _mm_packus_epi16(texWords, mapWords);
+    const __m128i texels = GatherTexels(line.pTexels, SSEMath::low64(indices));
+    __m128i c01 = it.Colour01, c23 = it.Colour23;
+    if constexpr (ShadowMap) {
+        __m128i s01, s23;
+        GatherShadow(line.pShadowMap, SSEMath::low64(_mm_unpackhi_epi64(indices, indices)), it.MaskBits, s01, s23);
+        c01 = _mm_mulhi_epu16(c01, s01);
+        c23 = _mm_mulhi_epu16(c23, s23);
     }
     const __m128i zero = _mm_setzero_si128();
-#pragma GCC unroll 4
-    for (int k = 0; k < N; ++k) {
-        __m128i s01 = _mm_mulhi_epu16(c01[k], _mm_unpacklo_epi8(texels[k], zero));
-        __m128i s23 = _mm_mulhi_epu16(c23[k], _mm_unpackhi_epi8(texels[k], zero));
-        if constexpr (FogEnabled) {
-            s01 = _mm_adds_epu16(s01, _mm_srli_epi16(it[k].Fog01, 8));
-            s23 = _mm_adds_epu16(s23, _mm_srli_epi16(it[k].Fog23, 8));
-        }
-        it[k].Shade01 = s01;
-        it[k].Shade23 = s23;
+    __m128i s01 = _mm_mulhi_epu16(c01, _mm_unpacklo_epi8(texels, zero));
+    __m128i s23 = _mm_mulhi_epu16(c23, _mm_unpackhi_epi8(texels, zero));
+    if constexpr (FogEnabled) {
+        s01 = _mm_adds_epu16(s01, _mm_srli_epi16(it.Fog01, 8));
+        s23 = _mm_adds_epu16(s23, _mm_srli_epi16(it.Fog23, 8));
     }
+    it.Shade01 = s01;
+    it.Shade23 = s23;
 }
 
-// The four pixels that each of N quads writes, blended with the colour buffer where the
-// blend says; quad k lies at pc + 4 k.
-template <VANTREL_RASTER_PARAMS, int N = 1>
-VANTREL_INLINE void ShadeQuads(const HorizontalLine_s& line, HLineIterationData_s* it, const u32* pc,
-                               __m128i* colour) {
+// The four pixels that a quad writes, blended with the colour buffer where the blend says.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE __m128i ShadeQuad(const HorizontalLine_s& line, HLineIterationData_s& it, const u32* pc) {
     if constexpr (S == ShadeMode_Flat) {
-        for (int k = 0; k < N; ++k) colour[k] = line.FlatColour;
+        return line.FlatColour;
     } else {
-        if constexpr (S != ShadeMode_Gouraud)
-            HLineIterationBody<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, N>(line, it);
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k) {
-            __m128i s01, s23;
+        __m128i s01, s23;
+        if constexpr (S == ShadeMode_Gouraud) {
+            s01 = it.Colour01;
+            s23 = it.Colour23;
+        } else {
+            HLineIterationBody<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap>(line, it);
+            s01 = it.Shade01;
+            s23 = it.Shade23;
+        }
+        if constexpr (Blend == BlendMode_Opaque) {
             if constexpr (S == ShadeMode_Gouraud) {
-                s01 = it[k].Colour01;
-                s23 = it[k].Colour23;
-            } else {
-                s01 = it[k].Shade01;
-                s23 = it[k].Shade23;
+                s01 = _mm_srli_epi16(s01, 8);
+                s23 = _mm_srli_epi16(s23, 8);
             }
-            if constexpr (Blend == BlendMode_Opaque) {
-                if constexpr (S == ShadeMode_Gouraud) {
-                    s01 = _mm_srli_epi16(s01, 8);
-                    s23 = _mm_srli_epi16(s23, 8);
-                }
-                colour[k] = _mm_packus_epi16(s01, s23);
-            } else {
-                static_assert(Blend == BlendMode_ConstantAlpha, "texel-alpha blending is not built here");
-                // p = s * weight >> 16, q = (d << 8) * (256 - a) >> 16; the sum fits 16 bits.
-                const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(pc + 4 * k));
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i r01 = _mm_add_epi16(_mm_mulhi_epu16(s01, line.SourceWeight),
-                                                  _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dst), line.DestWeight));
-                const __m128i r23 = _mm_add_epi16(_mm_mulhi_epu16(s23, line.SourceWeight),
-                                                  _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dst), line.DestWeight));
-                colour[k] = _mm_packus_epi16(r01, r23);
-            }
+            return _mm_packus_epi16(s01, s23);
+        } else {
+            static_assert(Blend == BlendMode_ConstantAlpha, "texel-alpha blending is not built here");
+            // p = s * weight >> 16, q = (d << 8) * (256 - a) >> 16; the sum fits 16 bits.
+            const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(pc));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i r01 = _mm_add_epi16(_mm_mulhi_epu16(s01, line.SourceWeight),
+                                              _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dst), line.DestWeight));
+            const __m128i r23 = _mm_add_epi16(_mm_mulhi_epu16(s23, line.SourceWeight),
+                                              _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dst), line.DestWeight));
+            return _mm_packus_epi16(r01, r23);
         }
     }
 }
@@ -413,7 +394,7 @@ VANTREL_INLINE void RenderQuad(const HorizontalLine_s& line, HLineIterationData_
     }
     it.MaskBits = (u32)bits;
     __m128i colour = _mm_setzero_si128();
-    if constexpr (ColourWrite) ShadeQuads<VANTREL_RASTER_ARGS, 1>(line, &it, pc, &colour);
+    if constexpr (ColourWrite) colour = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, pc);
     if (!Edge && bits == 15)
         PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc, pd, colour, mask, it.Z);
     else
@@ -443,42 +424,6 @@ VANTREL_INLINE void AdvanceQuad(HLineIterationData_s& it, const QuadSteps_s& q) 
         it.TexCoord01 = _mm_add_ps(it.TexCoord01, q.TexCoord);
         it.TexCoord23 = _mm_add_ps(it.TexCoord23, q.TexCoord);
     }
-}
-
-// Two whole quads; when both have pixels to draw they are shaded together.
-template <VANTREL_RASTER_PARAMS>
-VANTREL_INLINE void RenderQuadPair(const HorizontalLine_s& line, HLineIterationData_s& it, const QuadSteps_s& q,
-                                   u32* pc, float* pd) {
-    using T = SpanTraits<VANTREL_RASTER_ARGS>;
-    HLineIterationData_s g[2] = {it, it};
-    AdvanceQuad<VANTREL_RASTER_ARGS>(g[1], q);
-    __m128 m0 = _mm_castsi128_ps(_mm_set1_epi32(-1)), m1 = m0;
-    int b0 = 15, b1 = 15;
-    if constexpr (ZTest) {
-        m0 = _mm_cmple_ps(g[0].Z, _mm_load_ps(pd));
-        m1 = _mm_cmple_ps(g[1].Z, _mm_load_ps(pd + 4));
-        b0 = _mm_movemask_ps(m0);
-        b1 = _mm_movemask_ps(m1);
-    }
-    if (b0 != 0 && b1 != 0) {
-        g[0].MaskBits = (u32)b0;
-        g[1].MaskBits = (u32)b1;
-        __m128i colour[2];
-        ShadeQuads<VANTREL_RASTER_ARGS, 2>(line, g, pc, colour);
-        if (b0 == 15)
-            PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc, pd, colour[0], m0, g[0].Z);
-        else
-            PlotQuadMasked<T::DepthWrite, ColourWrite, true>(pc, pd, colour[0], m0, g[0].Z);
-        if (b1 == 15)
-            PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc + 4, pd + 4, colour[1], m1, g[1].Z);
-        else
-            PlotQuadMasked<T::DepthWrite, ColourWrite, true>(pc + 4, pd + 4, colour[1], m1, g[1].Z);
-    } else {
-        if (b0 != 0) RenderQuad<VANTREL_RASTER_ARGS, false>(line, g[0], pc, pd, _mm_setzero_ps());
-        if (b1 != 0) RenderQuad<VANTREL_RASTER_ARGS, false>(line, g[1], pc + 4, pd + 4, _mm_setzero_ps());
-    }
-    it = g[1];
-    AdvanceQuad<VANTREL_RASTER_ARGS>(it, q);
 }
 
 // Lanes (c, c + d) and (c + 2d, c + 3d) of a 16-bit quantity whose first lane is c.
@@ -558,15 +503,7 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             whole = count >> 2;
             tail = count & 3;
         }
-        s32 i = 0;
-        if constexpr (false && T::Textured) {
-            for (; i + 2 <= whole; i += 2) {
-                RenderQuadPair<VANTREL_RASTER_ARGS>(line, it, q, pc, pd);
-                if constexpr (ColourWrite) pc += 8;
-                if constexpr (ZTest) pd += 8;
-            }
-        }
-        for (; i < whole; ++i) {
+        for (s32 i = 0; i < whole; ++i) {
             RenderQuad<VANTREL_RASTER_ARGS, false>(line, it, pc, pd, _mm_setzero_ps());
             next();
         }

@@ -45,8 +45,6 @@ VANTREL_INLINE __m128i saturate_s32_to_u16(__m128i a, __m128i b) {
 VANTREL_INLINE __m128i widen_low_u16(__m128i v) { return _mm_unpacklo_epi16(v, _mm_setzero_si128()); }
 VANTREL_INLINE __m128i widen_high_u16(__m128i v) { return _mm_unpackhi_epi16(v, _mm_setzero_si128()); }
 
-// The low 64 bits of v in both halves.
-VANTREL_INLINE __m128i duplicate_low64(__m128i v) { return _mm_unpacklo_epi64(v, v); }
 // Low half from lo, high half from hi.
 VANTREL_INLINE __m128i join64(__m128i lo, __m128i hi) {
     return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(hi), _mm_castsi128_pd(lo)));
@@ -69,8 +67,8 @@ VANTREL_INLINE void store_quad_masked(float* p, __m128 value, __m128 mask) {
     _mm_store_ps(p, select(mask, value, _mm_load_ps(p)));
 }
 
-// The low 64 bits of a vector in a general register, and back. Gathers go through general
-// registers: two 32-bit texels or four 16-bit indices travel in one move.
+// The low 64 bits of a vector in a general register, and back: four 16-bit gather indices
+// or four map bytes travel in one move.
 VANTREL_INLINE u64 low64(__m128i v) {
 #if defined(__x86_64__)
     return (u64)_mm_cvtsi128_si64(v);

@@ -208,10 +208,12 @@ void toolkit::setviewportdepth(float minZ, float maxZ) {
     Rasterizer_n::SetViewport(v);
 }
 
-void toolkit::setup_backbuffer(u32* colour, float* depth, int, int, int pitch) {
+void toolkit::setup_backbuffer(u32* colour, float* depth, int width, int height, int pitch) {
     Rasterizer_n::m_pColourBuffer = colour;
     Rasterizer_n::m_pDepthBuffer = depth;
     Rasterizer_n::m_ScreenPitch = pitch;
+    // Triangles never reach past the buffers, whatever viewport is set later.
+    Rasterizer_n::SetTargetSize(width, height);
     resetviewport();
 }
 

@@ -71,6 +71,8 @@ TEST_F(ToolkitState, Clipping) {
 
 TEST_F(ToolkitState, ViewportStaysInsideTheTarget) {
     target(640, 480);
+    EXPECT_EQ(Rasterizer_n::m_TargetWidth, 640);
+    EXPECT_EQ(Rasterizer_n::m_TargetHeight, 480);
     struct { int x, y, w, h, ex, ey, ew, eh; } cases[] = {
         {10, 20, 100, 50, 10, 20, 100, 50},
         {-10, -20, 100, 50, 0, 0, 90, 30},
