@@ -1,39 +1,5 @@
 // Instances of the triangle template: single-texture ground faces of kind 3 (one texture at the tile's scale).
-// ZTest false serves the ground's colour-only drawing path.
-#include "RasterizerTemplate.h"
-
-namespace Rasterizer_n {
-
-#define TRIANGLE(Fog, Blend, ZW, ZT)                                                                   \
-    template void RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, Fog, \
-                                 Blend, false, false, ZW, true, ZT>(const Triangle_s&);
-#define HALF(FogEnabled, Blend, ZW, ZT)                                                                \
-    template class RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, \
-                                        FogEnabled, Blend, false, false, ZW, true, ZT>;
-
-#define OPAQUE(ZT)                                         \
-    TRIANGLE(FogMode_None, BlendMode_Opaque, true, ZT)      \
-    TRIANGLE(FogMode_Height, BlendMode_Opaque, true, ZT)    \
-    TRIANGLE(FogMode_Distance, BlendMode_Opaque, true, ZT)  \
-    TRIANGLE(FogMode_HeightAndDistance, BlendMode_Opaque, true, ZT) \
-    HALF(false, BlendMode_Opaque, true, ZT)                 \
-    HALF(true, BlendMode_Opaque, true, ZT)
-
-// Translucent textures: constant alpha, no height fog; depth written for kind 2 only.
-#define TRANSLUCENT(ZT)                                            \
-    TRIANGLE(FogMode_None, BlendMode_ConstantAlpha, false, ZT)     \
-    TRIANGLE(FogMode_Distance, BlendMode_ConstantAlpha, false, ZT) \
-    HALF(false, BlendMode_ConstantAlpha, false, ZT)                \
-    HALF(true, BlendMode_ConstantAlpha, false, ZT)
-
-OPAQUE(true)
-OPAQUE(false)
-TRANSLUCENT(true)
-TRANSLUCENT(false)
-
-#undef TRANSLUCENT
-#undef OPAQUE
-#undef HALF
-#undef TRIANGLE
-
-}  // namespace Rasterizer_n
+#define TEXTURED_TRANSFORM false
+#define TEXTURED_SHADOW false
+#define TEXTURED_TRANSLUCENT_ZWRITE false
+#include "Rasterizer_instances_textured.inc"
