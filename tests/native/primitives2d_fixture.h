@@ -9,25 +9,19 @@
 #include <xmmintrin.h>
 
 #include "Rasterizer.h"
-#include "fake_jni.h"
+#include "toolkit_fixture.h"
 #include "toolkit.h"
 #include "util/array/simplearray.h"
 
-class Target2D : public testing::Test {
+class Target2D : public ToolkitFixture {
 protected:
     static constexpr u32 Sentinel = 0xDEADBEEF;
     static constexpr float DepthSentinel = 0.5f;
     static constexpr int Guard = 16;  // words before and after each buffer (keeps 64-byte alignment)
 
-    void SetUp() override {
-        saved_csr = _mm_getcsr();
-        tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
-        toolkit::m_pInstance = tk;
-    }
     void TearDown() override {
-        delete tk;
+        ToolkitFixture::TearDown();
         release();
-        _mm_setcsr(saved_csr);
     }
 
     // A w x h target with the buffers asked for; the clip rectangle covers it.
@@ -70,8 +64,6 @@ protected:
             ASSERT_EQ(depth_store[i], DepthSentinel) << "depth word " << i;
     }
 
-    fakejni::Env fake;
-    toolkit* tk = nullptr;
     int width = 0, height = 0;
     u32* colour_store = nullptr;
     float* depth_store = nullptr;
@@ -83,7 +75,6 @@ private:
         colour_store = nullptr;
         depth_store = nullptr;
     }
-    unsigned saved_csr = 0;
 };
 
 // The blend types as their table states them, channel by channel: the reference against

@@ -7,24 +7,14 @@
 #include "OffscreenSurface.h"
 #include "Rasterizer.h"
 #include "Sprite.h"
-#include "fake_jni.h"
+#include "toolkit_fixture.h"
 #include "toolkit.h"
 #include "util/exception.h"
 
 namespace {
 
-class Offscreen : public testing::Test {
+class Offscreen : public ToolkitFixture {
 protected:
-    void SetUp() override {
-        saved_csr = _mm_getcsr();
-        tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
-        toolkit::m_pInstance = tk;
-    }
-    void TearDown() override {
-        delete tk;
-        _mm_setcsr(saved_csr);
-    }
-
     // Colour pixel (x, y) of a sprite is base + x + 256 y; depth value (x, y) likewise as float.
     static void pattern(Sprite_c& s, s32 w, s32 h, u32 base) {
         s.Allocate(w, h);
@@ -46,9 +36,6 @@ protected:
         }
     }
 
-    fakejni::Env fake;
-    toolkit* tk = nullptr;
-    unsigned saved_csr = 0;
 };
 
 void expect_target(const toolkit& tk, const u32* colour, const float* depth, s32 w, s32 h, s32 pitch) {

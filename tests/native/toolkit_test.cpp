@@ -7,22 +7,13 @@
 #include <xmmintrin.h>
 
 #include "Rasterizer.h"
-#include "fake_jni.h"
+#include "toolkit_fixture.h"
 #include "toolkit.h"
 
 namespace {
 
-class ToolkitState : public testing::Test {
+class ToolkitState : public ToolkitFixture {
 protected:
-    void SetUp() override {
-        saved_csr = _mm_getcsr();
-        tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
-        toolkit::m_pInstance = tk;
-    }
-    void TearDown() override {
-        delete tk;
-        _mm_setcsr(saved_csr);
-    }
     // A render target of w x h without buffers, as a canvas would publish it.
     void target(int w, int h) {
         tk->m_Width = w;
@@ -30,9 +21,6 @@ protected:
         tk->resetclipping();
         tk->setup_backbuffer(nullptr, nullptr, w, h, w);
     }
-    fakejni::Env fake;
-    toolkit* tk = nullptr;
-    unsigned saved_csr = 0;
 };
 
 }  // namespace
