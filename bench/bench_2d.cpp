@@ -8,7 +8,7 @@
 #include <xmmintrin.h>
 
 #include "../tests/native/fake_jni.h"
-#include "toolkit.h"
+#include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 
 namespace {

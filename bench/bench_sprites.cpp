@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "Sprite.h"
+#include "sprite/Sprite.h"
 #include "util/array/simplearray.h"
 
 namespace {

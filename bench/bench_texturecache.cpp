@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../tests/native/texturecache_fakejni.h"
-#include "texturecache.h"
+#include "toolkit/texturecache.h"
 
 namespace {
 

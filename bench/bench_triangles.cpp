@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Rasterizer.h"
+#include "raster/Rasterizer.h"
 
 using namespace Rasterizer_n;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "util/exception.h"
 #include "fake_jni.h"
+#include "util/exception.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Matrix.h"
+#include "core/Matrix.h"
 #include "util/colourutils.h"
 #include "util/mymath.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "Matrix.h"
 #include "alloc_failure.h"
+#include "core/Matrix.h"
 #include "util/array/sharedarray.h"
 #include "util/array/sharedarray2d.h"
 #include "util/array/simplearray.h"

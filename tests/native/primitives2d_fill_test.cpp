@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "clippingmask.h"
 #include "primitives2d_fixture.h"
+#include "toolkit/clippingmask.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {

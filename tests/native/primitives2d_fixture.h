@@ -8,9 +8,9 @@
 #include <functional>
 #include <xmmintrin.h>
 
-#include "Rasterizer.h"
+#include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
 #include "toolkit_fixture.h"
-#include "toolkit.h"
 #include "util/array/simplearray.h"
 
 class Target2D : public ToolkitFixture {

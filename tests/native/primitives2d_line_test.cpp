@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "clippingmask.h"
 #include "primitives2d_fixture.h"
+#include "toolkit/clippingmask.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "primitives2d_fixture.h"
-#include "threadresource.h"
+#include "toolkit/threadresource.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Rasterizer.h"
+#include "raster/Rasterizer.h"
 
 namespace rasterizer_test {
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "RasterizerTemplate.h"
+#include "raster/RasterizerTemplate.h"
 
 using namespace Rasterizer_n;
 

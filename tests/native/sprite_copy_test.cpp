@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Sprite.h"
+#include "sprite/Sprite.h"
 #include "util/exception.h"
 
 namespace {

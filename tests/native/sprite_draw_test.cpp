@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Sprite.h"
+#include "sprite/Sprite.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "Sprite.h"
-#include "clippingmask.h"
+#include "sprite/Sprite.h"
+#include "toolkit/clippingmask.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {

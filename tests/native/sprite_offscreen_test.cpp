@@ -3,12 +3,12 @@
 
 #include <xmmintrin.h>
 
-#include "DepthBuffer.h"
-#include "OffscreenSurface.h"
-#include "Rasterizer.h"
-#include "Sprite.h"
+#include "raster/Rasterizer.h"
+#include "sprite/OffscreenSurface.h"
+#include "sprite/Sprite.h"
+#include "toolkit/DepthBuffer.h"
+#include "toolkit/toolkit.h"
 #include "toolkit_fixture.h"
-#include "toolkit.h"
 #include "util/exception.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The texture cache behind a toolkit whose Java side is a fake JNI environment: recency and
 // eviction, the "SA" request re-entering the upload, scheduling and the clock, the blur.
-#include "texturecache.h"
+#include "toolkit/texturecache.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -12,7 +12,7 @@
 
 #include "alloc_failure.h"
 #include "texturecache_fakejni.h"
-#include "toolkit.h"
+#include "toolkit/toolkit.h"
 #include "util/exception.h"
 
 namespace {

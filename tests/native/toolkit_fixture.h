@@ -6,7 +6,7 @@
 #include <xmmintrin.h>
 
 #include "fake_jni.h"
-#include "toolkit.h"
+#include "toolkit/toolkit.h"
 
 class ToolkitFixture : public testing::Test {
 protected:

@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "DepthBuffer.h"
-#include "Rasterizer.h"
 #include "alloc_failure.h"
-#include "clippingmask.h"
+#include "core/objconvert.h"
 #include "fake_jni.h"
-#include "objconvert.h"
 #include "primitives2d_fixture.h"
-#include "threadresource.h"
-#include "toolkit.h"
+#include "raster/Rasterizer.h"
+#include "toolkit/DepthBuffer.h"
+#include "toolkit/clippingmask.h"
+#include "toolkit/threadresource.h"
+#include "toolkit/toolkit.h"
 #include "util/memorymanager/allocatedmemory.h"
 #include "util/memorymanager/memorymanager.h"
 

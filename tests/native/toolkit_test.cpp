@@ -6,9 +6,9 @@
 #include <cmath>
 #include <xmmintrin.h>
 
-#include "Rasterizer.h"
+#include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
 #include "toolkit_fixture.h"
-#include "toolkit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Rasterizer.h"
+#include "raster/Rasterizer.h"
 
 using namespace Rasterizer_n;
 

@@ -1,0 +1,439 @@
+// Canvas of a Java AWT component, presented through X11 with MIT-SHM shared images
+// (double-buffered) or one plain image.
+#include "canvas/canvas.h"
+
+#include <dlfcn.h>
+#include <jawt.h>
+#include <jawt_md.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+#include <string>
+
+#include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
+#include "util/array/simplearray.h"
+#include "util/exception.h"
+
+namespace {
+
+// The X11 and MIT-SHM entry points, bound from the libraries that AWT has loaded: linking
+// them would load X11 into headless VMs too.
+struct x11_functions {
+    decltype(&XCreateImage) CreateImage;
+    decltype(&XPutImage) PutImage;
+    decltype(&XFree) Free;
+    decltype(&XQueryExtension) QueryExtension;
+    decltype(&XSync) Sync;
+    decltype(&XSetErrorHandler) SetErrorHandler;
+    decltype(&XShmQueryVersion) ShmQueryVersion;
+    decltype(&XShmCreateImage) ShmCreateImage;
+    decltype(&XShmAttach) ShmAttach;
+    decltype(&XShmDetach) ShmDetach;
+    decltype(&XShmPutImage) ShmPutImage;
+};
+
+x11_functions x11;
+bool x11_bound = false;
+
+typedef jboolean(JNICALL* get_awt_function)(JNIEnv*, JAWT*);
+get_awt_function get_awt = nullptr;
+
+const jint jawt_1_3 = 0x00010003;
+const jint jawt_1_4 = 0x00010004;
+
+template <class F>
+bool lookup(void* library, const char* name, F& f) {
+    f = reinterpret_cast<F>(dlsym(library, name));
+    return f != nullptr;
+}
+
+void bind_x11() {
+    if (x11_bound) return;
+    // The handles stay open: they keep the libraries loaded for as long as we use them.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_LAZY);
+    void* xext = dlopen("libXext.so.6", RTLD_NOLOAD | RTLD_LAZY);
+    if (!xlib || !xext) {
+        if (xlib) dlclose(xlib);
+        if (xext) dlclose(xext);
+        throw new IllegalStateException("X11 is not loaded (headless AWT)");
+    }
+    x11_functions f;
+    bool found = lookup(xlib, "XCreateImage", f.CreateImage) && lookup(xlib, "XPutImage", f.PutImage) &&
+                 lookup(xlib, "XFree", f.Free) && lookup(xlib, "XQueryExtension", f.QueryExtension) &&
+                 lookup(xlib, "XSync", f.Sync) && lookup(xlib, "XSetErrorHandler", f.SetErrorHandler) &&
+                 lookup(xext, "XShmQueryVersion", f.ShmQueryVersion) &&
+                 lookup(xext, "XShmCreateImage", f.ShmCreateImage) && lookup(xext, "XShmAttach", f.ShmAttach) &&
+                 lookup(xext, "XShmDetach", f.ShmDetach) && lookup(xext, "XShmPutImage", f.ShmPutImage);
+    if (!found) throw new IllegalStateException("X11 functions not found");
+    x11 = f;
+    x11_bound = true;
+}
+
+// JAWT comes from the runtime that runs us: the copy already loaded, else the one in the
+// directory of its libjvm.so. No path from outside is ever used.
+void bind_jawt(JNIEnv* env) {
+    if (get_awt) return;
+    void* library = dlopen("libjawt.so", RTLD_NOLOAD | RTLD_LAZY);
+    Dl_info info;
+    if (!library && dladdr(reinterpret_cast<void*>(env->functions->GetVersion), &info) && info.dli_fname &&
+        info.dli_fname[0] == '/') {
+        // .../lib/server/libjvm.so -> .../lib/libjawt.so
+        std::string path(info.dli_fname);
+        size_t vmdir = path.rfind('/');
+        size_t libdir = vmdir > 0 ? path.rfind('/', vmdir - 1) : std::string::npos;
+        if (libdir != std::string::npos)
+            library = dlopen((path.substr(0, libdir) + "/libjawt.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    }
+    if (!library) throw new IllegalStateException("JAWT not found");
+    get_awt_function f = nullptr;
+    if (!lookup(library, "JAWT_GetAWT", f)) throw new IllegalStateException("JAWT_GetAWT not found");
+    get_awt = f;
+}
+
+// The component's drawing surface, locked, with the X11 display and drawable of this call.
+// With holdAwtLock the AWT lock is held too, for the whole life of the object. Every step
+// taken is undone in reverse order, on every path.
+class drawing_surface {
+public:
+    drawing_surface(JNIEnv* env, jweak component, jint version, bool holdAwtLock)
+        : failure(nullptr), display(nullptr), drawable(0), m_Env(env), m_Target(nullptr),
+          m_AwtLocked(false), m_Surface(nullptr), m_SurfaceLocked(false), m_Info(nullptr) {
+        std::memset(&m_Awt, 0, sizeof m_Awt);
+        m_Awt.version = version;
+        if (!get_awt || !get_awt(env, &m_Awt) || env->ExceptionCheck()) {
+            failure = "JAWT is not available";
+            return;
+        }
+        if (holdAwtLock) {
+            m_Awt.Lock(env);
+            m_AwtLocked = true;
+        }
+        m_Target = env->NewLocalRef(component);
+        if (!m_Target) {
+            failure = "the component is gone";
+            return;
+        }
+        m_Surface = m_Awt.GetDrawingSurface(env, m_Target);
+        if (!m_Surface || env->ExceptionCheck()) {
+            failure = "no drawing surface";
+            return;
+        }
+        jint state = m_Surface->Lock(m_Surface);
+        if ((state & JAWT_LOCK_ERROR) || env->ExceptionCheck()) {
+            failure = "the drawing surface cannot be locked";
+            return;
+        }
+        m_SurfaceLocked = true;
+        m_Info = m_Surface->GetDrawingSurfaceInfo(m_Surface);
+        const JAWT_X11DrawingSurfaceInfo* x = m_Info ? static_cast<JAWT_X11DrawingSurfaceInfo*>(m_Info->platformInfo) : nullptr;
+        if (!x || !x->display || env->ExceptionCheck()) {
+            failure = "no drawing surface information";
+            return;
+        }
+        display = x->display;
+        drawable = x->drawable;
+    }
+
+    ~drawing_surface() {
+        if (m_Info) m_Surface->FreeDrawingSurfaceInfo(m_Info);
+        if (m_SurfaceLocked) m_Surface->Unlock(m_Surface);
+        if (m_Surface) m_Awt.FreeDrawingSurface(m_Surface);
+        if (m_Target) m_Env->DeleteLocalRef(m_Target);
+        if (m_AwtLocked) m_Awt.Unlock(m_Env);
+    }
+
+    const char* failure;  // null when the surface is bound
+    Display* display;
+    Drawable drawable;
+
+private:
+    drawing_surface(const drawing_surface&) = delete;
+    drawing_surface& operator=(const drawing_surface&) = delete;
+    JNIEnv* m_Env;
+    jobject m_Target;
+    JAWT m_Awt;
+    bool m_AwtLocked;
+    JAWT_DrawingSurface* m_Surface;
+    bool m_SurfaceLocked;
+    JAWT_DrawingSurfaceInfo* m_Info;
+};
+
+// AWT's toolkit thread shares the display connection: every X call outside a locked
+// drawing surface is made under the AWT lock.
+class awt_lock {
+public:
+    explicit awt_lock(JNIEnv* env) : m_Env(env), m_Locked(false) {
+        std::memset(&m_Awt, 0, sizeof m_Awt);
+        m_Awt.version = jawt_1_4;
+        if (get_awt && !env->ExceptionCheck() && get_awt(env, &m_Awt)) {
+            m_Awt.Lock(env);
+            m_Locked = true;
+        }
+    }
+    ~awt_lock() {
+        if (m_Locked) m_Awt.Unlock(m_Env);
+    }
+
+private:
+    awt_lock(const awt_lock&) = delete;
+    awt_lock& operator=(const awt_lock&) = delete;
+    JNIEnv* m_Env;
+    JAWT m_Awt;
+    bool m_Locked;
+};
+
+// Errors of our own ShmAttach requests while creation waits for the server; every other
+// error goes on to the handler installed before (AWT's). Used only under the AWT lock.
+const int shm_attach_request = 1;  // minor opcode of ShmAttach in the MIT-SHM protocol
+int attach_opcode;
+unsigned long attach_serial[2];
+bool attach_failed[2];
+XErrorHandler previous_handler;
+
+int trap_attach_errors(Display* d, XErrorEvent* e) {
+    if (e->request_code == attach_opcode && e->minor_code == shm_attach_request) {
+        for (int i = 0; i < 2; ++i)
+            if (e->serial == attach_serial[i]) attach_failed[i] = true;
+        return 0;
+    }
+    return previous_handler ? previous_handler(d, e) : 0;
+}
+
+// The part of [start, start + length) inside [0, limit), its first index and where that
+// lands when start lands at 0; false when nothing of it can be shown. 64-bit sums.
+bool clip_span(s32 start, s32 length, s32 limit, int& from, int& to, unsigned& count) {
+    s64 a = start, b = (s64)start + length;
+    if (a < 0) a = 0;
+    if (b > limit) b = limit;
+    if (b <= a || a - start > canvas::max_size) return false;
+    from = (int)a;
+    to = (int)(a - start);
+    count = (unsigned)(b - a);
+    return true;
+}
+
+}  // namespace
+
+canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
+    : vm(v), java_canvas(nullptr), use_shm(false), current(0), shm_info{}, display(nullptr),
+      image{nullptr, nullptr}, width(0), height(0), colour_buffer(nullptr), depth_buffer(nullptr) {
+    JNIEnv* env = get_env();
+    bind_x11();
+    bind_jawt(env);
+    java_canvas = env->NewWeakGlobalRef(awtCanvas);
+    if (!java_canvas) {
+        throw_if_java_exception(env);
+        throw new NullPointerException();
+    }
+    try {
+        create_backbuffer(w, h);
+    } catch (...) {
+        env->DeleteWeakGlobalRef(java_canvas);
+        java_canvas = nullptr;
+        throw;
+    }
+}
+
+canvas::~canvas() {
+    // Nothing may draw into the buffers once they are gone.
+    if (is_render_target()) toolkit::m_pInstance->set_active_canvas(nullptr);
+    free_backbuffer();
+    get_env()->DeleteWeakGlobalRef(java_canvas);
+    java_canvas = nullptr;
+}
+
+JNIEnv* canvas::get_env() {
+    JNIEnv* env = nullptr;
+    vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
+    return env;
+}
+
+bool canvas::is_render_target() const {
+    const toolkit* tk = toolkit::m_pInstance;
+    return tk && ((colour_buffer && tk->m_pColourBuffer == colour_buffer) ||
+                  (depth_buffer && tk->m_pDepthBuffer == depth_buffer));
+}
+
+void canvas::create_backbuffer(int w, int h) {
+    width = w;
+    height = h;
+    use_shm = false;
+    current = 0;
+    image[0] = image[1] = nullptr;
+    colour_buffer = nullptr;
+    for (XShmSegmentInfo& s : shm_info) {
+        std::memset(&s, 0, sizeof s);
+        s.shmid = -1;
+    }
+    size_t bytes = (size_t)((u64)(u32)w * (u64)(u32)h * 4);  // w * h * 4 can exceed 2^31
+    depth_buffer = static_cast<float*>(_aligned_malloc(bytes, 64));
+    try {
+        drawing_surface surface(get_env(), java_canvas, jawt_1_4, true);
+        if (surface.failure) throw new IllegalStateException(surface.failure);
+        display = surface.display;
+        Visual* visual = DefaultVisual(display, 0);
+        int opcode, event, error, major, minor;
+        Bool pixmaps;
+        if (x11.QueryExtension(display, "MIT-SHM", &opcode, &event, &error) &&
+            x11.ShmQueryVersion(display, &major, &minor, &pixmaps))
+            use_shm = create_shared_images(visual, opcode);
+        if (use_shm) {
+            colour_buffer = reinterpret_cast<u32*>(image[0]->data);
+        } else {
+            colour_buffer = static_cast<u32*>(_aligned_malloc(bytes, 64));
+            // The image does not own its pixels: it is freed with XFree, the pixels by us.
+            image[0] = x11.CreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(colour_buffer),
+                                       (unsigned)w, (unsigned)h, 32, 0);
+            if (!image[0]) throw new IllegalStateException("no image for the back buffer");
+        }
+    } catch (...) {
+        // Nothing throws once the shared images exist: only heap blocks can be left here.
+        free_backbuffer();
+        width = height = 0;
+        throw;
+    }
+}
+
+bool canvas::create_shared_images(Visual* visual, int shmOpcode) {
+    size_t bytes = (size_t)((u64)(u32)width * (u64)(u32)height * 4);
+    int made = 0;
+    for (; made < 2; ++made) {
+        XShmSegmentInfo& s = shm_info[made];
+        image[made] = x11.ShmCreateImage(display, visual, 24, ZPixmap, nullptr, &s, (unsigned)width, (unsigned)height);
+        if (!image[made]) break;
+        // Owner only: no other local user may read or change the frames.
+        s.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (s.shmid < 0) break;
+        void* at = shmat(s.shmid, nullptr, 0);
+        if (at == reinterpret_cast<void*>(-1)) break;
+        s.readOnly = False;
+        s.shmaddr = image[made]->data = static_cast<char*>(at);
+    }
+    bool attached[2] = {false, false};
+    if (made == 2) {
+        // A server that cannot attach (other user, other machine) answers with an error,
+        // which only a round trip brings back.
+        attach_opcode = shmOpcode;
+        attach_failed[0] = attach_failed[1] = false;
+        previous_handler = x11.SetErrorHandler(trap_attach_errors);
+        for (int i = 0; i < 2; ++i) {
+            attach_serial[i] = NextRequest(display);
+            attached[i] = x11.ShmAttach(display, &shm_info[i]);
+        }
+        x11.Sync(display, False);
+        x11.SetErrorHandler(previous_handler);
+        previous_handler = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            attached[i] = attached[i] && !attach_failed[i];
+            // Marked now, a segment goes with its last detach, also when the process ends
+            // without destroying the canvas.
+            if (attached[i]) shmctl(shm_info[i].shmid, IPC_RMID, nullptr);
+        }
+        if (attached[0] && attached[1]) return true;
+    }
+    for (int i = 0; i < 2 && i <= made; ++i) release_shared_image(i, attached[i]);
+    if (attached[0] || attached[1]) x11.Sync(display, False);
+    return false;
+}
+
+void canvas::release_shared_image(int i, bool attached) {
+    XShmSegmentInfo& s = shm_info[i];
+    if (attached) x11.ShmDetach(display, &s);
+    // The shared image's own destroy function frees the record, not the shared pixels.
+    if (image[i]) XDestroyImage(image[i]);
+    image[i] = nullptr;
+    if (s.shmaddr) shmdt(s.shmaddr);
+    // An attached segment was marked when it was attached; its id may belong to another
+    // segment by now.
+    if (!attached && s.shmid >= 0) shmctl(s.shmid, IPC_RMID, nullptr);
+    s.shmaddr = nullptr;
+    s.shmid = -1;
+}
+
+void canvas::free_backbuffer() {
+    _aligned_free(depth_buffer);
+    depth_buffer = nullptr;
+    if (use_shm) {
+        awt_lock lock(get_env());
+        for (int i = 0; i < 2; ++i) release_shared_image(i, true);
+        // The server lets go of the segments before the canvas is gone.
+        x11.Sync(display, False);
+    } else {
+        _aligned_free(colour_buffer);
+        if (image[0]) x11.Free(image[0]);
+        image[0] = nullptr;
+    }
+    use_shm = false;
+    colour_buffer = nullptr;
+}
+
+void canvas::resized(jobject awtCanvas, int w, int h) {
+    JNIEnv* env = get_env();
+    jweak component = env->NewWeakGlobalRef(awtCanvas);
+    if (!component) {
+        throw_if_java_exception(env);
+        throw new NullPointerException();
+    }
+    // The render target moves with the canvas to its new buffers.
+    bool target = is_render_target();
+    if (target) toolkit::m_pInstance->set_active_canvas(nullptr);
+    free_backbuffer();
+    env->DeleteWeakGlobalRef(java_canvas);
+    java_canvas = component;
+    create_backbuffer(w, h);
+    if (target && toolkit::m_pInstance) toolkit::m_pInstance->set_active_canvas(this);
+}
+
+void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
+    VANTREL_CHECK_AT(java_canvas, "../canvas", 194);
+    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
+    // A canvas whose last resize failed has no image until the next one succeeds.
+    if (surface.failure || !image[current]) return;
+    GC gc = DefaultGC(surface.display, 0);
+    int sx = 0, sy = 0, dx = 0, dy = 0;
+    unsigned cw = 0, ch = 0;
+    // The server rejects a source rectangle outside the image, and AWT's error handler
+    // would end the process.
+    bool visible = clip_span(x, w, width, sx, dx, cw) && clip_span(y, h, height, sy, dy, ch);
+    if (use_shm) {
+        if (visible)
+            x11.ShmPutImage(surface.display, surface.drawable, gc, image[current], sx, sy, dx, dy, cw, ch, False);
+        u32* shown = colour_buffer;
+        current ^= 1;
+        colour_buffer = reinterpret_cast<u32*>(image[current]->data);
+        // Only a target made of this canvas follows it: another target keeps its own buffers.
+        toolkit* tk = toolkit::m_pInstance;
+        if (tk && tk->m_pColourBuffer == shown) {
+            tk->m_pColourBuffer = colour_buffer;
+            Rasterizer_n::m_pColourBuffer = colour_buffer;
+        }
+    } else if (visible) {
+        x11.PutImage(surface.display, surface.drawable, gc, image[0], sx, sy, dx, dy, cw, ch);
+    }
+}
+
+void canvas::flip_dirtyrect(s32, s32, s32, s32, s32, s32) {
+    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
+}
+
+// The toolkit member that makes a canvas the render target.
+void toolkit::set_active_canvas(canvas* c) {
+    m_pOffscreenSprite = nullptr;
+    if (!c) {
+        // The size and the clip rectangle stay for the next target.
+        m_pColourBuffer = nullptr;
+        m_pDepthBuffer = nullptr;
+        setup_backbuffer(nullptr, nullptr, 0, 0, 0);
+        return;
+    }
+    m_pColourBuffer = c->colour_buffer;
+    m_pDepthBuffer = c->depth_buffer;
+    m_Width = c->width;
+    m_Height = c->height;
+    resetclipping();
+    setup_backbuffer(m_pColourBuffer, m_pDepthBuffer, m_Width, m_Height, m_Width);
+    cls(0);
+    zbuffer_clear(0, 0, m_Width, m_Height, 3.4e38f);
+}

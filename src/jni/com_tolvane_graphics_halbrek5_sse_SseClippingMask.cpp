@@ -1,0 +1,36 @@
+// JNI glue of the clipping-mask peer (Java class "wa").
+#include <jni.h>
+
+#include "core/objconvert.h"
+#include "toolkit/clippingmask.h"
+#include "util/array/copiedjniarray.h"
+#include "util/exception.h"
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_wa_l(JNIEnv* env, jobject self, jint, jobject poolPeer, jint first, jint second,
+                                 jintArray starts, jintArray lengths) {
+    export_guard(env, [&] {
+        memorymanager* pool = objconvert::get_memorypool(env, poolPeer);
+        if (!pool) throw new NullPointerException();  // a released or destroyed pool
+        copied_jintArrayRO::env = env;
+        copied_jintArrayRO s(starts);
+        copied_jintArrayRO l(lengths);
+        clippingmask* mask = new clippingmask(pool, first, second, s, l);
+        try {
+            objconvert::set_clippingmask(env, self, mask);
+        } catch (...) {
+            delete mask;
+            throw;
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_wa_ma(JNIEnv* env, jobject self, jboolean) {
+    export_guard(env, [&] {
+        delete objconvert::get_clippingmask(env, self);
+        objconvert::set_clippingmask(env, self, nullptr);
+    });
+}
+
+}  // extern "C"

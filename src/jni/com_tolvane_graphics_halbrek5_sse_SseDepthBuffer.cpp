@@ -1,0 +1,36 @@
+// JNI glue of the depth-buffer peer (Java class "oa").
+#include <jni.h>
+
+#include "core/objconvert.h"
+#include "toolkit/DepthBuffer.h"
+#include "toolkit/toolkit.h"
+#include "util/exception.h"
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_oa_g(JNIEnv* env, jobject self, jint width, jint height) {
+    export_guard(env, [&] {
+        if (width < 0 || height < 0) throw new IllegalArgumentException("negative depth buffer size");
+        DepthBuffer_c* db = new DepthBuffer_c();
+        try {
+            db->Allocate((u32)width, (u32)height);
+            objconvert::set_depthbuffer(env, self, db);
+        } catch (...) {
+            delete db;
+            throw;
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_oa_za(JNIEnv* env, jobject self, jlong address, jboolean) {
+    export_guard(env, [&] {
+        if (address) {
+            DepthBuffer_c* db = DepthBuffer_c::from_address(address);
+            if (toolkit::m_pInstance) db->leave_render_target(*toolkit::m_pInstance);
+            delete db;
+        }
+        objconvert::set_depthbuffer(env, self, nullptr);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+// JNI glue of the memory-pool peer (Java class "ba").
+#include <jni.h>
+
+#include "core/objconvert.h"
+#include "toolkit/memorypool.h"
+#include "toolkit/toolkit.h"
+#include "util/exception.h"
+
+namespace {
+memorypool* find_pool(JNIEnv* env, jobject self) {
+    memorypool* pool = static_cast<memorypool*>(objconvert::get_memorypool(env, self));
+    // Releasing a pool from inside its own allocation (the Java "h" callback) would pull
+    // the buffer from under it.
+    if (pool && pool->allocating()) throw new IllegalStateException("pool is allocating");
+    return pool;
+}
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_ba_sa(JNIEnv* env, jobject self, jint, jint size) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        if (size < 0) throw new IllegalArgumentException("negative pool size");
+        memorypool* pool = new memorypool(tk, self, (u32)size);
+        try {
+            objconvert::set_memorypool(env, self, pool);
+        } catch (...) {
+            delete pool;
+            throw;
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_ba_ha(JNIEnv* env, jobject self) {
+    export_guard(env, [&] {
+        memorypool* pool = find_pool(env, self);
+        if (pool) {
+            // The record stays for the rest of the process: handles may still leave its list.
+            pool->release_resources();
+            toolkit* tk = toolkit::m_pInstance;
+            if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
+        }
+        objconvert::set_memorypool(env, self, nullptr);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean) {
+    export_guard(env, [&] {
+        memorypool* pool = find_pool(env, self);
+        if (pool) {
+            toolkit* tk = toolkit::m_pInstance;
+            if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
+            delete pool;
+        }
+        objconvert::set_memorypool(env, self, nullptr);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ba_u(JNIEnv*, jobject) {}
+
+}  // extern "C"

@@ -1,0 +1,268 @@
+// JNI glue of the sprite peer (Java class "fa"). Sprites and clipping masks arrive as native
+// addresses in Java longs; only the creating and destroying exports touch "nativeid".
+#include <jni.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "core/objconvert.h"
+#include "sprite/Sprite.h"
+#include "toolkit/clippingmask.h"
+#include "toolkit/toolkit.h"
+#include "util/array/copiedjniarray.h"
+#include "util/array/pinnedjniarray.h"
+#include "util/exception.h"
+
+namespace {
+
+void require_size(jint w, jint h) {
+    if (w < 0 || h < 0) throw new IllegalArgumentException("negative size");
+}
+
+void require_stride(jint stride) {
+    if (stride < 0) throw new IllegalArgumentException("negative stride");
+}
+
+u32* colour_buffer(const toolkit& tk) {
+    if (!tk.m_pColourBuffer) throw new Exception("No colour buffer");
+    return tk.m_pColourBuffer;
+}
+
+s32 as_index(s64 i) { return i > INT_MAX ? INT_MAX : i < INT_MIN ? INT_MIN : (s32)i; }
+
+// Elements that w x h pixels at the given row stride read from the start of a Java array.
+s64 extent(jint w, jint h, jint stride) { return w > 0 && h > 0 ? (s64)(h - 1) * stride + w : 0; }
+
+void require_elements(s32 length, s64 needed) {
+    if (needed > length) throw new ArrayIndexOutOfBoundsException(as_index(needed - 1), length);
+}
+
+// A new sprite is bound to the peer only once it is complete; a failure frees it.
+void bind(JNIEnv* env, jobject self, std::unique_ptr<Sprite_c>& sprite) {
+    objconvert::set_sprite(env, self, sprite.get());
+    sprite.release();
+}
+
+s64 full_width(const Sprite_c& s) { return (s64)s.m_OffsetX + s.m_Width + s.m_PadRight; }
+s64 full_height(const Sprite_c& s) { return (s64)s.m_OffsetY + s.m_Height + s.m_PadBottom; }
+
+template <class Query>
+jint query(JNIEnv* env, jlong sprite, Query q) {
+    jint result = 0;
+    export_guard(env, [&] { result = (jint)q(*Sprite_c::from_address(sprite)); });
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// --- queries and trims ---------------------------------------------------------------
+
+JNIEXPORT jint JNICALL Java_fa_da(JNIEnv* env, jobject, jlong sprite) {
+    return query(env, sprite, [](const Sprite_c& s) { return (s64)s.m_Width; });
+}
+
+JNIEXPORT jint JNICALL Java_fa_GA(JNIEnv* env, jobject, jlong sprite) {
+    return query(env, sprite, [](const Sprite_c& s) { return (s64)s.m_Height; });
+}
+
+JNIEXPORT jint JNICALL Java_fa_WA(JNIEnv* env, jobject, jlong sprite) { return query(env, sprite, full_width); }
+
+JNIEXPORT jint JNICALL Java_fa_ba(JNIEnv* env, jobject, jlong sprite) { return query(env, sprite, full_height); }
+
+JNIEXPORT void JNICALL Java_fa_U(JNIEnv* env, jobject, jlong sprite, jint offsetX, jint offsetY, jint padRight,
+                                 jint padBottom) {
+    export_guard(env, [&] {
+        Sprite_c* s = Sprite_c::from_address(sprite);
+        s->m_OffsetX = offsetX;
+        s->m_OffsetY = offsetY;
+        s->m_PadRight = padRight;
+        s->m_PadBottom = padBottom;
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_F(JNIEnv* env, jobject, jlong sprite, jintArray out) {
+    export_guard(env, [&] {
+        Sprite_c* s = Sprite_c::from_address(sprite);
+        pinned_jintArrayRW::env = env;
+        pinned_jintArrayRW a(out);
+        a.require(4);
+        const s32 trims[4] = {s->m_OffsetX, s->m_OffsetY, s->m_PadRight, s->m_PadBottom};
+        std::memcpy(a.elements, trims, sizeof trims);
+    });
+}
+
+// --- creation and destruction ---------------------------------------------------------
+
+JNIEXPORT void JNICALL Java_fa_UA(JNIEnv* env, jobject self, jint, jint w, jint h) {
+    export_guard(env, [&] {
+        require_size(w, h);
+        std::unique_ptr<Sprite_c> s(new Sprite_c);
+        s->Allocate((unsigned)w, (unsigned)h);
+        bind(env, self, s);
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pixels, jint, jint stride, jint w,
+                                  jint h, jboolean alphaFromNonZero) {
+    export_guard(env, [&] {
+        require_size(w, h);
+        require_stride(stride);
+        if (!pixels) throw new NullPointerException();
+        require_elements(env->GetArrayLength(pixels), extent(w, h, stride));
+        std::unique_ptr<Sprite_c> s(new Sprite_c);
+        s->Allocate((unsigned)w, (unsigned)h);
+        copied_jintArrayRO::env = env;
+        copied_jintArrayRO src(pixels);
+        s->Copy(reinterpret_cast<const u32*>(src.elements), (unsigned)stride, alphaFromNonZero == JNI_TRUE);
+        bind(env, self, s);
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray palette, jbyteArray indices,
+                                  jbyteArray alpha, jint, jint stride, jint w, jint h) {
+    export_guard(env, [&] {
+        require_size(w, h);
+        require_stride(stride);
+        if (!palette || !indices) throw new NullPointerException();
+        s64 needed = extent(w, h, stride);
+        require_elements(env->GetArrayLength(indices), needed);
+        if (alpha) require_elements(env->GetArrayLength(alpha), needed);
+        s32 entries = env->GetArrayLength(palette);
+        std::unique_ptr<Sprite_c> s(new Sprite_c);
+        s->Allocate((unsigned)w, (unsigned)h);
+        copied_jintArrayRO::env = env;
+        copied_jbyteArrayRO::env = env;
+        copied_jintArrayRO pal(palette);
+        copied_jbyteArrayRO idx(indices);
+        copied_jbyteArrayRO alp(alpha);
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(idx.elements);
+        // Every index read must name a palette entry; without an alpha plane index 0 reads none.
+        for (jint r = 0; r < h; ++r)
+            for (jint c = 0; c < w; ++c) {
+                s32 i = in[(s64)r * stride + c];
+                if (i >= entries && (alpha || i != 0)) throw new ArrayIndexOutOfBoundsException(i, entries);
+            }
+        s->CopyFrom8Bit(in, reinterpret_cast<const u32*>(pal.elements),
+                        reinterpret_cast<const unsigned char*>(alp.elements), (unsigned)stride);
+        bind(env, self, s);
+    });
+}
+
+// A grab from the render target; the part of the rectangle outside it is transparent zero.
+JNIEXPORT void JNICALL Java_fa_K(JNIEnv* env, jobject self, jobject, jobject, jint x, jint y, jint w, jint h,
+                                 jboolean alphaFromNonZero) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        u32* screen = colour_buffer(tk);
+        require_size(w, h);
+        std::unique_ptr<Sprite_c> s(new Sprite_c);
+        s->Allocate((unsigned)w, (unsigned)h);
+        Sprite_c::Transfer_s t{x, y, 0, 0, w, h};
+        bool any = t.Clip(tk.m_Width, tk.m_Height, w, h);
+        if (!any || t.Width != w || t.Height != h) std::memset(s->m_pPixels, 0, (size_t)w * (size_t)h * 4);
+        if (any)
+            s->CopyRect((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
+                        screen + t.SrcY * tk.m_Width + t.SrcX, (unsigned)tk.m_Width, alphaFromNonZero == JNI_TRUE);
+        bind(env, self, s);
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboolean) {
+    export_guard(env, [&] {
+        if (sprite) {
+            Sprite_c* s = Sprite_c::from_address(sprite);
+            s->leave_render_target(toolkit::m_pInstance);
+            delete s;
+        }
+        objconvert::set_sprite(env, self, nullptr);
+    });
+}
+
+// --- pixel transfers into a sprite -----------------------------------------------------
+
+JNIEXPORT void JNICALL Java_fa_na(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint w, jint h,
+                                  jintArray src, jint offset, jint stride) {
+    export_guard(env, [&] {
+        Sprite_c* s = Sprite_c::from_address(sprite);
+        require_size(w, h);
+        require_stride(stride);
+        pinned_jintArrayRW::env = env;
+        pinned_jintArrayRW a(src);
+        a.require(0);
+        Sprite_c::Transfer_s t{0, 0, x, y, w, h};
+        if (!t.Clip(INT64_MAX, INT64_MAX, s->m_Width, s->m_Height)) return;
+        // The elements the clipped rectangle reads: from first, rows of t.Width at stride.
+        s64 first = (s64)offset + t.SrcY * stride + t.SrcX;
+        s64 last = first + (t.Height - 1) * stride + t.Width - 1;
+        if (first < 0) throw new ArrayIndexOutOfBoundsException(as_index(first), a.length);
+        if (last >= a.length) throw new ArrayIndexOutOfBoundsException(as_index(last), a.length);
+        s->CopyRect((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
+                    reinterpret_cast<const u32*>(a.elements) + first, (unsigned)stride, false);
+    });
+}
+
+// Screen pixels that are 0 become transparent, all others opaque.
+JNIEXPORT void JNICALL Java_fa_ea(JNIEnv* env, jobject, jlong sprite, jint dx, jint dy, jint w, jint h, jint sx,
+                                  jint sy) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        u32* screen = colour_buffer(tk);
+        Sprite_c* s = Sprite_c::from_address(sprite);
+        require_size(w, h);
+        Sprite_c::Transfer_s t{sx, sy, dx, dy, w, h};
+        if (!t.Clip(tk.m_Width, tk.m_Height, s->m_Width, s->m_Height)) return;
+        s->CopyRect((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
+                    screen + t.SrcY * tk.m_Width + t.SrcX, (unsigned)tk.m_Width, true);
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_j(JNIEnv* env, jobject, jlong sprite, jint sx, jint sy, jint channel) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        u32* screen = colour_buffer(tk);
+        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::Transfer_s t{sx, sy, 0, 0, s->m_Width, s->m_Height};
+        if (!t.Clip(tk.m_Width, tk.m_Height, s->m_Width, s->m_Height)) return;
+        s->CopyRectAlpha((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
+                         screen + t.SrcY * tk.m_Width + t.SrcX, (unsigned)tk.m_Width, (unsigned)channel);
+    });
+}
+
+// --- draws ------------------------------------------------------------------------------
+
+JNIEXPORT void JNICALL Java_fa_Y(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint colourOp, jint colour,
+                                 jint blendMode) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::Renderer_t draw = Sprite_c::UnscaledRenderer(colourOp, blendMode);
+        if (!tk.m_pColourBuffer || !draw) return;
+        Sprite_c::RenderParams_s p{};
+        p.X = x;
+        p.Y = y;
+        p.Colour = (u32)colour;
+        (s->*draw)(p, Sprite_c::Target_s::of(tk));
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_o(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jlong mask, jint maskX,
+                                 jint maskY) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::RenderParams_s p{};
+        p.X = x;
+        p.Y = y;
+        p.pMask = clippingmask::from_address(mask);
+        p.MaskX = maskX;
+        p.MaskY = maskY;
+        if (!tk.m_pColourBuffer) return;
+        s->Render<Sprite_c::ColourOp_None, Sprite_c::BlendMode_Alpha, false, true, true, false>(
+            p, Sprite_c::Target_s::of(tk));
+    });
+}
+
+}  // extern "C"

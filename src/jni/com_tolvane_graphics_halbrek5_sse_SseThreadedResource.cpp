@@ -1,0 +1,54 @@
+// JNI glue of the thread-resource peer (Java class "a").
+#include <jni.h>
+
+#include "core/objconvert.h"
+#include "toolkit/threadresource.h"
+#include "toolkit/toolkit.h"
+#include "util/exception.h"
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint first, jint second) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        threadresource* tr = new threadresource(tk, first, second);
+        try {
+            objconvert::set_threadresource(env, self, tr);
+        } catch (...) {
+            delete tr;
+            throw;
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboolean) {
+    export_guard(env, [&] {
+        if (address) delete threadresource::from_address(address);
+        objconvert::set_threadresource(env, self, nullptr);
+    });
+}
+
+JNIEXPORT void JNICALL Java_a_JA(JNIEnv*, jobject, jlong address) {
+    threadresource* tr = objconvert::from_jlong<threadresource>(address);
+    if (threadresource::is_live(tr)) tr->linkthread();
+}
+
+JNIEXPORT void JNICALL Java_a_UA(JNIEnv*, jobject, jlong address) {
+    threadresource* tr = objconvert::from_jlong<threadresource>(address);
+    if (threadresource::is_live(tr)) tr->unlinkthread();
+}
+
+JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint x1, jint y1, jint x2, jint y2,
+                                jint colour, jint width, jint type) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.line_thick(*threadresource::from_address(address), x1, y1, x2, y2, (u32)colour, width, (u32)type);
+    });
+}
+
+JNIEXPORT void JNICALL Java_a_ra(JNIEnv*, jobject, jlong, jfloat x1, jfloat y1, jfloat x2, jfloat y2, jfloat x3,
+                                 jfloat y3, jint colour1, jint colour2, jint colour3) {
+    toolkit::triangle_2d(x1, y1, x2, y2, x3, y3, (u32)colour1, (u32)colour2, (u32)colour3);
+}
+
+}  // extern "C"

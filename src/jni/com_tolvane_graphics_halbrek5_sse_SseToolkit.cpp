@@ -1,0 +1,355 @@
+// JNI glue of the toolkit peer (Java class "ja").
+#include <jni.h>
+
+#include <cstring>
+
+#include "core/objconvert.h"
+#include "raster/Rasterizer.h"
+#include "sprite/Sprite.h"
+#include "toolkit/DepthBuffer.h"
+#include "toolkit/clippingmask.h"
+#include "toolkit/toolkit.h"
+#include "util/array/copiedjniarray.h"
+#include "util/array/pinnedjniarray.h"
+#include "util/exception.h"
+#include "util/memorymanager/allocatedmemory.h"
+
+using objconvert::get_toolkit;
+using objconvert::set_toolkit;
+
+namespace {
+// The 16 floats of a Java matrix, row by row.
+Matrix_c read_matrix(JNIEnv* env, jfloatArray array) {
+    pinned_jfloatArrayRO::env = env;
+    pinned_jfloatArrayRO m(array);
+    m.require(16);
+    return Matrix_c(m.elements);
+}
+
+void write_four(JNIEnv* env, jintArray out, const int* values) {
+    pinned_jintArrayRW::env = env;
+    pinned_jintArrayRW a(out);
+    a.require(4);
+    for (int i = 0; i < 4; ++i) a.elements[i] = values[i];
+}
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSource, jint textureCount,
+                                 jint) {
+    export_guard(env, [&] {
+        if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
+        toolkit* tk = new toolkit(env, self, textureSource, textureCount);
+        try {
+            set_toolkit(env, self, tk);
+        } catch (...) {
+            delete tk;
+            throw;
+        }
+        toolkit::m_pInstance = tk;
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean) {
+    export_guard(env, [&] {
+        toolkit* tk = get_toolkit(env, self);
+        delete tk;
+        set_toolkit(env, self, nullptr);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_da(JNIEnv* env, jobject) {
+    export_guard(env, [&] { toolkit::instance().quit(); });
+}
+
+JNIEXPORT void JNICALL Java_ja_n(JNIEnv* env, jobject, jobject pool) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.m_pCurrentPool = objconvert::get_memorypool(env, pool);
+    });
+}
+
+JNIEXPORT jint JNICALL Java_ja_za(JNIEnv*, jobject) { return (jint)allocatedmemory::allocated_size; }
+
+JNIEXPORT jint JNICALL Java_ja_j(JNIEnv*, jobject) { return 0; }
+
+JNIEXPORT void JNICALL Java_ja_N(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint, jint, jint, jint) {}
+
+JNIEXPORT void JNICALL Java_ja_k(JNIEnv* env, jobject) {
+    export_guard(env, [&] { toolkit::instance().resetviewport(); });
+}
+
+JNIEXPORT void JNICALL Java_ja_A(JNIEnv* env, jobject, jint x, jint y, jint w, jint h) {
+    export_guard(env, [&] { toolkit::instance().setviewport(x, y, w, h); });
+}
+
+JNIEXPORT void JNICALL Java_ja_GA(JNIEnv* env, jobject, jfloat minZ, jfloat maxZ) {
+    export_guard(env, [&] { toolkit::instance().setviewportdepth(minZ, maxZ); });
+}
+
+JNIEXPORT void JNICALL Java_ja_xa(JNIEnv* env, jobject, jintArray out) {
+    export_guard(env, [&] {
+        toolkit::instance();
+        const Rasterizer_n::Viewport_s* v = Rasterizer_n::GetViewport();
+        int values[4] = {v->X, v->Y, v->Width, v->Height};
+        write_four(env, out, values);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_r(JNIEnv* env, jobject, jint l, jint t, jint r, jint b) {
+    export_guard(env, [&] { toolkit::instance().setclipping(l, t, r, b); });
+}
+
+JNIEXPORT void JNICALL Java_ja_o(JNIEnv* env, jobject, jint l, jint t, jint r, jint b) {
+    export_guard(env, [&] { toolkit::instance().setsubclipping(l, t, r, b); });
+}
+
+JNIEXPORT void JNICALL Java_ja_L(JNIEnv* env, jobject) {
+    export_guard(env, [&] { toolkit::instance().resetclipping(); });
+}
+
+JNIEXPORT void JNICALL Java_ja_qa(JNIEnv* env, jobject, jintArray out) {
+    export_guard(env, [&] {
+        int values[4];
+        toolkit::instance().getclipping(values);
+        write_four(env, out, values);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_AA(JNIEnv* env, jobject, jfloatArray matrix) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.set_camera(read_matrix(env, matrix));
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_wa(JNIEnv* env, jobject, jfloatArray matrix) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.set_projection(read_matrix(env, matrix));
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_c(JNIEnv* env, jobject, jint colour, jint distance, jint) {
+    export_guard(env, [&] { toolkit::instance().set_fog((u32)colour, distance); });
+}
+
+JNIEXPORT void JNICALL Java_ja_m(JNIEnv* env, jobject, jint colour, jfloat front, jfloat back, jfloat x,
+                                 jfloat y, jfloat z) {
+    export_guard(env, [&] { toolkit::instance().set_globalsun(colour, front, back, x, y, z); });
+}
+
+JNIEXPORT void JNICALL Java_ja_IA(JNIEnv* env, jobject, jfloat ambient) {
+    export_guard(env, [&] { toolkit::instance().set_globalambient(ambient); });
+}
+
+JNIEXPORT void JNICALL Java_ja_Q(JNIEnv* env, jobject, jint count, jintArray lights,
+                                 jfloatArray intensities) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        // Copied, not pinned: two arrays, and the length queries are JNI calls.
+        copied_jintArrayRO::env = env;
+        copied_jfloatArrayRO::env = env;
+        int n = count <= 4 ? count : 4;
+        if (n > 0) {
+            if (!lights || !intensities) throw new NullPointerException();
+            s32 nl = env->GetArrayLength(lights), ni = env->GetArrayLength(intensities);
+            if (nl < 5 * n) throw new ArrayIndexOutOfBoundsException(nl, nl);
+            if (ni < n) throw new ArrayIndexOutOfBoundsException(ni, ni);
+        }
+        copied_jintArrayRO l(n > 0 ? lights : nullptr);
+        copied_jfloatArrayRO f(n > 0 ? intensities : nullptr);
+        tk.set_pointlights(count, l.elements, f.elements);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_M(JNIEnv* env, jobject, jint level, jint colour, jint range, jint ignored) {
+    export_guard(env, [&] { toolkit::instance().underwatermode_enable(level, colour, range, ignored); });
+}
+
+JNIEXPORT void JNICALL Java_ja_JA(JNIEnv* env, jobject, jint level, jint colour, jint range, jint ignored) {
+    export_guard(env, [&] { toolkit::instance().underwatermode_adjust(level, colour, range, ignored); });
+}
+
+JNIEXPORT void JNICALL Java_ja_O(JNIEnv* env, jobject) {
+    export_guard(env, [&] { toolkit::instance().underwatermode_disable(); });
+}
+
+JNIEXPORT void JNICALL Java_ja_J(JNIEnv* env, jobject, jint resolution) {
+    export_guard(env, [&] { toolkit::instance().set_shadow_resolution(resolution); });
+}
+
+JNIEXPORT void JNICALL Java_ja_RA(JNIEnv* env, jobject, jboolean flag) {
+    export_guard(env, [&] { toolkit::instance().set_zwrite(flag == 1); });
+}
+
+// The active canvas: a null peer, or one whose canvas is destroyed, leaves no render target.
+JNIEXPORT void JNICALL Java_ja_PA(JNIEnv* env, jobject, jobject canvasPeer) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.set_active_canvas(canvasPeer ? objconvert::get_canvas(env, canvasPeer) : nullptr);
+    });
+}
+
+// Offscreen target: a sprite and/or a depth buffer by native address, 0 for none.
+JNIEXPORT void JNICALL Java_ja_d(JNIEnv* env, jobject, jlong sprite, jlong depthBuffer) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.start_offscreen_render(sprite ? Sprite_c::from_address(sprite) : nullptr,
+                                  depthBuffer ? DepthBuffer_c::from_address(depthBuffer) : nullptr);
+    });
+}
+
+// Texture upload: the texel array stays pinned through the blur, which calls nothing in Java.
+JNIEXPORT void JNICALL Java_ja_F(JNIEnv* env, jobject, jshort id, jintArray texels,
+                                 jshort averagecolour, jint alphamode, jbyte type, jbyte extraByteA,
+                                 jint extraWordA, jboolean extraFlagA, jbyte greymix, jbyte brighten,
+                                 jbyte speedU, jbyte speedV, jboolean omit, jboolean dropfaces,
+                                 jboolean extraFlagB, jboolean wrapU, jboolean wrapV,
+                                 jbyte extraByteB, jboolean extraFlagC, jboolean extraFlagD,
+                                 jint extraWordB) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        pinned_jintArrayRW::env = env;
+        pinned_jintArrayRW a(texels);
+        tk.upload_texture((u16)id, a, (u16)averagecolour, alphamode, (u8)type, (u8)extraByteA,
+                          (u32)extraWordA, extraFlagA != 0, (u8)greymix, (u8)brighten, (s8)speedU,
+                          (s8)speedV, omit != 0, dropfaces != 0, extraFlagB != 0, wrapU != 0,
+                          wrapV != 0, (u8)extraByteB, extraFlagC != 0, extraFlagD != 0,
+                          (u32)extraWordB);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_V(JNIEnv* env, jobject, jshort id, jshort averagecolour,
+                                 jint alphamode, jbyte type, jbyte extraByteA, jint extraWordA,
+                                 jboolean extraFlagA, jbyte greymix, jbyte brighten, jbyte speedU,
+                                 jbyte speedV, jboolean omit, jboolean dropfaces,
+                                 jboolean extraFlagB, jboolean wrapU, jboolean wrapV,
+                                 jbyte extraByteB, jboolean extraFlagC, jboolean extraFlagD,
+                                 jint extraWordB) {
+    export_guard(env, [&] {
+        toolkit::instance().upload_texturemetrics(
+            (u16)id, (u16)averagecolour, alphamode, (u8)type, (u8)extraByteA, (u32)extraWordA,
+            extraFlagA != 0, (u8)greymix, (u8)brighten, (s8)speedU, (s8)speedV, omit != 0,
+            dropfaces != 0, extraFlagB != 0, wrapU != 0, wrapV != 0, (u8)extraByteB,
+            extraFlagC != 0, extraFlagD != 0, (u32)extraWordB);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_Y(JNIEnv* env, jobject, jint time) {
+    export_guard(env, [&] { toolkit::instance().service(time); });
+}
+
+// --- 2D primitives ---------------------------------------------------------------
+
+namespace {
+// The mask of a clipping-mask peer; a destroyed one holds none.
+const clippingmask& find_mask(JNIEnv* env, jobject peer) {
+    clippingmask* mask = objconvert::get_clippingmask(env, peer);
+    if (!mask) throw new NullPointerException();
+    return *mask;
+}
+}  // namespace
+
+JNIEXPORT void JNICALL Java_ja_ba(JNIEnv* env, jobject, jint flags, jint colour) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        if (flags & 1) tk.cls((u32)colour);
+        if (flags & 2) {
+            const u32 farthest = 0x7F7FC99E;  // 3.4e38
+            float value;
+            std::memcpy(&value, &farthest, sizeof value);
+            tk.zbuffer_clear(0, 0, tk.m_Width, tk.m_Height, value);
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_B(JNIEnv* env, jobject, jint x, jint y, jint w, jint h, jint colour,
+                                 jint type) {
+    export_guard(env, [&] { toolkit::instance().rect_fill(x, y, w, h, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_CA(JNIEnv* env, jobject, jint x, jint y, jint radius, jint colour,
+                                  jint type) {
+    export_guard(env, [&] { toolkit::instance().circle_fill(x, y, 0, radius, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_b(JNIEnv* env, jobject, jint x, jint y, jint radius, jint colour,
+                                 jint type) {
+    export_guard(env, [&] { toolkit::instance().circle_outline(x, y, 0, radius, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_XA(JNIEnv* env, jobject, jint x, jint y, jint length, jint colour,
+                                  jint type) {
+    export_guard(env, [&] { toolkit::instance().line_h(x, y, length, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_G(JNIEnv* env, jobject, jint x, jint y, jint length, jint colour,
+                                 jint type) {
+    export_guard(env, [&] { toolkit::instance().line_v(x, y, length, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_YA(JNIEnv* env, jobject, jint x1, jint y1, jint x2, jint y2,
+                                  jint colour, jint type) {
+    export_guard(env, [&] { toolkit::instance().line(x1, y1, x2, y2, (u32)colour, (u32)type); });
+}
+
+JNIEXPORT void JNICALL Java_ja_R(JNIEnv* env, jobject, jint x1, jint y1, jint x2, jint y2,
+                                 jint colour, jint type, jobject mask, jint mx, jint my) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.line(x1, y1, x2, y2, (u32)colour, (u32)type, find_mask(env, mask), mx, my);
+    });
+}
+
+JNIEXPORT void JNICALL Java_ja_DA(JNIEnv* env, jobject, jint colour, jobject mask, jint x, jint y) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        tk.cls_masked((u32)colour, find_mask(env, mask), x, y);
+    });
+}
+
+JNIEXPORT jintArray JNICALL Java_ja_E(JNIEnv* env, jobject, jint x, jint y, jint w, jint h) {
+    jintArray result = nullptr;
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        if (w < 0 || h < 0) throw new IllegalArgumentException("negative area size");
+        s64 n = (s64)w * h;  // product in 64 bits: w*h can exceed 2^31
+        if (n > INT32_MAX) throw new IllegalArgumentException("area too large");
+        jintArray array = env->NewIntArray((jsize)n);
+        throw_if_java_exception(env);
+        {
+            pinned_jintArrayRW::env = env;
+            pinned_jintArrayRW out(array);
+            tk.getarea(x, y, w, h, out);
+        }
+        result = array;
+    });
+    return result;
+}
+
+JNIEXPORT void JNICALL Java_ja_BA(JNIEnv* env, jobject, jint x, jint y, jint w, jint h, jintArray src,
+                                  jint offset, jint stride) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        pinned_jintArrayRO::env = env;
+        pinned_jintArrayRO a(src);
+        tk.setarea(x, y, w, h, a, offset, stride);
+    });
+}
+
+// Guarded only for the missing toolkit: the scroll itself cannot fail.
+JNIEXPORT void JNICALL Java_ja_VA(JNIEnv* env, jobject, jint dx, jint dy) {
+    export_guard(env, [&] {
+        toolkit& tk = toolkit::instance();
+        if (tk.m_pColourBuffer && tk.m_pDepthBuffer)
+            tk.scroll<true, true>(dx, dy);
+        else if (tk.m_pColourBuffer)
+            tk.scroll<true, false>(dx, dy);
+        else if (tk.m_pDepthBuffer)
+            tk.scroll<false, true>(dx, dy);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,781 @@
+#pragma once
+// The triangle template: set-up, half triangles and spans of aligned quads. Only the files
+// that compile instances include it; callers see the declarations in Rasterizer.h.
+//
+// Formats:
+//   colour and fog-term lanes are u16 8.8 (channel byte x 256 plus a fraction); their steps
+//   are truncated and saturated to s16, and running values wrap at 16 bits;
+//   positions, depths and texture coordinates are floats; every reciprocal is the SSE
+//   estimate (relative error <= 1.5 * 2^-12), never a division;
+//   rows come from y by truncation and cover [row(top), row(bottom)); span ends come from x
+//   by rounding to nearest even and cover [round(xL), round(xR)); byte masks truncate x.
+#include <cstddef>
+#include <cstring>
+
+#include "raster/Rasterizer.h"
+#include "raster/SSEMath.h"
+
+namespace Rasterizer_n {
+
+#define VANTREL_RASTER_PARAMS                                                                      \
+    ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransform, bool FogEnabled,    \
+        BlendMode_e Blend, bool ColourKey, bool ShadowMap, bool ZWrite, bool ColourWrite, bool ZTest
+#define VANTREL_RASTER_ARGS \
+    S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite, ColourWrite, ZTest
+
+// ---- Clipping ----------------------------------------------------------------------------
+// Rows [top, bottom) that triangles may fill: the viewport's rows within the target.
+VANTREL_INLINE void RowBounds(s32& top, s32& bottom) {
+    const s64 t = m_Viewport.Y > 0 ? m_Viewport.Y : 0;
+    s64 b = (s64)m_Viewport.Y + m_Viewport.Height;
+    if (b > m_TargetHeight) b = m_TargetHeight;
+    top = (s32)t;
+    bottom = (s32)(b > t ? b : t);
+}
+
+// Columns [left, right) that spans may fill: the viewport's columns within the target and
+// the pitch, so no quad that holds a drawn pixel lies outside a row of the buffers.
+VANTREL_INLINE void ColumnBounds(s32& left, s32& right) {
+    const s64 l = m_Viewport.X > 0 ? m_Viewport.X : 0;
+    s64 r = (s64)m_Viewport.X + m_Viewport.Width;
+    if (r > m_TargetWidth) r = m_TargetWidth;
+    if (r > m_ScreenPitch) r = m_ScreenPitch;
+    left = (s32)l;
+    right = (s32)(r > l ? r : l);
+}
+
+// ---- Set-up helpers ------------------------------------------------------------------------
+// Every interpolated quantity is carried as a left/right pair along the three edges: the
+// upper edge (top to middle), the long edge (top to bottom) and the lower edge (middle to
+// bottom). The upper half takes its sides from the upper and long edges; the lower half
+// keeps the long edge's side and restarts the other at the middle vertex.
+
+// Reciprocal estimate of an edge's row count, broadcast. An edge without rows gets about
+// 1e6, so its steps are about 1e6 times its delta; they are never stepped.
+VANTREL_INLINE __m128 RowReciprocal(s64 rows) {
+    float f = (float)rows;
+    const float tiny = 1e-6f;  // bits 0x358637BD
+    return SSEMath::rcp_estimate(SSEMath::broadcast(f > tiny ? f : tiny));
+}
+
+// A pair of two float quantities (a, b), each vertex value held as (a, b, a, b).
+struct PairEdges_s {
+    __m128 Top, Mid;           // vertex values
+    __m128 Upper, Long, Lower; // per-row steps of the three edges
+};
+
+VANTREL_INLINE PairEdges_s PairEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
+                                     __m128 kW) {
+    PairEdges_s e;
+    e.Top = top;
+    e.Mid = mid;
+    e.Upper = _mm_mul_ps(_mm_sub_ps(mid, top), kU);
+    e.Long = _mm_mul_ps(_mm_sub_ps(bottom, top), kL);
+    e.Lower = _mm_mul_ps(_mm_sub_ps(bottom, mid), kW);
+    return e;
+}
+
+// Upper half: values at the first drawn row, skip rows below the top vertex.
+VANTREL_INLINE void StartPair(const PairEdges_s& e, bool longLeft, __m128 skip, __m128& values,
+                              __m128& steps) {
+    steps = longLeft ? _mm_movelh_ps(e.Long, e.Upper) : _mm_movelh_ps(e.Upper, e.Long);
+    values = _mm_add_ps(e.Top, _mm_mul_ps(skip, steps));
+}
+
+// Lower half: the side that is not the long edge restarts at the middle vertex, m rows on.
+VANTREL_INLINE void RestartPair(const PairEdges_s& e, bool longLeft, __m128 m, __m128& values,
+                                __m128& steps) {
+    const __m128 restart = _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower));
+    if (longLeft) {
+        values = _mm_shuffle_ps(values, restart, _MM_SHUFFLE(3, 2, 1, 0));
+        steps = _mm_shuffle_ps(steps, e.Lower, _MM_SHUFFLE(3, 2, 1, 0));
+    } else {
+        values = _mm_shuffle_ps(restart, values, _MM_SHUFFLE(3, 2, 1, 0));
+        steps = _mm_shuffle_ps(e.Lower, steps, _MM_SHUFFLE(3, 2, 1, 0));
+    }
+}
+
+// Four 16-bit lanes (B, G, R, A) from float vertex values: each vertex's lanes are its value
+// truncated and clamped to 0..65535; each edge's step is (difference x reciprocal) truncated
+// and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
+struct LaneEdges_s {
+    __m128i Top, Mid;
+    __m128i Upper, Long, Lower;
+};
+
+VANTREL_INLINE __m128i LaneStep(__m128 from, __m128 to, __m128 k) {
+    const __m128i i = SSEMath::truncate_to_int(_mm_mul_ps(_mm_sub_ps(to, from), k));
+    return SSEMath::saturate_s32_to_s16(i, i);
+}
+VANTREL_INLINE __m128i LaneValue(__m128 v) {
+    const __m128i i = SSEMath::truncate_to_int(v);
+    return SSEMath::saturate_s32_to_u16(i, i);
+}
+
+VANTREL_INLINE LaneEdges_s LaneEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
+                                     __m128 kW) {
+    LaneEdges_s e;
+    e.Top = LaneValue(top);
+    e.Mid = LaneValue(mid);
+    e.Upper = LaneStep(top, mid, kU);
+    e.Long = LaneStep(top, bottom, kL);
+    e.Lower = LaneStep(mid, bottom, kW);
+    return e;
+}
+
+// 16-bit multiplies keep the low 16 bits of the product: skipped rows wrap like the steps.
+VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __m128i& values,
+                               __m128i& steps) {
+    steps = longLeft ? SSEMath::join64(e.Long, e.Upper) : SSEMath::join64(e.Upper, e.Long);
+    values = _mm_add_epi16(e.Top, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)skip), steps));
+}
+
+VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, bool longLeft, s64 m, __m128i& values,
+                                 __m128i& steps) {
+    const __m128i restart = _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+    if (longLeft) {
+        values = SSEMath::join64(values, restart);
+        steps = SSEMath::join64(steps, e.Lower);
+    } else {
+        values = SSEMath::join64(restart, values);
+        steps = SSEMath::join64(e.Lower, steps);
+    }
+}
+
+// Vertex colour widened to floats (exact).
+VANTREL_INLINE __m128 ColourFloats(__m128i lanes) {
+    return _mm_cvtepi32_ps(SSEMath::widen_low_u16(lanes));
+}
+
+// Fog of the three vertices in record order: c[i] becomes the modulating colour, f[i] the
+// additive fog term. Each 1 - factor is formed first; a distance product that is not a
+// number gives 0, because the maximum with 0 comes before the minimum with 1.
+template <FogMode_e Fog>
+VANTREL_INLINE void FogVertices(const Triangle_s& t, __m128* c, __m128* f) {
+    constexpr bool Height = Fog == FogMode_Height || Fog == FogMode_HeightAndDistance;
+    constexpr bool Distance = Fog == FogMode_Distance || Fog == FogMode_HeightAndDistance;
+    const __m128 one = _mm_set1_ps(1.0f);
+    alignas(16) float hf[4], df[4];
+    if constexpr (Height) _mm_store_ps(hf, _mm_load_ps(&t.FogFactors.x));
+    if constexpr (Distance) {
+        const __m128 z = _mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 0.0f);
+        __m128 d = _mm_mul_ps(_mm_sub_ps(z, _mm_set1_ps(m_DistanceFogStart)),
+                              _mm_set1_ps(m_InvDistanceFogRange));
+        d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), one);
+        _mm_store_ps(df, d);
+    }
+    const __m128 H = _mm_load_ps(&t.FogColour.x);
+    const __m128 D = _mm_load_ps(m_DistanceFogColour);
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (Fog == FogMode_Height) {
+            const __m128 h = _mm_set1_ps(hf[i]);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, h));
+            f[i] = _mm_mul_ps(h, H);
+        } else if constexpr (Fog == FogMode_Distance) {
+            const __m128 d = _mm_set1_ps(df[i]);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, d));
+            f[i] = _mm_mul_ps(d, D);
+        } else if constexpr (Fog == FogMode_HeightAndDistance) {
+            const __m128 h = _mm_set1_ps(hf[i]);
+            const __m128 d = _mm_set1_ps(df[i]);
+            const __m128 keep = _mm_sub_ps(one, d);
+            c[i] = _mm_mul_ps(_mm_mul_ps(c[i], _mm_sub_ps(one, h)), keep);
+            f[i] = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h, H), keep), _mm_mul_ps(d, D));
+        }
+    }
+}
+
+// ---- Spans -----------------------------------------------------------------------------------
+
+// One span: its first pixel, length and the per-pixel values; the constants of the half
+// triangle ride along so the quad loop keeps them in registers.
+struct alignas(16) HorizontalLine_s {
+    u32* pColour;
+    float* pDepth;
+    s32 Count;
+    float Z, DZ;              // depth of the first pixel, step per pixel
+    __m128i Colour;           // 8.8 lanes of the first pixel, twice
+    __m128i ColourStep;       // per pixel, twice
+    __m128i Fog, FogStep;     // fog term, like the colour
+    __m128 TexCoord;          // (u/z, v/z) of the first pixel, twice
+    __m128 TexCoordStep;      // (du, dv), twice
+    // Constant over a half triangle.
+    __m128i FlatColour;       // broadcast 0xAARRGGBB
+    __m128i SourceWeight;     // constant alpha: a (Gouraud) or a * 256 (textured) per lane
+    __m128i DestWeight;       // 256 - a per lane
+    __m128i ShadowShift;      // shift count zero-extended to 64 bits
+    __m128 TexScale, TexOffset;
+    const u32* pTexels;
+    const u8* pShadowMap;
+};
+
+// Running values from quad to quad and the shaded quad.
+struct alignas(16) HLineIterationData_s {
+    __m128 Z;                      // depths of lanes 0-3
+    __m128i Colour01, Colour23;    // 8.8 colour of pixels 0, 1 and 2, 3
+    __m128i Fog01, Fog23;
+    __m128 TexCoord01, TexCoord23; // (u/z, v/z) of pixels 0, 1 and 2, 3
+    u32 MaskBits;                  // lanes written, one bit per lane
+    __m128i Shade01, Shade23;      // textured colour on the byte scale (up to 509), unblended
+};
+
+// Repeat-addressed texel indices of a quad, column + 256 x row as 16-bit words: the
+// coordinates are masked to 7 bits (two's complement, so negatives wrap) and packed.
+VANTREL_INLINE __m128i RepeatTexelWords(__m128 uv01, __m128 uv23) {
+    const __m128i seven = _mm_set1_epi32(127);
+    const __m128i a = _mm_and_si128(SSEMath::truncate_to_int(uv01), seven);
+    const __m128i b = _mm_and_si128(SSEMath::truncate_to_int(uv23), seven);
+    return _mm_packs_epi32(a, b);
+}
+
+// Shadow-map indices of a quad at the untransformed coordinates: (coordinate >> s)
+// saturated to 0..255 for column and row.
+VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, __m128 p23) {
+    const __m128i a = _mm_sra_epi32(SSEMath::truncate_to_int(p01), line.ShadowShift);
+    const __m128i b = _mm_sra_epi32(SSEMath::truncate_to_int(p23), line.ShadowShift);
+    return _mm_packs_epi32(a, b);
+}
+
+// Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
+VANTREL_INLINE __m128i GatherTexels(const u32* tex, u64 w) {
+    using SSEMath::word;
+    const __m128i t0 = _mm_cvtsi32_si128((int)tex[word<0>(w)]);
+    const __m128i t1 = _mm_cvtsi32_si128((int)tex[word<1>(w)]);
+    const __m128i t2 = _mm_cvtsi32_si128((int)tex[word<2>(w)]);
+    const __m128i t3 = _mm_cvtsi32_si128((int)tex[word<3>(w)]);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
+}
+
+// The map bytes at the 16-bit indices of w, each shifted left by 8 and spread over the four
+// lanes of its pixel. Lanes outside the quad's mask carry coordinates extrapolated past the
+// triangle; their index is cleared so that they read the map's first byte, and no read
+// leaves the map.
+VANTREL_INLINE void GatherShadow(const u8* map, u64 w, u32 maskBits, __m128i& s01, __m128i& s23) {
+    using SSEMath::word;
+    static const u64 MaskWords[16] = {
+        0x0000000000000000ull, 0x000000000000FFFFull, 0x00000000FFFF0000ull, 0x00000000FFFFFFFFull,
+        0x0000FFFF00000000ull, 0x0000FFFF0000FFFFull, 0x0000FFFFFFFF0000ull, 0x0000FFFFFFFFFFFFull,
+        0xFFFF000000000000ull, 0xFFFF00000000FFFFull, 0xFFFF0000FFFF0000ull, 0xFFFF0000FFFFFFFFull,
+        0xFFFFFFFF00000000ull, 0xFFFFFFFF0000FFFFull, 0xFFFFFFFFFFFF0000ull, 0xFFFFFFFFFFFFFFFFull};
+    w &= MaskWords[maskBits];  // maskBits < 16: a movemask of four lanes
+    const u64 m = (u64)map[word<0>(w)] | (u64)map[word<1>(w)] << 16 | (u64)map[word<2>(w)] << 32 |
+                  (u64)map[word<3>(w)] << 48;
+    __m128i b = SSEMath::from64(m << 8);
+    b = _mm_unpacklo_epi16(b, b);
+    s01 = _mm_unpacklo_epi32(b, b);
+    s23 = _mm_unpackhi_epi32(b, b);
+}
+
+// The colours of one quad of a textured span: perspective, shadow map, texture transform,
+// texel fetch, shadow and texel multiplies, fog term.
+template <ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransform, bool FogEnabled,
+          BlendMode_e Blend, bool ColourKey, bool ShadowMap>
+VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterationData_s& it) {
+    static_assert(S == ShadeMode_Textured, "only the single-texture shade mode is textured here");
+    static_assert(U == V && U != TexAddress_Clamp, "repeat and wrap addressing compile alike");
+    const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
+    const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
+    __m128 t01 = p01, t23 = p23;
+    if constexpr (TexTransform) {
+        if constexpr (ShadowMap) {
+            t01 = _mm_mul_ps(t01, line.TexScale);
+            t23 = _mm_mul_ps(t23, line.TexScale);
+        }
+        t01 = _mm_add_ps(t01, line.TexOffset);
+        t23 = _mm_add_ps(t23, line.TexOffset);
+    }
+    // Texel indices in the low half, map indices in the high half: one pack for both.
+    const __m128i texWords = RepeatTexelWords(t01, t23);
+    __m128i mapWords = texWords;
+    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    const __m128i indices = _mm_packus_epi16(texWords, mapWords);
+    const __m128i texels = GatherTexels(line.pTexels, SSEMath::low64(indices));
+    __m128i c01 = it.Colour01, c23 = it.Colour23;
+    if constexpr (ShadowMap) {
+        __m128i s01, s23;
+        GatherShadow(line.pShadowMap, SSEMath::low64(_mm_unpackhi_epi64(indices, indices)), it.MaskBits, s01, s23);
+        c01 = _mm_mulhi_epu16(c01, s01);
+        c23 = _mm_mulhi_epu16(c23, s23);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s01 = _mm_mulhi_epu16(c01, _mm_unpacklo_epi8(texels, zero));
+    __m128i s23 = _mm_mulhi_epu16(c23, _mm_unpackhi_epi8(texels, zero));
+    if constexpr (FogEnabled) {
+        s01 = _mm_adds_epu16(s01, _mm_srli_epi16(it.Fog01, 8));
+        s23 = _mm_adds_epu16(s23, _mm_srli_epi16(it.Fog23, 8));
+    }
+    it.Shade01 = s01;
+    it.Shade23 = s23;
+}
+
+// The four pixels that a quad writes, blended with the colour buffer where the blend says.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE __m128i ShadeQuad(const HorizontalLine_s& line, HLineIterationData_s& it, const u32* pc) {
+    if constexpr (S == ShadeMode_Flat) {
+        return line.FlatColour;
+    } else {
+        __m128i s01, s23;
+        if constexpr (S == ShadeMode_Gouraud) {
+            s01 = it.Colour01;
+            s23 = it.Colour23;
+        } else {
+            HLineIterationBody<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap>(line, it);
+            s01 = it.Shade01;
+            s23 = it.Shade23;
+        }
+        if constexpr (Blend == BlendMode_Opaque) {
+            if constexpr (S == ShadeMode_Gouraud) {
+                s01 = _mm_srli_epi16(s01, 8);
+                s23 = _mm_srli_epi16(s23, 8);
+            }
+            return _mm_packus_epi16(s01, s23);
+        } else {
+            static_assert(Blend == BlendMode_ConstantAlpha, "texel-alpha blending is not built here");
+            // p = s * weight >> 16, q = (d << 8) * (256 - a) >> 16; the sum fits 16 bits.
+            const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(pc));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i r01 = _mm_add_epi16(_mm_mulhi_epu16(s01, line.SourceWeight),
+                                              _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dst), line.DestWeight));
+            const __m128i r23 = _mm_add_epi16(_mm_mulhi_epu16(s23, line.SourceWeight),
+                                              _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dst), line.DestWeight));
+            return _mm_packus_epi16(r01, r23);
+        }
+    }
+}
+
+// Writes one quad: Masked merges the lanes of mask into what the buffers hold, otherwise the
+// quad is stored whole.
+template <bool ZWrite, bool ColourWrite, bool Masked>
+VANTREL_INLINE void PlotQuadMasked(u32* pc, float* pd, __m128i colour, __m128 mask, __m128 z) {
+    if constexpr (ColourWrite) {
+        if constexpr (Masked)
+            SSEMath::store_quad_masked(pc, colour, _mm_castps_si128(mask));
+        else
+            _mm_store_si128(reinterpret_cast<__m128i*>(pc), colour);
+    }
+    if constexpr (ZWrite) {
+        if constexpr (Masked)
+            SSEMath::store_quad_masked(pd, z, mask);
+        else
+            _mm_store_ps(pd, z);
+    }
+}
+
+// Which running values an instance carries.
+template <VANTREL_RASTER_PARAMS>
+struct SpanTraits {
+    static constexpr bool Textured = S == ShadeMode_Textured;
+    static constexpr bool Colours = ColourWrite && (S == ShadeMode_Gouraud || Textured);
+    static constexpr bool FogTerm = FogEnabled && Textured;
+    static constexpr bool DepthWrite = ZWrite && ZTest;
+    static constexpr bool Writes = ColourWrite || DepthWrite;
+    static constexpr bool Depth = Writes && (ZTest || Textured);
+};
+
+// One quad: depth test, shading, write. Edge marks the head and tail quads, whose lanes
+// outside the span are masked off.
+template <VANTREL_RASTER_PARAMS, bool Edge>
+VANTREL_INLINE void RenderQuad(const HorizontalLine_s& line, HLineIterationData_s& it, u32* pc, float* pd,
+                               __m128 edgeMask) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    __m128 mask;
+    int bits;
+    if constexpr (ZTest) {
+        mask = _mm_cmple_ps(it.Z, _mm_load_ps(pd));  // ordered: NaN on either side fails
+        if constexpr (Edge) mask = _mm_and_ps(mask, edgeMask);
+        bits = _mm_movemask_ps(mask);
+        if (bits == 0) return;
+    } else if constexpr (Edge) {
+        mask = edgeMask;
+        bits = _mm_movemask_ps(mask);
+    } else {
+        mask = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        bits = 15;
+    }
+    it.MaskBits = (u32)bits;
+    __m128i colour = _mm_setzero_si128();
+    if constexpr (ColourWrite) colour = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, pc);
+    if (!Edge && bits == 15)
+        PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc, pd, colour, mask, it.Z);
+    else
+        PlotQuadMasked<T::DepthWrite, ColourWrite, true>(pc, pd, colour, mask, it.Z);
+}
+
+// Per-quad increments, formed once per span.
+struct alignas(16) QuadSteps_s {
+    __m128 Z;
+    __m128i Colour, Fog;
+    __m128 TexCoord;
+};
+
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void AdvanceQuad(HLineIterationData_s& it, const QuadSteps_s& q) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    if constexpr (T::Depth) it.Z = _mm_add_ps(it.Z, q.Z);
+    if constexpr (T::Colours) {
+        it.Colour01 = _mm_add_epi16(it.Colour01, q.Colour);
+        it.Colour23 = _mm_add_epi16(it.Colour23, q.Colour);
+    }
+    if constexpr (T::FogTerm) {
+        it.Fog01 = _mm_add_epi16(it.Fog01, q.Fog);
+        it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
+    }
+    if constexpr (T::Textured) {
+        it.TexCoord01 = _mm_add_ps(it.TexCoord01, q.TexCoord);
+        it.TexCoord23 = _mm_add_ps(it.TexCoord23, q.TexCoord);
+    }
+}
+
+// Lanes (c, c + d) and (c + 2d, c + 3d) of a 16-bit quantity whose first lane is c.
+VANTREL_INLINE void QuadLanes(__m128i c, __m128i d, __m128i& l01, __m128i& l23) {
+    l01 = _mm_add_epi16(c, _mm_unpacklo_epi64(_mm_setzero_si128(), d));
+    l23 = _mm_add_epi16(l01, _mm_add_epi16(d, d));
+}
+
+// Fills one span in aligned quads: a head quad up to the first 16-byte boundary, whole
+// quads, a tail quad. Every lane value is taken from the first pixel; the head quad's lanes
+// are extrapolated back from it.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    if constexpr (!T::Writes) {
+        return;  // depth test alone: nothing is written
+    } else {
+        alignas(16) static const float ZeroOneTwoThree[4] = {0.0f, 1.0f, 2.0f, 3.0f};
+        uintptr_t address;
+        if constexpr (ColourWrite)
+            address = (uintptr_t)line.pColour;
+        else
+            address = (uintptr_t)line.pDepth;
+        // Pixels from the first one to the next 16-byte boundary; the buffers share alignment.
+        const s32 h = (s32)((0u - (u32)(address >> 2)) & 3u);
+        const s32 back = h > 0 ? 4 - h : 0;
+        const s32 count = line.Count;
+
+        HLineIterationData_s it;
+        QuadSteps_s q;
+        if constexpr (T::Depth) {
+            const float z = h > 0 ? line.Z - (float)back * line.DZ : line.Z;
+            it.Z = _mm_add_ps(_mm_set1_ps(z), _mm_mul_ps(_mm_set1_ps(line.DZ), _mm_load_ps(ZeroOneTwoThree)));
+            q.Z = _mm_set1_ps(4.0f * line.DZ);
+        }
+        const __m128i backs = _mm_set1_epi16((short)back);
+        if constexpr (T::Colours) {
+            QuadLanes(_mm_sub_epi16(line.Colour, _mm_mullo_epi16(line.ColourStep, backs)), line.ColourStep,
+                      it.Colour01, it.Colour23);
+            q.Colour = _mm_slli_epi16(line.ColourStep, 2);
+        }
+        if constexpr (T::FogTerm) {
+            QuadLanes(_mm_sub_epi16(line.Fog, _mm_mullo_epi16(line.FogStep, backs)), line.FogStep, it.Fog01,
+                      it.Fog23);
+            q.Fog = _mm_slli_epi16(line.FogStep, 2);
+        }
+        if constexpr (T::Textured) {
+            const __m128 uv = h > 0 ? _mm_sub_ps(line.TexCoord, _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep))
+                                    : line.TexCoord;
+            it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
+            it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
+            q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), line.TexCoordStep);
+        }
+        // Only the buffers an instance touches are addressed.
+        u32* pc = nullptr;
+        float* pd = nullptr;
+        if constexpr (ColourWrite) pc = line.pColour - back;
+        if constexpr (ZTest) pd = line.pDepth - back;
+        const auto next = [&]() {
+            AdvanceQuad<VANTREL_RASTER_ARGS>(it, q);
+            if constexpr (ColourWrite) pc += 4;
+            if constexpr (ZTest) pd += 4;
+        };
+
+        s32 whole, tail;
+        if (h > 0) {
+            alignas(16) static const s32 UnalignedMasks[3][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+            alignas(16) static const s32 RightClippingMasks[2][4] = {{-1, -1, -1, 0}, {-1, -1, 0, 0}};
+            __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[3 - h]));
+            if (h > count)
+                mask = _mm_and_ps(mask, _mm_load_ps(reinterpret_cast<const float*>(RightClippingMasks[h - count - 1])));
+            RenderQuad<VANTREL_RASTER_ARGS, true>(line, it, pc, pd, mask);
+            next();
+            whole = count >= h ? (count - h) >> 2 : 0;
+            tail = count >= h ? (count - h) & 3 : 0;
+        } else {
+            whole = count >> 2;
+            tail = count & 3;
+        }
+        for (s32 i = 0; i < whole; ++i) {
+            RenderQuad<VANTREL_RASTER_ARGS, false>(line, it, pc, pd, _mm_setzero_ps());
+            next();
+        }
+        if (tail > 0) {
+            alignas(16) static const s32 UnalignedMasks[3][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+            RenderQuad<VANTREL_RASTER_ARGS, true>(line, it, pc, pd,
+                                                  _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[tail - 1])));
+        }
+    }
+}
+
+// A 16-bit quantity across one span: first pixel trunc(left + skip x d) clamped to 0..65535,
+// step trunc(d) saturated to s16, with d = (right - left) x inv.
+VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, __m128i& first, __m128i& step) {
+    const __m128 l = _mm_cvtepi32_ps(SSEMath::widen_low_u16(pair));
+    const __m128 r = _mm_cvtepi32_ps(SSEMath::widen_high_u16(pair));
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(r, l), inv);
+    const __m128i di = SSEMath::truncate_to_int(d);
+    step = SSEMath::saturate_s32_to_s16(di, di);
+    const __m128i ci = SSEMath::truncate_to_int(_mm_add_ps(l, _mm_mul_ps(skip, d)));
+    first = SSEMath::saturate_s32_to_u16(ci, ci);
+}
+
+// Byte masks: truncated ends, clamped to the mask's width (the viewport width and pitch
+// while a mask is drawn), one byte fill per row.
+inline void ByteMaskRows(HalfTriangle_s& h) {
+    const s32 rows = h.RowCount;
+    if (rows <= 0) return;
+    s32 limit = SSEMath::min_s32(m_Viewport.Width, m_ScreenPitch);
+    if (limit < 0) limit = 0;
+    u8* const mask = reinterpret_cast<u8*>(m_pColourBuffer);
+    const ptrdiff_t pitch = m_ScreenPitch;
+    __m128 edges = h.Edges;
+    const __m128 steps = h.EdgeSteps;
+    for (s32 i = 0; i < rows; ++i) {
+        s32 xl = SSEMath::truncate_to_int(SSEMath::lane<0>(edges));
+        s32 xr = SSEMath::truncate_to_int(SSEMath::lane<2>(edges));
+        xl = SSEMath::min_s32(SSEMath::max_s32(xl, 0), limit);
+        xr = SSEMath::min_s32(SSEMath::max_s32(xr, 0), limit);
+        if (xr > xl) std::memset(mask + ((ptrdiff_t)(h.Row + i) * pitch + xl), 1, (size_t)(xr - xl));
+        edges = _mm_add_ps(edges, steps);
+    }
+    h.Row += rows;
+    h.Edges = edges;
+}
+
+template <VANTREL_RASTER_PARAMS>
+__attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::RenderHalfTriangle(HalfTriangle_s& h) {
+    if constexpr (S == ShadeMode_ByteMask) {
+        ByteMaskRows(h);
+    } else {
+        using T = SpanTraits<VANTREL_RASTER_ARGS>;
+        const s32 rows = h.RowCount;
+        if (rows <= 0) return;
+        s32 left, right;
+        ColumnBounds(left, right);
+        const float leftF = (float)left;
+        const ptrdiff_t pitch = m_ScreenPitch;
+
+        HorizontalLine_s line;
+        if constexpr (S == ShadeMode_Flat && ColourWrite) line.FlatColour = _mm_set1_epi32((int)h.FlatColour);
+        if constexpr (Blend == BlendMode_ConstantAlpha) {
+            const u32 a = h.Alpha;
+            line.SourceWeight = _mm_set1_epi32((int)(T::Textured ? a << 8 : a));
+            line.DestWeight = _mm_set1_epi32((int)(0x01000100u - a));
+        }
+        if constexpr (T::Textured) {
+            line.pTexels = h.pTexels[0];
+            if constexpr (TexTransform) {
+                line.TexOffset = h.TexOffset[0];
+                if constexpr (ShadowMap) line.TexScale = h.TexScale[0];
+            }
+            if constexpr (ShadowMap) {
+                line.pShadowMap = h.pShadowMap;
+                line.ShadowShift = _mm_cvtsi32_si128(_mm_cvtsi128_si32(h.ShadowMapShift));
+            }
+        }
+
+        __m128 edges = h.Edges;
+        const __m128 edgeSteps = h.EdgeSteps;
+        __m128i colours = h.Colours, fog = h.FogAdd;
+        __m128 tex = h.TexCoordEdges;
+        for (s32 i = 0; i < rows; ++i) {
+            const s32 xl = SSEMath::round_to_int(SSEMath::lane<0>(edges));
+            const s32 xr = SSEMath::round_to_int(SSEMath::lane<2>(edges));
+            const s32 first = SSEMath::max_s32(xl, left);
+            const s32 end = SSEMath::min_s32(xr, right);
+            if (end > first) {
+                // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
+                const float inv = SSEMath::rcp_estimate((float)((s64)xr - (s64)xl));
+                const float skip = xl < left ? leftF - (float)xl : 0.0f;
+                const ptrdiff_t index = (ptrdiff_t)(h.Row + i) * pitch + first;
+                line.Count = end - first;
+                if constexpr (ColourWrite) {
+                    line.pColour = m_pColourBuffer + index;
+                    _mm_prefetch(reinterpret_cast<const char*>(line.pColour), _MM_HINT_T2);
+                }
+                if constexpr (ZTest) {
+                    line.pDepth = m_pDepthBuffer + index;
+                    _mm_prefetch(reinterpret_cast<const char*>(line.pDepth), _MM_HINT_T1);
+                }
+                if constexpr (T::Depth) {
+                    const float zl = SSEMath::lane<1>(edges), zr = SSEMath::lane<3>(edges);
+                    line.DZ = (zr - zl) * inv;
+                    line.Z = zl + skip * line.DZ;
+                }
+                const __m128 inv4 = _mm_set1_ps(inv), skip4 = _mm_set1_ps(skip);
+                if constexpr (T::Colours) SpanLanes(colours, inv4, skip4, line.Colour, line.ColourStep);
+                if constexpr (T::FogTerm) SpanLanes(fog, inv4, skip4, line.Fog, line.FogStep);
+                if constexpr (T::Textured) {
+                    __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
+                    d = _mm_movelh_ps(d, d);
+                    line.TexCoordStep = d;
+                    line.TexCoord = _mm_add_ps(_mm_movelh_ps(tex, tex), _mm_mul_ps(skip4, d));
+                }
+                RenderHLine<VANTREL_RASTER_ARGS>(line);
+            }
+            edges = _mm_add_ps(edges, edgeSteps);
+            if constexpr (T::Colours) colours = _mm_add_epi16(colours, h.ColourSteps);
+            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, h.FogAddSteps);
+            if constexpr (T::Textured) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
+        }
+        h.Row += rows;
+        h.Edges = edges;
+        if constexpr (T::Colours) h.Colours = colours;
+        if constexpr (T::FogTerm) h.FogAdd = fog;
+        if constexpr (T::Textured) h.TexCoordEdges = tex;
+    }
+}
+
+// ---- Set-up ----------------------------------------------------------------------------------
+
+template <ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransform, FogMode_e Fog,
+          BlendMode_e Blend, bool ColourKey, bool ShadowMap, bool ZWrite, bool ColourWrite, bool ZTest>
+void RenderTriangle(const Triangle_s& t) {
+    constexpr bool FogEnabled = Fog != FogMode_None;
+    using Half = RenderHalfTriangle_c<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite,
+                                      ColourWrite, ZTest>;
+    using T = SpanTraits<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite, ColourWrite, ZTest>;
+    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_Textured, "shade mode not built here");
+    static_assert(U == V && U != TexAddress_Clamp && !ColourKey && Blend != BlendMode_TexelAlpha,
+                  "clamped addressing, colour key and texel alpha are not built here");
+    static_assert(T::Textured || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
+                  "texture features need a textured shade mode");
+    static_assert(S == ShadeMode_Gouraud || T::Textured || (Fog == FogMode_None && Blend == BlendMode_Opaque),
+                  "flat and byte-mask triangles take no fog and no blend");
+    static_assert(!T::Textured || ColourWrite, "textured triangles write colour");
+
+    // 1. Sort by ascending y; of equal y the higher index comes first. NaN compares false.
+    const float y0 = t.Position[0].y, y1 = t.Position[1].y, y2 = t.Position[2].y;
+    int it, im, ib;
+    if (y1 > y0) {
+        if (y2 > y1) { it = 0; im = 1; ib = 2; }
+        else if (y2 > y0) { it = 0; im = 2; ib = 1; }
+        else { it = 2; im = 0; ib = 1; }
+    } else {
+        if (y2 > y0) { it = 1; im = 0; ib = 2; }
+        else if (y2 > y1) { it = 1; im = 2; ib = 0; }
+        else { it = 2; im = 1; ib = 0; }
+    }
+    const __m128 pt = _mm_load_ps(&t.Position[it].x);
+    const __m128 pm = _mm_load_ps(&t.Position[im].x);
+    const __m128 pb = _mm_load_ps(&t.Position[ib].x);
+
+    // 2. Rows by truncation (NaN and out of range give INT_MIN); counts in 64 bits.
+    const s64 rt = SSEMath::truncate_to_int(t.Position[it].y);
+    const s64 rm = SSEMath::truncate_to_int(t.Position[im].y);
+    const s64 rb = SSEMath::truncate_to_int(t.Position[ib].y);
+
+    // 3-4. Edge steps per row.
+    const __m128 kU = RowReciprocal(rm - rt), kL = RowReciprocal(rb - rt), kW = RowReciprocal(rb - rm);
+    const __m128 sU = _mm_mul_ps(_mm_sub_ps(pm, pt), kU);
+    const __m128 sL = _mm_mul_ps(_mm_sub_ps(pb, pt), kL);
+    const __m128 sW = _mm_mul_ps(_mm_sub_ps(pb, pm), kW);
+
+    // 5. Vertical clip of the upper half.
+    s32 top, bottom;
+    RowBounds(top, bottom);
+    const s64 first = rt < top ? top : rt;
+    const s64 skip = first - rt;
+    const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
+
+    // 6. Sides of the upper half: only the x steps decide.
+    const bool longLeft = SSEMath::lane<0>(sU) > SSEMath::lane<0>(sL);
+    const __m128 skipF = _mm_set1_ps((float)skip);
+    alignas(16) HalfTriangle_s h;
+    h.Row = (s32)first;
+    PairEdges_s xz;
+    xz.Top = _mm_shuffle_ps(pt, pt, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Mid = _mm_shuffle_ps(pm, pm, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Upper = _mm_shuffle_ps(sU, sU, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Long = _mm_shuffle_ps(sL, sL, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Lower = _mm_shuffle_ps(sW, sW, _MM_SHUFFLE(2, 0, 2, 0));
+    StartPair(xz, longLeft, skipF, h.Edges, h.EdgeSteps);
+
+    // 7. Colours and features.
+    [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
+    [[maybe_unused]] PairEdges_s texEdges;
+    if constexpr (T::Colours || T::FogTerm) {
+        __m128 c[3], f[3];
+        for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
+        if constexpr (FogEnabled) {
+            FogVertices<Fog>(t, c, f);
+            if constexpr (S == ShadeMode_Gouraud)
+                for (int i = 0; i < 3; ++i) c[i] = _mm_add_ps(c[i], f[i]);
+        }
+        if constexpr (T::Colours) {
+            colourEdges = LaneEdges(c[it], c[im], c[ib], kU, kL, kW);
+            StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
+        }
+        if constexpr (T::FogTerm) {
+            fogEdges = LaneEdges(f[it], f[im], f[ib], kU, kL, kW);
+            StartLanes(fogEdges, longLeft, skip, h.FogAdd, h.FogAddSteps);
+        }
+    }
+    if constexpr (S == ShadeMode_Flat && ColourWrite) h.FlatColour = t.FlatColour;
+    if constexpr (Blend == BlendMode_ConstantAlpha) h.Alpha = t.Alpha;
+    if constexpr (T::Textured) {
+        h.pTexels[0] = t.pTexels[0];
+        if constexpr (TexTransform) {
+            h.TexOffset[0] = _mm_load_ps(&t.TexOffset[0].x);
+            if constexpr (ShadowMap) h.TexScale[0] = _mm_load_ps(&t.TexScale[0].x);
+        }
+        if constexpr (ShadowMap) {
+            h.pShadowMap = t.pShadowMap;
+            h.ShadowMapShift = t.ShadowMapShift;
+        }
+        // (u, v) x reciprocal estimate of z per vertex; without a shadow map the scale comes first.
+        const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
+        alignas(16) float rz[4];
+        _mm_store_ps(rz, r);
+        __m128 uv[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m128 tc = _mm_load_ps(&t.TexCoord[i].x);
+            uv[i] = _mm_movelh_ps(tc, tc);
+            if constexpr (TexTransform && !ShadowMap) {
+                const __m128 scale = _mm_load_ps(&t.TexScale[0].x);
+                uv[i] = _mm_mul_ps(uv[i], _mm_movelh_ps(scale, scale));
+            }
+            uv[i] = _mm_mul_ps(uv[i], _mm_set1_ps(rz[i]));
+        }
+        texEdges = PairEdges(uv[it], uv[im], uv[ib], kU, kL, kW);
+        StartPair(texEdges, longLeft, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    }
+
+    // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
+    // rows of its own that lie above the viewport.
+    s64 m = 0;
+    if (upperRows > 0) {
+        h.RowCount = (s32)upperRows;
+        Half::RenderHalfTriangle(h);
+    } else {
+        m = -upperRows;
+    }
+
+    // 9. Lower half rows, bounded by the viewport's bottom (so never more than its height).
+    const s64 lowerRows = (rb - rm) - m;
+    const s64 count = (s64)bottom - h.Row < lowerRows ? (s64)bottom - h.Row : lowerRows;
+    if (count <= 0) return;
+    h.RowCount = (s32)count;
+
+    // 10. The long edge keeps its side. A flat top has no upper edge to speak of, so there
+    // the side of step 6 is kept: the pairs that stay are then always the long edge's.
+    const bool lowerLongLeft = rt == rm ? longLeft : SSEMath::lane<0>(sL) > SSEMath::lane<0>(sW);
+    const __m128 mF = _mm_set1_ps((float)m);
+    RestartPair(xz, lowerLongLeft, mF, h.Edges, h.EdgeSteps);
+    if constexpr (T::Colours) RestartLanes(colourEdges, lowerLongLeft, m, h.Colours, h.ColourSteps);
+    if constexpr (T::FogTerm) RestartLanes(fogEdges, lowerLongLeft, m, h.FogAdd, h.FogAddSteps);
+    if constexpr (T::Textured) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+
+    // 11.
+    Half::RenderHalfTriangle(h);
+}
+
+}  // namespace Rasterizer_n

@@ -1,0 +1,60 @@
+#pragma once
+// The scratch memory of one drawing thread: transformed vertices, a value per vertex and the
+// stamps of model light sharing. Linked into the toolkit's list while it lives.
+#include <jni.h>
+
+#include <cstddef>
+
+#include "core/Matrix.h"
+#include "util/list/linkable.h"
+#include "util/types.h"
+
+class toolkit;
+
+class threadresource {
+public:
+    static const s32 VertexSlots = 16768;
+    static const s32 StampSlots = 10000;
+    // Terrain takes the vertices and the vertex values together as one run of 16-byte slots.
+    static const s32 ScratchSlots = VertexSlots + VertexSlots / 4;
+
+    // Appends itself to the tail of the toolkit's list.
+    threadresource(toolkit& tk, int first, int second);
+    // Leaves the toolkit's list (an unlinked record is left alone).
+    ~threadresource();
+
+    // The toolkit, or null once it has been destroyed (its destructor unlinks every thread
+    // resource, so a linked one still has its toolkit).
+    toolkit* live_toolkit() const { return node.islinked() ? m_pToolkit : nullptr; }
+
+    void linkthread() {}
+    void unlinkthread() {}
+
+    // The live thread resource at a native address from Java: 0 raises
+    // NullPointerException, an address that names none raises IllegalArgumentException.
+    static threadresource* from_address(jlong address);
+    static bool is_live(const threadresource* p);
+
+    // Aligned heap: the vertex slots are read and written as aligned 16-byte vectors.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    linkable node;  // membership in the toolkit's list of thread resources
+    toolkit* m_pToolkit;
+    s32 second;  // kept; nothing reads them
+    s32 first;
+    union {
+        struct {
+            Vector4_s vertices[VertexSlots];
+            float vertexvalues[VertexSlots];  // not cleared at creation
+        };
+        Vector4_s scratch[ScratchSlots];
+    };
+    u16 stamp;
+    u16 stamps1[StampSlots];
+    u16 stamps2[StampSlots];
+
+private:
+    threadresource(const threadresource&) = delete;
+    threadresource& operator=(const threadresource&) = delete;
+};

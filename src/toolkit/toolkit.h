@@ -1,0 +1,163 @@
+#pragma once
+// The render context: one process-wide toolkit through which the Java client drives the
+// library. Its fields are read directly by terrain, models, sprites and the canvases.
+#include <jni.h>
+
+#include "core/Matrix.h"
+#include "util/array/pinnedjniarray.h"
+#include "util/list/linkable.h"
+#include "util/types.h"
+
+class memorymanager;
+class texturecache;
+class Sprite_c;
+class DepthBuffer_c;
+class canvas;
+class clippingmask;
+class threadresource;
+
+class toolkit {
+public:
+    toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount);
+    ~toolkit();
+
+    // The singleton, or IllegalStateException when no toolkit exists.
+    static toolkit& instance();
+    // Whether t is a toolkit that has been created and not yet destroyed.
+    static bool is_live(const toolkit* t);
+
+    void quit() { m_Quit = true; }
+    JNIEnv* get_env() const;
+
+    bool request_texture(u16 id);
+    void garbagecollect();
+    jobject createshadow();
+
+    void setclipping(int left, int top, int right, int bottom);
+    void setsubclipping(int left, int top, int right, int bottom);
+    void resetclipping();
+    void getclipping(int* out) const;
+    void updateClippingDerived() {}
+
+    void resetviewport();
+    // Viewport rectangle from the client, kept inside the render target.
+    void setviewport(int x, int y, int width, int height);
+    void setviewportdepth(float minZ, float maxZ);
+    void setup_backbuffer(u32* colour, float* depth, int width, int height, int pitch);
+    // Makes the canvas's back buffer the render target and clears it; null: no target.
+    void set_active_canvas(canvas* c);
+    // Makes a sprite and/or a depth buffer the render target, keeping their contents; a depth
+    // buffer beside a sprite must have its width and at least its height.
+    void start_offscreen_render(Sprite_c* sprite, DepthBuffer_c* depthBuffer);
+
+    void set_camera(const Matrix_c& c);
+    void set_projection(const Matrix_c& p);
+    void set_fog(u32 colour, int distance);
+    void set_globalsun(int colour, float front, float back, float x, float y, float z);
+    void set_globalambient(float a) { m_Ambient = a; }
+    void set_pointlights(int count, const int* lights, const float* intensities);
+    void underwatermode_enable(int level, int colour, int range, int ignored);
+    void underwatermode_adjust(int level, int colour, int range, int ignored);
+    void underwatermode_disable();
+    void set_shadow_resolution(int n);
+    void set_zwrite(bool flag);
+
+    // Texture animation clock (milliseconds); nothing without a texture cache.
+    void service(int time);
+    // Forwarded to the texture cache; IllegalStateException when there is none.
+    void upload_texture(u16 id, pinned_jintArrayRW& texels, u16 averagecolour, s32 alphamode,
+                        u8 type, u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a, u8 greymix,
+                        u8 brighten, s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
+                        bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
+                        bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
+    void upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type, u8 extra_byte_a,
+                               u32 extra_word_a, bool extra_flag_a, u8 greymix, u8 brighten,
+                               s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
+                               bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
+                               bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
+
+    // 2D primitives (toolkit_2d.cpp). All but the thick line write the toolkit's own buffers
+    // with m_Width as the pitch and keep to the clip rectangle; blend types 0 replace,
+    // 1 alpha, 2 additive, others raise IllegalArgumentException before any pixel is written.
+    void rect_fill(int x, int y, int w, int h, u32 colour, u32 type);
+    void cls(u32 colour);
+    void zbuffer_clear(int x, int y, int w, int h, float value);
+    void line_h(int x, int y, int length, u32 colour, u32 type);
+    void line_v(int x, int y, int length, u32 colour, u32 type);
+    void line(int x1, int y1, int x2, int y2, u32 colour, u32 type);
+    void line(int x1, int y1, int x2, int y2, u32 colour, u32 type, const clippingmask& mask,
+              int mx, int my);
+    void circle_fill(int x, int y, int z, int radius, u32 colour, u32 type);
+    void circle_outline(int x, int y, int z, int radius, u32 colour, u32 type);
+    void cls_masked(u32 colour, const clippingmask& mask, int x, int y);
+    // Area access and scrolling ignore the clip rectangle; they keep to the target.
+    void getarea(int x, int y, int w, int h, pinned_jintArrayRW& out);
+    void setarea(int x, int y, int w, int h, const pinned_jintArrayRO& src, int offset, int stride);
+    template <bool Colour, bool Depth> void scroll(int dx, int dy);
+    // Two flat triangles through the rasterizer, clipped to its viewport.
+    void line_thick(threadresource& tr, int x1, int y1, int x2, int y2, u32 colour, int width,
+                    u32 type);
+    // A Gouraud triangle in screen pixels at depth 0 into the rasterizer's buffers, depth
+    // tested when there is a depth buffer, never writing depth; colours 0xAARRGGBB.
+    static void triangle_2d(float x1, float y1, float x2, float y2, float x3, float y3, u32 colour1,
+                            u32 colour2, u32 colour3);
+
+    // Screen depth of the view-space point (0, 0, d) under the projection and viewport.
+    float screen_depth(float d) const;
+
+    bool m_Quit;
+    JavaVM* m_pJavaVM;
+    jweak m_JavaToolkit;
+    memorymanager* m_pCurrentPool;
+    texturecache* m_pTextureCache;
+    linkable m_ThreadResources;
+
+    s32 m_Width, m_Height;  // m_Width is also the 2D row pitch
+    u32* m_pColourBuffer;
+    float* m_pDepthBuffer;
+    Sprite_c* m_pOffscreenSprite;
+    DepthBuffer_c* m_pOffscreenDepth;
+    s32 m_ClipLeft, m_ClipTop, m_ClipRight, m_ClipBottom;  // right and bottom exclusive
+
+    float m_SunDirection[3];
+    u8 m_SunColour[3];  // R, G, B
+    float m_SunFrontFactor;
+    float m_SunBackFactor;
+    float m_Ambient;
+
+    Matrix_c m_Camera;
+    Matrix_c m_Projection;
+    Matrix_c m_CameraProjection;
+    Vector4_s m_FrustumPlanes[6];
+
+    float m_FogDistance;
+    bool m_ZWrite;
+    u32 m_FogColour;
+    u32 m_SavedFogColour;
+    bool m_Underwater;
+    float m_UnderwaterLevel;
+    float m_UnderwaterScale;
+    s32 m_ShadowSkewX, m_ShadowSkewZ;  // shadow shift per unit of height, 1/256 units
+    s32 m_ShadowResolution;
+    s32 m_ShadowShift;
+
+    s32 m_PointLightCount;  // <= 0 means none
+    Vector4_s m_PointLightPositions[4];
+    float m_PointLightIntensities[4];  // radius^2 * min(intensity, 1) * 256
+    u32 m_PointLightColours[4];
+
+    static toolkit* m_pInstance;
+    static jmethodID mid_request_texture;
+    static jmethodID mid_garbagecollect;
+    static jmethodID mid_createshadow;
+
+    // Allocation through the aligned heap: the matrices are read with aligned loads.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+private:
+    toolkit(const toolkit&) = delete;
+    toolkit& operator=(const toolkit&) = delete;
+    void set_underwater(int level, int colour, int range);
+    void recompute_fog();
+};
