@@ -237,8 +237,6 @@ canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
 }
 
 canvas::~canvas() {
-    // Nothing may draw into the buffers once they are gone.
-    if (is_render_target()) toolkit::m_pInstance->set_active_canvas(nullptr);
     free_backbuffer();
     get_env()->DeleteWeakGlobalRef(java_canvas);
     java_canvas = nullptr;
@@ -250,10 +248,9 @@ JNIEnv* canvas::get_env() {
     return env;
 }
 
-bool canvas::is_render_target() const {
-    const toolkit* tk = toolkit::m_pInstance;
-    return tk && ((colour_buffer && tk->m_pColourBuffer == colour_buffer) ||
-                  (depth_buffer && tk->m_pDepthBuffer == depth_buffer));
+bool canvas::is_render_target_of(const toolkit& tk) const {
+    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
+           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
 }
 
 void canvas::create_backbuffer(int w, int h) {
@@ -353,6 +350,9 @@ void canvas::release_shared_image(int i, bool attached) {
 }
 
 void canvas::free_backbuffer() {
+    // Nothing may draw into the buffers once they are gone: no toolkit and no rasterizer.
+    toolkit::forget_buffers(colour_buffer, depth_buffer);
+    if (use_shm) toolkit::forget_buffers(reinterpret_cast<u32*>(image[current ^ 1]->data), nullptr);
     _aligned_free(depth_buffer);
     depth_buffer = nullptr;
     if (use_shm) {
@@ -376,14 +376,15 @@ void canvas::resized(jobject awtCanvas, int w, int h) {
         throw_if_java_exception(env);
         throw new NullPointerException();
     }
-    // The render target moves with the canvas to its new buffers.
-    bool target = is_render_target();
-    if (target) toolkit::m_pInstance->set_active_canvas(nullptr);
+    // The current toolkit's render target moves with the canvas to its new buffers; every
+    // other toolkit that drew into it only lets go of the old ones.
+    toolkit* tk = toolkit::m_pInstance;
+    bool target = tk && is_render_target_of(*tk);
     free_backbuffer();
     env->DeleteWeakGlobalRef(java_canvas);
     java_canvas = component;
     create_backbuffer(w, h);
-    if (target && toolkit::m_pInstance) toolkit::m_pInstance->set_active_canvas(this);
+    if (target) tk->set_active_canvas(this);
 }
 
 void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
