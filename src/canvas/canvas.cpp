@@ -216,7 +216,9 @@ void require_32bit_truecolor(Display* display) {
     }
     bool rgb = v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
     if (depth == 24 && bits == 32 && v->c_class == TrueColor && rgb) return;
-    const char* kind = v->c_class != TrueColor ? "not TrueColor" : rgb ? "TrueColor" : "TrueColor of other channel masks";
+    const char* kind = v->c_class != TrueColor ? "not TrueColor"
+                       : rgb                   ? "TrueColor"
+                                               : "TrueColor of other channel masks";
     char text[160];
     throw new IllegalStateException(
         Exception::format(text, sizeof text,

@@ -104,8 +104,7 @@ toolkit::~toolkit() {
     restore_se_handling();
     live_toolkits::Remove(this);
     if (m_pInstance == this) m_pInstance = nullptr;
-    // Triangles drawn after this toolkit is gone reach no buffer of its target, which may be
-    // freed at any time now that no toolkit tracks it.
+    // Its target is no one's now: triangles drawn from here on reach none of its buffers.
     if (rasterizer_target_owner == this) {
         Rasterizer_n::m_pColourBuffer = nullptr;
         Rasterizer_n::m_pDepthBuffer = nullptr;
