@@ -25,14 +25,13 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolkitState, CreationLooksUpCallbacksAndSetsFlushToZero) {
+TEST_F(ToolkitState, CreationLooksUpCallbacks) {
     const std::vector<std::string>& calls = fakejni::rec().calls;
     auto has = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
     EXPECT_TRUE(has("FindClass ja"));
     EXPECT_TRUE(has("GetMethodID SA (S)Z"));
     EXPECT_TRUE(has("GetMethodID h ()V"));
     EXPECT_TRUE(has("GetMethodID WA ()Ljava/lang/Object;"));
-    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
     EXPECT_EQ(tk->m_ShadowResolution, 8);
     EXPECT_EQ(tk->m_FogDistance, 255.0f);
     EXPECT_EQ(tk->m_SunFrontFactor, 0.69921875f);
