@@ -63,6 +63,7 @@ protected:
         delete tk;
         EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
         EXPECT_EQ(texturecache_jni::state().pinned, 0);
+        EXPECT_EQ(texturecache_jni::state().localRefs, 0);
     }
 
     // What the Java upload export does: pin the array and hand it to the toolkit.
