@@ -78,6 +78,19 @@ public final class Demo {
             ball.Y(b, 280, 160, 2, 0x80FFFFFF, 1);             // fade
             ball.Y(s, 30 + (t * 3) % 300, 210, 1, 0, 2);       // additive
             ball.Y(s, 330, 140, 4, 0x00303030, 1);             // subtract + alpha
+            // Scaled: growing and shrinking, then stretched and depth-tested against the
+            // cleared depth buffer.
+            int size = 24 + (int) (40 * (1 + Math.sin(t * 0.07)));
+            ball.ha(b, 500 - size / 2, 320 - size / 2, size, size, 1, 0, 1, 0);
+            ball.G(b, 540, 20, 0, 96, 40, 0, 0xFFFFC080, 1, 0);
+            // Tiled stripes across a band, modulated and blended.
+            ball.aa(s, 20 + t % 64, 410, 360, 56, 0, 0xC0FFFFFF, 1);
+            // Rotated about its centre onto a parallelogram, and a sheared copy.
+            double a = 0.6 + t * 0.05, c = Math.cos(a) * 32, sn = Math.sin(a) * 32;
+            float cx = 560, cy = 400;
+            ball.e(b, (float) (cx - c + sn), (float) (cy - sn - c), (float) (cx + c + sn), (float) (cy + sn - c),
+                   (float) (cx - c - sn), (float) (cy - sn + c), 1, 0, 1, 0);
+            ball.e(b, 420, 170, 480, 170, 400, 230, 2, 0x80FFFFFF, 1, 0);
         }
 
         @Override public void close() {
