@@ -13,6 +13,11 @@ struct SpriteSurface {
         return Sprite_c::Target_s{const_cast<u32*>(colour.data()), const_cast<float*>(depth.data()), width, l, t, r, b};
     }
     u32 at(s32 x, s32 y) const { return colour[(size_t)y * width + x]; }
+    bool depth_untouched(float fill = 0.5f) const {
+        for (float d : depth)
+            if (d != fill) return false;
+        return true;
+    }
     s32 width, height;
     std::vector<u32> colour;
     std::vector<float> depth;
