@@ -76,21 +76,27 @@ inline __m128i alpha_lanes(__m128i s, __m128i d) {
     return _mm_add_epi16(mul_floor(s, a), mul_floor(d, inv));
 }
 
-// One source group s over destination d (four pixels, or one in the low word): the colour
-// operation, then the blend mode; AlphaBase picks the form of the alpha blend.
+// One source group s over destination d: the colour operation, then the blend mode.
+// AlphaBase picks the form: 256 for a group of four pixels, 255 for one pixel in the low
+// word, whose upper pixels are then not computed.
 template <Sprite_c::ColourOp_e Op, Sprite_c::BlendMode_e Mode, int AlphaBase>
 inline __m128i shade(__m128i s, __m128i d, const Colour_s& k) {
+    constexpr bool one = AlphaBase == 255;
     if constexpr (Op == Sprite_c::ColourOp_Add) s = _mm_adds_epu8(s, k.Bytes);
     if constexpr (Op == Sprite_c::ColourOp_Subtract) s = _mm_subs_epu8(s, k.Bytes);
     constexpr bool byLane = Op == Sprite_c::ColourOp_Modulate || Op == Sprite_c::ColourOp_Fade;
     if constexpr (Mode == Sprite_c::BlendMode_Alpha) {
-        __m128i lo = colour_lanes<Op>(widen_lo(s), k), hi = colour_lanes<Op>(widen_hi(s), k);
-        lo = alpha_lanes<AlphaBase>(lo, widen_lo(d));
-        hi = alpha_lanes<AlphaBase>(hi, widen_hi(d));
+        __m128i lo = alpha_lanes<AlphaBase>(colour_lanes<Op>(widen_lo(s), k), widen_lo(d));
+        if constexpr (one) return _mm_packus_epi16(lo, lo);
+        __m128i hi = alpha_lanes<AlphaBase>(colour_lanes<Op>(widen_hi(s), k), widen_hi(d));
         return _mm_packus_epi16(lo, hi);
     } else {
-        if constexpr (byLane)
+        if constexpr (byLane && one) {
+            __m128i lo = colour_lanes<Op>(widen_lo(s), k);
+            s = _mm_packus_epi16(lo, lo);
+        } else if constexpr (byLane) {
             s = _mm_packus_epi16(colour_lanes<Op>(widen_lo(s), k), colour_lanes<Op>(widen_hi(s), k));
+        }
         if constexpr (Mode == Sprite_c::BlendMode_Add) return _mm_adds_epu8(d, s);
         return s;
     }
