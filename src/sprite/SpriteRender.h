@@ -120,7 +120,8 @@ struct RowSource_s {  // consecutive stored pixels
 
 // One stored row stretched: groups take their columns from four accumulated float lanes,
 // the leftover pixels from a division. Columns are counted from the run's first stored
-// column and never read past last: the accumulated sums can reach one column beyond.
+// column and never read past last: single-precision rounding of the sums and quotients can
+// reach the sprite's width.
 struct ScaledSource_s {
     static constexpr bool Quads = true;
     const u32* row;  // stored row at the run's first column
