@@ -118,27 +118,16 @@ struct RowSource_s {  // consecutive stored pixels
     void next() {}
 };
 
-// One stored row stretched: groups take their columns from four accumulated float lanes,
-// the leftover pixels from a division. Columns are counted from the run's first stored
-// column and never read past last: single-precision rounding of the sums and quotients can
-// reach the sprite's width.
-struct ScaledSource_s {
+// One stored row stretched, through a table of the stored columns that every row shares.
+struct ColumnSource_s {
     static constexpr bool Quads = true;
-    const u32* row;  // stored row at the run's first column
-    u32 last;        // last readable column, counted from row
-    float Dx;        // destination pixels per stored pixel
-    __m128 lanes, step;
-
-    // A negative column here is only the SSE overflow value: it clamps to last as well.
-    u32 column(s32 c) const { return (u32)c > last ? last : (u32)c; }
-    __m128i quad(s32) const {
-        alignas(16) s32 c[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(c), _mm_cvttps_epi32(lanes));
-        return _mm_setr_epi32((int)row[column(c[0])], (int)row[column(c[1])], (int)row[column(c[2])],
-                              (int)row[column(c[3])]);
+    const u32* row;   // stored row at the draw's first column
+    const s32* cols;  // stored column of each run pixel, counted from row
+    __m128i quad(s32 i) const {
+        return _mm_setr_epi32((int)row[cols[i]], (int)row[cols[i + 1]], (int)row[cols[i + 2]], (int)row[cols[i + 3]]);
     }
-    __m128i single(s32 j) const { return load1(row + column(_mm_cvttss_si32(_mm_set_ss((float)j / Dx)))); }
-    void next() { lanes = _mm_add_ps(lanes, step); }
+    __m128i single(s32 i) const { return load1(row + cols[i]); }
+    void next() {}
 };
 
 // The parallelogram's image walk: run pixel k samples 20.12 position (U + k dU, V + k dV),
@@ -262,20 +251,36 @@ void render_scaled(const Sprite_c& s, const Sprite_c::RenderParams_s& p, const C
     // unclipped position.
     const s64 c0 = min2(trunc64((float)(cx - x0) / Dx), sw - 1);
     const s64 r0 = trunc64((float)(cy - y0) / Dy);
-    ScaledSource_s src;
-    src.last = (u32)(sw - 1 - c0);
-    src.Dx = Dx;
-    src.step = _mm_set1_ps(4.0f * rx);
-    const __m128 lanes = _mm_mul_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(rx));
+    // Columns do not depend on the row: they are found once per pass of up to Chunk columns
+    // and shared by its rows. Groups of four take four accumulated float lanes, the leftover
+    // pixels j a division; single-precision rounding of either can reach the sprite's width,
+    // so columns are clamped to the last.
+    const s64 last = sw - 1 - c0, quads = w / 4 * 4;
+    auto clamp = [last](s64 c) { return (s32)(c < 0 || c > last ? last : c); };  // < 0: SSE overflow
+    const __m128 step = _mm_set1_ps(4.0f * rx);
+    __m128 lanes = _mm_mul_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(rx));
+    const s32 Chunk = 1024;  // a multiple of four, so that passes keep the groups
+    alignas(16) s32 cols[Chunk];
+    ColumnSource_s src;
+    src.cols = cols;
+    for (s64 first = 0; first < w; first += Chunk) {
+        const s32 n = (s32)min2(Chunk, w - first);
+        s32 j = 0;
+        for (; first + j < quads && j < n; j += 4, lanes = _mm_add_ps(lanes, step)) {
+            alignas(16) s32 c[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(c), _mm_cvttps_epi32(lanes));
+            for (int q = 0; q < 4; ++q) cols[j + q] = clamp(c[q]);
+        }
+        for (; j < n; ++j) cols[j] = clamp(_mm_cvttss_si32(_mm_set_ss((float)(first + j) / Dx)));
 
-    u32* dst = t.pColour + cy * t.Pitch + cx;
-    const float* depth = ZTest ? t.pDepth + cy * t.Pitch + cx : nullptr;
-    float a = 0.0f;  // rows advance by an accumulated sum, as the columns do
-    for (s64 i = 0; i < h; ++i, a += ry, dst += t.Pitch) {
-        src.row = s.m_pPixels + min2(r0 + trunc64(a), sh - 1) * s.m_Stride + c0;
-        src.lanes = lanes;
-        shade_run<Op, Mode, ZTest>(src, dst, depth, p.Z, (s32)w, k);
-        if constexpr (ZTest) depth += t.Pitch;
+        u32* dst = t.pColour + cy * t.Pitch + cx + first;
+        const float* depth = ZTest ? t.pDepth + cy * t.Pitch + cx + first : nullptr;
+        float a = 0.0f;  // rows advance by an accumulated sum, as the columns do
+        for (s64 i = 0; i < h; ++i, a += ry, dst += t.Pitch) {
+            src.row = s.m_pPixels + min2(r0 + trunc64(a), sh - 1) * s.m_Stride + c0;
+            shade_run<Op, Mode, ZTest>(src, dst, depth, p.Z, n, k);
+            if constexpr (ZTest) depth += t.Pitch;
+        }
     }
 }
 

@@ -66,6 +66,43 @@ TEST(SpriteScaled, WorkedColumnSequences) {
     }
 }
 
+// Wide draws go in passes of columns; the mapping is the same as in one: groups of four from
+// accumulated lanes, the leftover pixels by division (a plain scalar reference).
+TEST(SpriteScaled, WideDrawsKeepTheColumnMapping) {
+    const s32 stored = 37, width = 2502;
+    S sprite;
+    coded(sprite, stored, 1);
+    SpriteSurface screen(width + 4, 1, Sentinel);
+    scaled(sprite, S::ColourOp_None, S::BlendMode_Replace, params(2, 0, width, 1), screen.target());
+    const float Dx = (float)width / (float)stored, rx = 1.0f / Dx, step = 4.0f * rx;
+    std::vector<s32> want;
+    float lane[4] = {0.0f * rx, 1.0f * rx, 2.0f * rx, 3.0f * rx};
+    for (s32 g = 0; g < width / 4; ++g)
+        for (int k = 0; k < 4; ++k) {
+            want.push_back((s32)lane[k]);
+            lane[k] += step;
+        }
+    for (s32 j = width / 4 * 4; j < width; ++j) want.push_back((s32)((float)j / Dx));
+    for (s32 x = 0; x < width + 4; ++x) {
+        s32 i = x - 2;
+        u32 px = i >= 0 && i < width ? code(want[i] < stored ? want[i] : stored - 1, 0) : Sentinel;
+        ASSERT_EQ(screen.at(x, 0), px) << x;
+    }
+    // Depth-tested in passes: the depth of each pass is that of its columns.
+    SpriteSurface tested(width + 4, 1, Sentinel, 3.4e38f);
+    for (s32 x = 1500; x < 1600; ++x) tested.depth[x] = 0.0f;
+    scaled(sprite, S::ColourOp_None, S::BlendMode_Replace, params(2, 0, width, 1, 0, 1.0f), tested.target(), true);
+    for (s32 x = 0; x < width + 4; ++x)
+        ASSERT_EQ(tested.at(x, 0), x >= 1500 && x < 1600 ? Sentinel : screen.at(x, 0)) << x;
+    // The forms of the alpha blend follow the whole row, not the passes.
+    S flat;
+    flat.Allocate(3, 1);
+    for (s32 i = 0; i < 3; ++i) flat.m_pPixels[i] = 0x80C8C8C8;
+    SpriteSurface row(1030, 1, 0xFF646464);
+    scaled(flat, S::ColourOp_None, S::BlendMode_Alpha, params(0, 0, 1030, 1), row.target());
+    for (s32 x = 0; x < 1030; ++x) ASSERT_EQ(row.at(x, 0), x < 1028 ? 0xBF969696u : 0xBE959595u) << x;
+}
+
 TEST(SpriteScaled, RowsRepeatLikeColumns) {
     S sprite;
     coded(sprite, 3, 3);
@@ -151,7 +188,9 @@ TEST(SpriteScaled, HugeDestinationsReadInsideTheSprite) {
     EXPECT_EQ(screen.at(1, 0), (u32)n - 1);
     for (s32 y = 0; y < 4; ++y)
         for (s32 x = 0; x < 4; ++x)
-            if (y != 0 || x > 1) EXPECT_EQ(screen.at(x, y), Sentinel) << x << "," << y;
+            if (y != 0 || x > 1) {
+                EXPECT_EQ(screen.at(x, y), Sentinel) << x << "," << y;
+            }
     // INT_MAX wide from the left edge: every column of the clip, and no further.
     S one;
     coded(one, 2, 1);
