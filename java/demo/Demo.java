@@ -78,6 +78,23 @@ public final class Demo {
             ball.Y(b, 280, 160, 2, 0x80FFFFFF, 1);             // fade
             ball.Y(s, 30 + (t * 3) % 300, 210, 1, 0, 2);       // additive
             ball.Y(s, 330, 140, 4, 0x00303030, 1);             // subtract + alpha
+            // Scaled: growing and shrinking, then stretched and depth-tested against the
+            // cleared depth buffer.
+            int size = 24 + (int) (40 * (1 + Math.sin(t * 0.07)));
+            ball.ha(b, 500 - size / 2, 320 - size / 2, size, size, 1, 0, 1, 0);
+            ball.G(b, 540, 20, 0, 96, 40, 0, 0xFFFFC080, 1, 0);
+            // Tiled stripes across a band, modulated and blended.
+            ball.aa(s, 20 + t % 64, 410, 360, 56, 0, 0xC0FFFFFF, 1);
+            // The stripes rotated about their centre onto a parallelogram, and a sheared ball.
+            double a = 0.6 + t * 0.05, cos = Math.cos(a), sin = Math.sin(a);
+            float[] k = new float[6];
+            double[][] corner = {{-32, -16}, {32, -16}, {-32, 16}};
+            for (int i = 0; i < 3; i++) {
+                k[2 * i] = (float) (560 + corner[i][0] * cos - corner[i][1] * sin);
+                k[2 * i + 1] = (float) (400 + corner[i][0] * sin + corner[i][1] * cos);
+            }
+            ball.e(s, k[0], k[1], k[2], k[3], k[4], k[5], 1, 0, 1, 0);
+            ball.e(b, 420, 170, 480, 170, 400, 230, 2, 0x80FFFFFF, 1, 0);
         }
 
         @Override public void close() {

@@ -36,4 +36,18 @@ public class fa {
     // Draws into the render target
     public native void Y(long sprite, int x, int y, int colourOp, int colour, int blendMode);
     public native void o(long sprite, int x, int y, long clippingMask, int maskX, int maskY);
+    /** Draws sprite's full size stretched to w x h at (x, y) with colourOp, colour, blendMode; ignored is not read; raises NullPointerException for sprite 0, IllegalArgumentException for a foreign one. */
+    public native void ha(long sprite, int x, int y, int w, int h, int colourOp, int colour, int blendMode,
+                          int ignored);
+    /** Like {@link #ha}, drawing only where depth z is nearer than or equal to the depth buffer, which it never writes (the colour form without one, nothing without colour); raises as {@link #ha}. */
+    public native void G(long sprite, int x, int y, int z, int w, int h, int colourOp, int colour, int blendMode,
+                         int ignored);
+    /** Repeats sprite at its natural size over the w x h area at (x, y) with colourOp, colour, blendMode, leaving the clip rectangle as it was; raises as {@link #ha}. */
+    public native void aa(long sprite, int x, int y, int w, int h, int colourOp, int colour, int blendMode);
+    /** Maps sprite onto the parallelogram of its top-left (x0, y0), top-right (x1, y1) and bottom-left (x2, y2) corners with colourOp, colour, blendMode; ignored is not read; raises as {@link #ha}. */
+    public native void e(long sprite, float x0, float y0, float x1, float y1, float x2, float y2, int colourOp,
+                         int colour, int blendMode, int ignored);
+    /** Like {@link #e} without a colour operation, cut to clippingMask placed at (maskX, maskY): copies when opaque, else blends by alpha; unused is not read; raises as {@link #ha} for sprite or mask. */
+    public native void FA(long sprite, float x0, float y0, float x1, float y1, float x2, float y2, int unused,
+                          long clippingMask, int maskX, int maskY, boolean opaque);
 }

@@ -47,6 +47,28 @@ void bind(JNIEnv* env, jobject self, std::unique_ptr<Sprite_c>& sprite) {
 s64 full_width(const Sprite_c& s) { return (s64)s.m_OffsetX + s.m_Width + s.m_PadRight; }
 s64 full_height(const Sprite_c& s) { return (s64)s.m_OffsetY + s.m_Height + s.m_PadBottom; }
 
+Sprite_c::RenderParams_s scaled_params(jint x, jint y, float z, jint w, jint h, jint colour) {
+    Sprite_c::RenderParams_s p{};
+    p.X = x;
+    p.Y = y;
+    p.Z = z;
+    p.Colour = (u32)colour;
+    p.Width = w;
+    p.Height = h;
+    return p;
+}
+
+Sprite_c::ParallelogramRenderParams_s corners(float x0, float y0, float x1, float y1, float x2, float y2) {
+    Sprite_c::ParallelogramRenderParams_s p{};
+    p.X[0] = x0;
+    p.X[1] = x1;
+    p.X[2] = x2;
+    p.Y[0] = y0;
+    p.Y[1] = y1;
+    p.Y[2] = y2;
+    return p;
+}
+
 template <class Query>
 jint query(JNIEnv* env, jlong sprite, Query q) {
     jint result = 0;
@@ -262,6 +284,75 @@ JNIEXPORT void JNICALL Java_fa_o(JNIEnv* env, jobject, jlong sprite, jint x, jin
         if (!tk.m_pColourBuffer) return;
         s->Render<Sprite_c::ColourOp_None, Sprite_c::BlendMode_Alpha, false, true, true, false>(
             p, Sprite_c::Target_s::of(tk));
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_ha(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint w, jint h,
+                                  jint colourOp, jint colour, jint blendMode, jint) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::Renderer_t draw = Sprite_c::ScaledRenderer(colourOp, blendMode, true, false);
+        if (!tk.m_pColourBuffer || !draw) return;
+        (s->*draw)(scaled_params(x, y, 0.0f, w, h, colour), Sprite_c::Target_s::of(tk));
+    });
+}
+
+// The form follows the buffers bound: depth-tested with both, the colour form with colour
+// alone, the depth-only form (which changes nothing: sprites never write depth) with depth
+// alone.
+JNIEXPORT void JNICALL Java_fa_G(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint z, jint w, jint h,
+                                 jint colourOp, jint colour, jint blendMode, jint) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const bool colourBuffer = tk.m_pColourBuffer != nullptr, depthBuffer = tk.m_pDepthBuffer != nullptr;
+        if (!colourBuffer && !depthBuffer) return;
+        Sprite_c::Renderer_t draw = Sprite_c::ScaledRenderer(colourOp, blendMode, colourBuffer, depthBuffer);
+        if (!draw) return;
+        (s->*draw)(scaled_params(x, y, (float)z, w, h, colour), Sprite_c::Target_s::of(tk));
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_aa(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint w, jint h,
+                                  jint colourOp, jint colour, jint blendMode) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::TiledRenderer_t draw = Sprite_c::TiledRenderer(colourOp, blendMode);
+        if (!tk.m_pColourBuffer || !draw) return;
+        (s->*draw)(scaled_params(x, y, 0.0f, w, h, colour));
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_e(JNIEnv* env, jobject, jlong sprite, jfloat x0, jfloat y0, jfloat x1, jfloat y1,
+                                 jfloat x2, jfloat y2, jint colourOp, jint colour, jint blendMode, jint) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::ParallelogramRenderer_t draw = Sprite_c::ParallelogramRenderer(colourOp, blendMode);
+        if (!tk.m_pColourBuffer || !draw) return;
+        Sprite_c::ParallelogramRenderParams_s p = corners(x0, y0, x1, y1, x2, y2);
+        p.Colour = (u32)colour;
+        (s->*draw)(p, Sprite_c::Target_s::of(tk));
+    });
+}
+
+JNIEXPORT void JNICALL Java_fa_FA(JNIEnv* env, jobject, jlong sprite, jfloat x0, jfloat y0, jfloat x1, jfloat y1,
+                                  jfloat x2, jfloat y2, jint, jlong mask, jint maskX, jint maskY, jboolean opaque) {
+    export_guard(env, [&] {
+        const toolkit& tk = toolkit::instance();
+        const Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c::ParallelogramRenderParams_s p = corners(x0, y0, x1, y1, x2, y2);
+        p.pMask = clippingmask::from_address(mask);
+        p.MaskX = maskX;
+        p.MaskY = maskY;
+        if (!tk.m_pColourBuffer) return;
+        const Sprite_c::Target_s t = Sprite_c::Target_s::of(tk);
+        if (opaque == JNI_TRUE)
+            s->RenderParallelogram<Sprite_c::ColourOp_None, Sprite_c::BlendMode_Replace, true>(p, t);
+        else
+            s->RenderParallelogram<Sprite_c::ColourOp_None, Sprite_c::BlendMode_Alpha, true>(p, t);
     });
 }
 

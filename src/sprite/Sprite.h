@@ -32,6 +32,22 @@ public:
         s32 MaskY;
     };
 
+    // One draw onto a parallelogram; filled by the caller, read only.
+    struct ParallelogramRenderParams_s {
+        float X[3];  // screen x of the corners: top-left, top-right, bottom-left of the full size
+        float Y[3];  // screen y of the same corners; the fourth is p1 + p2 - p0
+        u32 Colour;
+        clippingmask* pMask;  // masked draws only; not owned
+        s32 MaskX;
+        s32 MaskY;
+    };
+
+    // Positions inside the stored image are 20.12 fixed point (one stored pixel is
+    // 1 << pp_scaleshift); the sampling grid is placed in sixteenths of a pixel.
+    static const int pp_scaleshift = 12;
+    static const int pp_shift = 4;
+    static const int pp_round = 8;
+
     // What a draw reads of the render target. The clip rectangle (right and bottom
     // exclusive) is already cut to the target, so a draw that keeps to it stays inside.
     struct Target_s {
@@ -54,6 +70,8 @@ public:
     };
 
     typedef void (Sprite_c::*Renderer_t)(const RenderParams_s&, const Target_s&) const;
+    typedef void (Sprite_c::*TiledRenderer_t)(const RenderParams_s&) const;
+    typedef void (Sprite_c::*ParallelogramRenderer_t)(const ParallelogramRenderParams_s&, const Target_s&) const;
 
     Sprite_c();
     // A sprite that is any toolkit's render target stops being part of it.
@@ -92,8 +110,24 @@ public:
     template <ColourOp_e Op, BlendMode_e Mode, bool Scaled, bool Masked, bool ColourWrite, bool ZTest>
     void Render(const RenderParams_s& p, const Target_s& t) const;
 
-    // The unscaled member for a pair of Java numbers, null for numbers outside the enums.
+    // Repeats the sprite at its natural size over Width x Height at (X, Y). Narrows the
+    // toolkit's clip rectangle to that area for the draw and restores it.
+    template <ColourOp_e Op, BlendMode_e Mode>
+    void RenderTiled(const RenderParams_s& p) const;
+
+    // The stored pixels mapped affinely onto a parallelogram, nearest stored pixel per screen
+    // pixel. Reads the toolkit's render target, or draws into the given one.
+    template <ColourOp_e Op, BlendMode_e Mode, bool Masked>
+    void RenderParallelogram(const ParallelogramRenderParams_s& p) const;
+    template <ColourOp_e Op, BlendMode_e Mode, bool Masked>
+    void RenderParallelogram(const ParallelogramRenderParams_s& p, const Target_s& t) const;
+
+    // The member for a pair of Java numbers, null for numbers outside the enums. The scaled
+    // forms: colour (true, false), depth-tested (true, true), depth-only (false, true).
     static Renderer_t UnscaledRenderer(int colourOp, int blendMode);
+    static Renderer_t ScaledRenderer(int colourOp, int blendMode, bool colourWrite, bool zTest);
+    static TiledRenderer_t TiledRenderer(int colourOp, int blendMode);
+    static ParallelogramRenderer_t ParallelogramRenderer(int colourOp, int blendMode);
 
     s32 m_OffsetX;    // left trim
     s32 m_OffsetY;    // top trim

@@ -364,4 +364,199 @@ class SpriteTest {
             tk = Peers.toolkit();
         }
     }
+    /** Stored pixel (c, r) of a coded sprite: the copies show which one each screen pixel took. */
+    static int code(int c, int r) { return 0xA5000000 | r << 12 | c; }
+
+    fa coded(int w, int h) {
+        int[] px = new int[w * h];
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) px[r * w + c] = code(c, r);
+        return of(w, h, px);
+    }
+
+    /** A wider target for the scaled and tiled cases, made the render target; the fixture's comes back after. */
+    fa target(int w, int h, int fill) {
+        fa t = blank(w, h);
+        tk.d(t.nativeid, 0);
+        tk.ba(1, fill);
+        return t;
+    }
+
+    /** The worked column sequences: 6 stored columns with trims 2 and 2 stretched to 25 at x = 100. */
+    @Test void scaledDrawSamplesAsWorked() {
+        fa s = coded(6, 1);
+        s.U(s.nativeid, 2, 0, 2, 0);
+        int sentinel = 0x12345678;
+        int[][] cases = {  // clip left, first column drawn, stored columns
+            {0, 105, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4, 5, 5},
+            {108, 108, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5},
+        };
+        try {
+            for (int[] c : cases) {
+                target(128, 3, sentinel);
+                tk.r(c[0], 0, 128, 3);
+                s.ha(s.nativeid, 100, 1, 25, 1, 1, 0, 0, 0);
+                int[] got = tk.E(0, 0, 128, 3);
+                for (int i = 0; i < got.length; i++) {
+                    int x = i % 128, k = x - c[1] + 2;
+                    int want = i / 128 == 1 && k >= 2 && k < c.length ? code(c[k], 0) : sentinel;
+                    assertEquals(want, got[i], "clip left " + c[0] + " at " + x + "," + i / 128);
+                }
+            }
+            // 7 stored columns shrunk to 3; colour operation 5 and blend mode 3 draw nothing.
+            target(8, 1, sentinel);
+            fa seven = coded(7, 1);
+            seven.ha(seven.nativeid, 1, 0, 3, 1, 1, 0, 0, 0);
+            seven.ha(seven.nativeid, 4, 0, 3, 1, 5, 0, 0, 0);
+            seven.ha(seven.nativeid, 4, 0, 3, 1, 1, 0, 3, 0);
+            seven.ha(seven.nativeid, 4, 0, 0, 1, 1, 0, 0, 0);
+            assertArrayEquals(new int[] {sentinel, code(0, 0), code(2, 0), code(4, 0), sentinel, sentinel, sentinel,
+                                         sentinel},
+                              tk.E(0, 0, 8, 1));
+        } finally {
+            tk.d(screen.nativeid, 0);
+        }
+    }
+
+    /** The form of the depth draw follows the buffers bound; none of them writes depth. */
+    @Test void scaledDrawWithDepthPicksItsFormByTheBuffers() {
+        fa s = coded(3, 3);
+        oa depth = new oa();
+        depth.g(W, H);
+        try {
+            int[] stretched = new int[W * H];
+            java.util.Arrays.fill(stretched, 0x11111111);
+            int[] repeat = {0, 0, 0, 1, 1, 2, 2};
+            for (int y = 0; y < 7; y++)
+                for (int x = 0; x < 7; x++) stretched[(y + 1) * W + x + 2] = code(repeat[x], repeat[y]);
+
+            tk.d(screen.nativeid, depth.nativeid);
+            tk.ba(3, 0x11111111);  // colour, and depth at its farthest: every pixel passes
+            s.G(s.nativeid, 2, 1, Integer.MAX_VALUE, 7, 7, 1, 0, 0, 0);
+            assertPixels(stretched, screenPixels(), "depth-tested");
+
+            tk.d(screen.nativeid, 0);
+            tk.ba(1, 0x11111111);
+            s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);
+            assertPixels(stretched, screenPixels(), "colour alone");
+
+            tk.d(0, depth.nativeid);
+            s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);  // depth alone: nothing to change
+            tk.d(0, 0);
+            s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);  // neither
+            tk.d(screen.nativeid, depth.nativeid);
+            s.G(s.nativeid, 2, 1, 5, 7, 7, 5, 0, 0, 0);  // no such colour operation
+            assertPixels(stretched, screenPixels(), "nothing drawn after");
+
+            // The depth buffer still holds its farthest value: a sprite at the largest int passes.
+            tk.ba(1, 0x11111111);
+            s.G(s.nativeid, 2, 1, Integer.MAX_VALUE, 7, 7, 1, 0, 0, 0);
+            assertPixels(stretched, screenPixels(), "depth unchanged");
+        } finally {
+            tk.d(screen.nativeid, 0);
+            depth.za(depth.nativeid, false);
+        }
+    }
+
+    /** A 10 x 10 sprite over 25 x 25 at (3, 2) in a 32 x 32 target clipped to (1, 4, 30, 31). */
+    @Test void tiledDrawCutsCopiesAndRestoresTheClip() {
+        fa s = coded(10, 10);
+        int sentinel = 0x0BADF00D;
+        try {
+            target(32, 32, sentinel);
+            tk.r(1, 4, 30, 31);
+            s.aa(s.nativeid, 3, 2, 25, 25, 1, 0, 0);
+            int[] got = tk.E(0, 0, 32, 32);
+            for (int i = 0; i < got.length; i++) {
+                int x = i % 32, y = i / 32;
+                boolean in = x >= 3 && x < 28 && y >= 4 && y < 27 && x < 30;
+                assertEquals(in ? code((x - 3) % 10, (y - 2) % 10) : sentinel, got[i], "at " + x + "," + y);
+            }
+            int[] clip = new int[4];
+            tk.qa(clip);
+            assertArrayEquals(new int[] {1, 4, 30, 31}, clip);
+
+            // Nothing for a negative area, an unknown mode or a 2^31-pixel square far off; the clip stays.
+            tk.ba(1, sentinel);
+            s.aa(s.nativeid, 0, 0, -5, 10, 1, 0, 0);
+            s.aa(s.nativeid, 0, 0, 10, 10, 1, 0, 7);
+            s.aa(s.nativeid, Integer.MIN_VALUE, Integer.MIN_VALUE, Integer.MAX_VALUE, Integer.MAX_VALUE, 1, 0, 0);
+            assertArrayEquals(filled(32 * 32, sentinel), tk.E(0, 0, 32, 32));
+            tk.qa(clip);
+            assertArrayEquals(new int[] {1, 4, 30, 31}, clip);
+        } finally {
+            tk.d(screen.nativeid, 0);
+        }
+    }
+
+    /** A 4 x 4 sprite one to one at (10, 10), mirrored and turned a quarter; unusable corners draw nothing. */
+    @Test void parallelogramDrawPlacesTheStoredPixels() {
+        fa s = coded(4, 4);
+        int sentinel = 0x0BADF00D;
+        float[][] corners = {{10, 2, 14, 2, 10, 6}, {14, 2, 10, 2, 14, 6}, {14, 2, 14, 6, 10, 2}};
+        for (int k = 0; k < corners.length; k++) {
+            float[] c = corners[k];
+            tk.ba(1, sentinel);
+            s.e(s.nativeid, c[0], c[1], c[2], c[3], c[4], c[5], 1, 0, 0, 0);
+            int[] want = filled(W * H, sentinel);
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < 4; x++)
+                    want[(y + 2) * W + x + 10] = k == 0 ? code(x, y) : k == 1 ? code(3 - x, y) : code(y, 3 - x);
+            assertPixels(want, screenPixels(), "corners " + k);
+        }
+        tk.ba(1, sentinel);
+        s.e(s.nativeid, Float.NaN, 2, 14, 2, 10, 6, 1, 0, 0, 0);
+        s.e(s.nativeid, 10, 2, Float.POSITIVE_INFINITY, 2, 10, 6, 1, 0, 0, 0);
+        s.e(s.nativeid, 10, 2, 14, 6, 12, 4, 1, 0, 0, 0);  // zero area
+        s.e(s.nativeid, 1e30f, 1e30f, 2e30f, 1e30f, 1e30f, 2e30f, 1, 0, 0, 0);
+        s.e(s.nativeid, 10, 2, 14, 2, 10, 6, -1, 0, 0, 0);
+        assertArrayEquals(filled(W * H, sentinel), screenPixels(), "nothing drawn");
+    }
+
+    /** The masked parallelogram: opaque copies, otherwise blends by alpha (single-pixel form), within the spans. */
+    @Test void maskedParallelogramKeepsToTheSpans() {
+        ba pool = new ba();
+        pool.sa(0, 100000);
+        wa mask = new wa();
+        mask.l(0, pool, 16, 2, new int[] {0, 3}, new int[] {12, 0});
+        try {
+            fa s = of(4, 4, filled(16, 0x80C8C8C8));
+            String[] rows = {
+                "................",
+                "................",
+                "................",
+                "..........xx....",  // mask row 0 from column 0, cut to the run at 10
+                "................",  // mask row 1 of length 0
+                "................",  // below the mask's height
+                "................",
+                "................",
+            };
+            for (boolean opaque : new boolean[] {true, false}) {
+                tk.ba(1, 0xFF646464);
+                s.FA(s.nativeid, 10, 2, 14, 2, 10, 6, 0, mask.nativeid, 0, 3, opaque);
+                assertPixels(image(rows, new char[] {'.', 'x'}, new int[] {0xFF646464, opaque ? 0x80C8C8C8 : 0xBE959595}),
+                             screenPixels(), opaque ? "opaque" : "blended");
+            }
+            assertThrows(NullPointerException.class, () -> s.FA(s.nativeid, 10, 2, 14, 2, 10, 6, 0, 0, 0, 0, true));
+        } finally {
+            mask.ma(false);
+            pool.ma(false);
+        }
+    }
+
+    @Test void newDrawsRefuseAddressesThatNameNoSprite() {
+        fa s = blank(2, 2);
+        Runnable[] zero = {
+            () -> s.ha(0, 0, 0, 4, 4, 1, 0, 0, 0), () -> s.G(0, 0, 0, 0, 4, 4, 1, 0, 0, 0),
+            () -> s.aa(0, 0, 0, 4, 4, 1, 0, 0), () -> s.e(0, 0, 0, 4, 0, 0, 4, 1, 0, 0, 0),
+            () -> s.FA(0, 0, 0, 4, 0, 0, 4, 0, 0, 0, 0, true),
+        };
+        for (int i = 0; i < zero.length; i++) assertThrows(NullPointerException.class, zero[i]::run, "draw " + i);
+        long stale = s.nativeid;
+        s.M(s.nativeid, false);
+        assertThrows(IllegalArgumentException.class, () -> s.ha(stale, 0, 0, 4, 4, 1, 0, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.aa(stale, 0, 0, 4, 4, 1, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.e(stale, 0, 0, 4, 0, 0, 4, 1, 0, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.FA(screen.nativeid, 0, 0, 4, 0, 0, 4, 0, tk.nativeid, 0, 0, true));
+    }
 }

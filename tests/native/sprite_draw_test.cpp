@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "sprite/Sprite.h"
+#include "sprite_surface.h"
 
 namespace {
 
 typedef Sprite_c S;
 const u32 Sentinel = 0xDEADBEEF;
 
-// A render target of w x h pixels and a depth buffer beside it.
-struct Surface {
-    Surface(s32 w, s32 h, u32 fill) : width(w), height(h), colour(w * h, fill), depth(w * h, 0.5f) {}
-    S::Target_s target() const { return clipped(0, 0, width, height); }
-    S::Target_s clipped(s32 l, s32 t, s32 r, s32 b) const {
-        return S::Target_s{const_cast<u32*>(colour.data()), const_cast<float*>(depth.data()), width, l, t, r, b};
-    }
-    u32 at(s32 x, s32 y) const { return colour[y * width + x]; }
-    bool depth_untouched() const {
-        for (float d : depth)
-            if (d != 0.5f) return false;
-        return true;
-    }
-    s32 width, height;
-    std::vector<u32> colour;
-    std::vector<float> depth;
-};
+typedef SpriteSurface Surface;
 
 void fill(S& s, s32 w, s32 h, u32 value) {
     s.Allocate(w, h);
