@@ -8,14 +8,52 @@ public class ja {
 
     private static boolean loaded;
 
-    /** Loads libvantrel once: from -Dvantrel.library, $VANTREL_LIB, or java.library.path. */
+    /**
+     * Loads libvantrel once, from the first of these that works: the file named by the system
+     * property "vantrel.library", the file named by $VANTREL_LIB (either may be relative to the
+     * working directory), or "libvantrel.so" on java.library.path. Raises UnsatisfiedLinkError
+     * naming each place tried and why it failed.
+     */
     public static synchronized void loadLibrary() {
         if (loaded) return;
-        String path = System.getProperty("vantrel.library");
-        if (path == null || path.isEmpty()) path = System.getenv("VANTREL_LIB");
-        if (path != null && !path.isEmpty()) System.load(path);
-        else System.loadLibrary("vantrel");
-        loaded = true;
+        StringBuilder tried = new StringBuilder();
+        if (loadFile("-Dvantrel.library", System.getProperty("vantrel.library"), tried)
+                || loadFile("$VANTREL_LIB", System.getenv("VANTREL_LIB"), tried)
+                || loadFromLibraryPath(tried)) {
+            loaded = true;
+            return;
+        }
+        throw new UnsatisfiedLinkError("libvantrel.so could not be loaded. Tried:" + tried
+                + "\nSet -Dvantrel.library=/path/to/libvantrel.so (or the environment variable"
+                + " VANTREL_LIB) to the library the build made (build/libvantrel.so), or add the"
+                + " directory that holds it to java.library.path.");
+    }
+
+    private static boolean loadFile(String place, String path, StringBuilder tried) {
+        if (path == null || path.isEmpty()) {
+            tried.append("\n  ").append(place).append(": not set");
+            return false;
+        }
+        // System.load takes only absolute paths.
+        String absolute = new java.io.File(path).getAbsolutePath();
+        try {
+            System.load(absolute);
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            tried.append("\n  ").append(place).append('=').append(path).append(": ")
+                 .append(e.getMessage());
+            return false;
+        }
+    }
+
+    private static boolean loadFromLibraryPath(StringBuilder tried) {
+        try {
+            System.loadLibrary("vantrel");
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            tried.append("\n  java.library.path: ").append(e.getMessage());
+            return false;
+        }
     }
 
     static { loadLibrary(); }
