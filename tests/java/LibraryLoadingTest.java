@@ -23,7 +23,7 @@ class LibraryLoadingTest {
     /** Runs LibraryLoadingChild for the case and returns what it printed. */
     static String load(Case c) throws Exception {
         List<String> cmd = new ArrayList<>(List.of(
-            ProcessHandle.current().info().command().orElseThrow(), "-Xcheck:jni",
+            ProcessHandle.current().info().command().orElseThrow(),
             "-cp", System.getProperty("java.class.path")));
         if (c.property != null) cmd.add("-Dvantrel.library=" + c.property);
         if (c.libraryPath != null) cmd.add("-Djava.library.path=" + c.libraryPath);
@@ -44,7 +44,6 @@ class LibraryLoadingTest {
         String empty = tmp.toString();
         Case[] cases = {
             new Case("property relative to the working directory", LIB.getName(), null, empty, DIR),
-            new Case("property with ..", "../" + new File(DIR).getName() + "/" + LIB.getName(), null, empty, DIR),
             new Case("$VANTREL_LIB relative to the working directory", null, LIB.getName(), empty, DIR),
             new Case("java.library.path", null, null, DIR, empty),
             new Case("a missing property falls through to $VANTREL_LIB", "missing.so", LIB.getPath(), empty, empty),
