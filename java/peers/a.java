@@ -12,6 +12,7 @@ public class a {
     /**
      * Creates this thread's resource, linked into the toolkit, and binds it; ignored and ignored2
      * are unread, first and second kept. Raises IllegalStateException without a toolkit.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void ha(long ignored, int ignored2, int first, int second);
     /**

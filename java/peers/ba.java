@@ -8,6 +8,7 @@ public class ba {
      * Creates a pool of size bytes (and 200 KB of slack) and binds it; ignored is unread. Raises
      * IllegalStateException without a toolkit, IllegalArgumentException for a negative size,
      * OutOfMemoryError "native(MPA)" when the memory cannot be had.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void sa(int ignored, int size);
     /**

@@ -36,6 +36,7 @@ public class fa {
      * Creates a w x h sprite, its pixels not cleared, and binds it; ignored is unread. Raises
      * IllegalArgumentException for a negative or too large size, RuntimeException when the memory
      * cannot be had.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void UA(int ignored, int w, int h);
     /**
@@ -44,6 +45,7 @@ public class fa {
      * are unread. Raises IllegalArgumentException for a negative w, h or stride,
      * NullPointerException for null pixels, ArrayIndexOutOfBoundsException when pixels is shorter
      * than (h - 1) * stride + w.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void RA(int ignored, int[] pixels, int unused, int stride, int w, int h,
                           boolean alphaFromNonZero);
@@ -53,6 +55,7 @@ public class fa {
      * and unused are unread. Raises IllegalArgumentException for a negative w, h or stride,
      * NullPointerException for a null palette or indices, ArrayIndexOutOfBoundsException when
      * indices or alpha is shorter than (h - 1) * stride + w or an index read is past the palette.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void EA(int ignored, int[] palette, byte[] indices, byte[] alpha, int unused,
                           int stride, int w, int h);
@@ -61,6 +64,7 @@ public class fa {
      * target transparent 0, and binds it; with alphaFromNonZero, pixels of 0 become transparent and
      * all others opaque; ignored1 and ignored2 are unread. Raises Exception "No colour buffer"
      * without one, IllegalArgumentException for a negative size.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void K(Object ignored1, Object ignored2, int x, int y, int w, int h,
                          boolean alphaFromNonZero);

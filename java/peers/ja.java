@@ -78,6 +78,7 @@ public class ja {
      * Creates the toolkit, the current one from now on; with a textureSource, a texture cache of
      * textureCount descriptions; ignored is unread. Raises IllegalArgumentException for a negative
      * textureCount (above 65536 with a source), OutOfMemoryError when the cache cannot be had.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void q(Object textureSource, int textureCount, int ignored);
     /**

@@ -8,6 +8,7 @@ public class oa {
      * Creates a width x height depth buffer, not cleared, and binds it. Raises
      * IllegalArgumentException for a negative or too large size, RuntimeException when the memory
      * cannot be had.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void g(int width, int height);
     /**

@@ -11,6 +11,7 @@ public class wa {
      * destroyed pool, ClassCastException for an object that is no ba, IllegalArgumentException for
      * a negative first or second, ArrayIndexOutOfBoundsException when lengths is shorter than
      * starts, OutOfMemoryError when the pool has no room.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void l(int ignored, Object memoryPool, int first, int second, int[] starts, int[] lengths);
     /**

@@ -12,8 +12,10 @@ public class za {
     /**
      * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
      * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
-     * in a headless JVM or when the component has no drawing surface, IllegalArgumentException for
-     * a size outside 0..32767, NullPointerException for a null awtCanvas.
+     * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
+     * the component has no drawing surface, IllegalArgumentException for a size outside 0..32767,
+     * NullPointerException for a null awtCanvas.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void n(int ignored, Object awtCanvas, int width, int height);
     /**
