@@ -1,17 +1,49 @@
-/** Thread-resource peer: the scratch memory of one drawing thread, and its drawing calls. */
+/**
+ * Thread-resource peer: the scratch memory of one drawing thread, and its drawing calls. The
+ * resource is passed to the calls as its native id, the value of {@link #nativeid}. An address
+ * that names no live thread resource raises IllegalArgumentException, and 0 raises
+ * NullPointerException, unless a method says otherwise.
+ */
 public class a {
     public long nativeid;
 
     static { ja.loadLibrary(); }
 
+    /**
+     * Creates this thread's resource, linked into the toolkit, and binds it; ignored and ignored2
+     * are unread, first and second kept. Raises IllegalStateException without a toolkit.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
+     */
     public native void ha(long ignored, int ignored2, int first, int second);
+    /**
+     * Destroys the thread resource at threadResource (0 for none) and stores 0; threadCheck is
+     * unread on Linux. Raises IllegalArgumentException for an address of no live thread resource.
+     */
     public native void R(long threadResource, boolean threadCheck);
+    /**
+     * Does nothing on Linux (threads are not checked); an address of no live thread resource is
+     * ignored. Raises nothing.
+     */
     public native void JA(long threadResource);
+    /**
+     * Does nothing on Linux (threads are not checked); an address of no live thread resource is
+     * ignored. Raises nothing.
+     */
     public native void UA(long threadResource);
 
     // 2D drawing: a thick line clipped to the viewport, a Gouraud triangle in screen pixels
+    /**
+     * Draws a line width pixels thick from (x1, y1) to (x2, y2), taken relative to the clip
+     * rectangle's corner, in colour, clipped to the viewport; ignored and type are unread. Raises
+     * IllegalStateException without a toolkit.
+     */
     public native void K(long threadResource, int ignored, int x1, int y1, int x2, int y2, int colour,
                          int width, int type);
+    /**
+     * Draws the triangle (x1, y1), (x2, y2), (x3, y3) in screen pixels, blending colour1..3
+     * (0xAARRGGBB) of its corners, depth-tested at depth 0 where there is a depth buffer, writing
+     * no depth; ignored is unread. Raises nothing; without a render target it draws nothing.
+     */
     public native void ra(long ignored, float x1, float y1, float x2, float y2, float x3, float y3,
                           int colour1, int colour2, int colour3);
 }

@@ -9,9 +9,35 @@ public class za {
 
     static { ja.loadLibrary(); }
 
+    /**
+     * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
+     * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
+     * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
+     * the component has no drawing surface, IllegalArgumentException for a size outside 0..32767,
+     * NullPointerException for a null awtCanvas.
+     * Raises IllegalStateException, too, when this peer already holds a native object.
+     */
     public native void n(int ignored, Object awtCanvas, int width, int height);
+    /**
+     * Destroys the canvas, which stops being the render target, and stores 0; flag is unread.
+     * Raises nothing.
+     */
     public native void ma(boolean flag);
+    /**
+     * Gives the canvas new buffers of width x height for awtCanvas; as the render target it stays
+     * one (cleared). Raises NullPointerException when no canvas is bound or awtCanvas is null,
+     * IllegalArgumentException for a size outside 0..32767, IllegalStateException as {@link #n}.
+     */
     public native void wa(Object awtCanvas, int width, int height);
+    /**
+     * Shows the back buffer's rectangle (x, y, w, h), clipped, at the component's top-left corner;
+     * with MIT-SHM the other image then becomes the back buffer. Raises NullPointerException when
+     * no canvas is bound.
+     */
     public native void H(int x, int y, int w, int h);
+    /**
+     * Shows nothing on Linux (only the Windows canvas draws a dirty rectangle); x, y, w, h, dx, dy
+     * are unread. Raises NullPointerException when no canvas is bound.
+     */
     public native void CA(int x, int y, int w, int h, int dx, int dy);
 }
