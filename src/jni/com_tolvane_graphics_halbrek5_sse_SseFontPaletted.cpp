@@ -7,6 +7,8 @@
 namespace {
 const fontglue::Getter<font_paletted> get = objconvert::get_font_paletted;
 const fontglue::Setter<font_paletted> set = objconvert::set_font_paletted;
+
+const font_paletted& font(JNIEnv* env, jobject self) { return fontglue::bound(env, self, get, objconvert::font_paletted_nativeid); }
 }  // namespace
 
 extern "C" {
@@ -29,22 +31,21 @@ JNIEXPORT void JNICALL Java_ia_ma(JNIEnv* env, jobject self, jboolean) {
 JNIEXPORT void JNICALL Java_ia_UA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                   jboolean singleColour) {
     export_guard(env, [&] {
-        fontglue::bound(env, self, get).plotletter(glyph, x, y, (u32)colour, singleColour == 1);
+        font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1);
     });
 }
 
 JNIEXPORT void JNICALL Java_ia_GA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                   jboolean singleColour, jobject mask, jint maskX, jint maskY) {
     export_guard(env, [&] {
-        const font_paletted& font = fontglue::bound(env, self, get);
-        font.plotletter(glyph, x, y, (u32)colour, singleColour == 1, fontglue::mask_of(env, mask), maskX, maskY);
+        font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1, fontglue::mask_of(env, mask), maskX, maskY);
     });
 }
 
 JNIEXPORT void JNICALL Java_ia_f(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                  jboolean singleColour) {
     export_guard(env, [&] {
-        fontglue::bound(env, self, get).plotletter_upwards(glyph, x, y, (u32)colour, singleColour == 1);
+        font(env, self).plotletter_upwards(glyph, x, y, (u32)colour, singleColour == 1);
     });
 }
 

@@ -19,10 +19,12 @@ template <class Font>
 using Setter = void (*)(JNIEnv*, jobject, Font*);
 
 // The font bound to the peer: none raises NullPointerException, an address that is not a
-// live font of this kind IllegalArgumentException.
+// live font of this kind IllegalArgumentException. The receiver of a peer's own method is of
+// the peer's class, so once the getter has cached the field it is read without the class test.
 template <class Font>
-const Font& bound(JNIEnv* env, jobject self, Getter<Font> get) {
-    return *static_cast<const Font*>(glyphstore::find(get(env, self), Font::kind));
+const Font& bound(JNIEnv* env, jobject self, Getter<Font> get, const jfieldID& field) {
+    void* p = field ? objconvert::from_jlong<void>(env->GetLongField(self, field)) : get(env, self);
+    return *static_cast<const Font*>(glyphstore::find(p, Font::kind));
 }
 
 // The mask of a mask peer for the masked draws: a null peer raises NullPointerException, an

@@ -7,25 +7,12 @@ void font_paletted::load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArr
                          const copied_jintArrayRO& xOffsets, const copied_jintArrayRO& yOffsets) {
     palette = p.toSharedarray<unsigned int>(pool);
     glyphstore::load(env, bitmaps, widths, heights, xOffsets, yOffsets);
-    index_glyphs();
-}
-
-void font_paletted::index_glyphs() {
-    simplearray<u8> table((u32)glyphs.count);
-    for (s32 g = 0; g < glyphs.count; ++g) {
-        const s64 w = widths[g], h = heights[g];
-        const u8* bytes = glyphs[g].elements();
-        u8 top = 0;
-        for (s64 i = 0, n = w > 0 && h > 0 ? w * h : 0; i < n; ++i) top = bytes[i] > top ? bytes[i] : top;
-        table[g] = top;
-    }
-    highest.swap(table);
 }
 
 const u32* font_paletted::palette_for(s16 glyph) const {
     require_glyph(glyph);
     // Index 0 is transparent and never read.
-    const s32 top = highest[glyph];
+    const s32 top = ink[glyph].Highest;
     if (top > 0 && top >= palette.count()) throw new ArrayIndexOutOfBoundsException(top, palette.count());
     return palette.elements();
 }

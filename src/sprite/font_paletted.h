@@ -8,16 +8,13 @@ class font_paletted : public glyphstore {
 public:
     static const Kind_e kind = Kind_Paletted;
 
-    explicit font_paletted(memorymanager* pool) : glyphstore(pool, kind), highest(0) {}
+    explicit font_paletted(memorymanager* pool) : glyphstore(pool, kind) {}
 
     // The palette (each Java int as its 32-bit word; null is empty) goes into the pool
     // before the glyph store's arrays.
     void load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& palette, const copied_jintArrayRO& widths,
               const copied_jintArrayRO& heights, const copied_jintArrayRO& xOffsets,
               const copied_jintArrayRO& yOffsets);
-    // Notes the highest index of each glyph's width x height bytes; load does it.
-    void index_glyphs();
-
     // singleColour: store the colour word, else the palette words (the colour is not read);
     // a glyph with an index beyond the palette then raises ArrayIndexOutOfBoundsException.
     void plotletter(s16 glyph, int x, int y, u32 colour, bool singleColour) const {
@@ -42,6 +39,4 @@ public:
 private:
     // The palette words for a draw of the glyph, every index of which they hold.
     const u32* palette_for(s16 glyph) const;
-
-    simplearray<u8> highest;  // per glyph: its highest palette index
 };

@@ -12,23 +12,33 @@ static std::unordered_map<const glyphstore*, glyphstore::Kind_e>& live_stores() 
     return map;
 }
 
-glyphstore::glyphstore(memorymanager* p, Kind_e kind) : pool(p), glyphs(0) { live_stores()[this] = kind; }
+// The store found last, and its kind: text draws many glyphs of one font in a row.
+static const glyphstore* last_found = nullptr;
+static glyphstore::Kind_e last_kind = glyphstore::Kind_Alpha;
 
-glyphstore::~glyphstore() { live_stores().erase(this); }
+glyphstore::glyphstore(memorymanager* p, Kind_e kind) : pool(p), glyphs(0), ink(0) { live_stores()[this] = kind; }
+
+glyphstore::~glyphstore() {
+    live_stores().erase(this);
+    if (last_found == this) last_found = nullptr;
+}
 
 glyphstore* glyphstore::find(const void* address, Kind_e kind) {
-    if (!address) throw new NullPointerException();
-    auto it = live_stores().find(static_cast<const glyphstore*>(address));
+    const glyphstore* p = static_cast<const glyphstore*>(address);
+    if (p && p == last_found && kind == last_kind) return const_cast<glyphstore*>(p);
+    if (!p) throw new NullPointerException();
+    auto it = live_stores().find(p);
     if (it == live_stores().end() || it->second != kind) throw new IllegalArgumentException("not a font");
-    return const_cast<glyphstore*>(it->first);
+    last_found = p;
+    last_kind = kind;
+    return const_cast<glyphstore*>(p);
 }
 
 Sprite_c::Target_s glyphstore::target() { return Sprite_c::Target_s::of(toolkit::instance()); }
 
-void glyphstore::require_glyph(s16 glyph) const {
+void glyphstore::raise_bad_glyph(s16 glyph) const {
     if (glyph < 0 || glyph >= glyphs.count) throw new ArrayIndexOutOfBoundsException(glyph, glyphs.count);
-    // A font with glyphs has a block for each metric array; releasing the pool empties them.
-    if (!widths.elements()) throw new IllegalStateException("font pool released");
+    throw new IllegalStateException("font pool released");
 }
 
 void glyphstore::load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& w,
@@ -66,25 +76,33 @@ void glyphstore::load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayR
         if (length > 0) env->GetByteArrayRegion(bitmap, 0, length, reinterpret_cast<jbyte*>(glyphs[i].elements()));
         env->DeleteLocalRef(bitmap);
     }
+    index_glyphs();
 }
 
-bool glyphstore::place(s16 glyph, int x, int y, const Sprite_c::Target_s& t, Run_s& run) const {
-    require_glyph(glyph);
-    if (!t.pColour) return false;
-    // Positions in 64 bits: offsets and positions are any Java ints.
-    const s64 W = widths[glyph], H = heights[glyph];
-    const s64 x0 = (s64)x + xoffsets[glyph], y0 = (s64)y + yoffsets[glyph];
-    if (W <= 0 || H <= 0) return false;
-    const s64 left = x0 > t.ClipLeft ? x0 : t.ClipLeft, right = x0 + W < t.ClipRight ? x0 + W : t.ClipRight;
-    const s64 top = y0 > t.ClipTop ? y0 : t.ClipTop, bottom = y0 + H < t.ClipBottom ? y0 + H : t.ClipBottom;
-    if (left >= right || top >= bottom) return false;
-    run.Column = left;
-    run.Row = top;
-    run.Columns = right - left;
-    run.Rows = bottom - top;
-    run.Byte = (top - y0) * W + (left - x0);
-    run.Pixel = top * t.Pitch + left;
-    run.SrcSkip = W - run.Columns;
-    run.DstSkip = t.Pitch - run.Columns;
-    return true;
+void glyphstore::index_glyphs() {
+    simplearray<Ink_s> table((u32)glyphs.count);
+    for (s32 g = 0; g < glyphs.count; ++g) {
+        const s32 w = widths[g], h = heights[g];
+        const u8* bytes = glyphs[g].elements();
+        Ink_s k = {w > 0 ? w : 0, h > 0 ? h : 0, 0, 0, 0};
+        for (s32 j = 0; w > 0 && j < h; ++j)
+            for (s32 i = 0; i < w; ++i) {
+                u8 b = bytes[(s64)j * w + i];
+                if (!b) continue;
+                k.Left = i < k.Left ? i : k.Left;
+                k.Right = i + 1 > k.Right ? i + 1 : k.Right;
+                k.Top = j < k.Top ? j : k.Top;
+                k.Bottom = j + 1;
+                k.Highest = b > k.Highest ? b : k.Highest;
+            }
+        // Whole groups of four columns where the glyph is wide enough: the row loops draw a
+        // group at once and single pixels only for the rest.
+        if (k.Left < k.Right) {
+            s32 wanted = (k.Right - k.Left + 3) & ~3;
+            k.Right = k.Left + wanted < w ? k.Left + wanted : w;
+            k.Left = k.Right - wanted > 0 ? k.Right - wanted : 0;
+        }
+        table[g] = k;
+    }
+    ink.swap(table);
 }

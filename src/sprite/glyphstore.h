@@ -34,13 +34,19 @@ public:
               const copied_jintArrayRO& heights, const copied_jintArrayRO& xOffsets,
               const copied_jintArrayRO& yOffsets);
 
+    // Notes each glyph's ink from its first width x height bytes; load calls it last.
+    void index_glyphs();
+
     // The live store of the given kind at an address held by a peer: null raises
     // NullPointerException, an address that names none of that kind IllegalArgumentException.
     static glyphstore* find(const void* address, Kind_e kind);
 
     // A glyph that a draw may read: an index outside the font raises
     // ArrayIndexOutOfBoundsException, a font whose pool was released IllegalStateException.
-    void require_glyph(s16 glyph) const;
+    void require_glyph(s16 glyph) const {
+        // A font with glyphs has a block for each metric array; releasing the pool empties them.
+        if (glyph < 0 || glyph >= glyphs.count || !widths.elements()) raise_bad_glyph(glyph);
+    }
 
     s32 glyph_count() const { return glyphs.count; }
 
@@ -50,6 +56,16 @@ public:
     sharedarray<int> heights;
     sharedarray<int> yoffsets;  // added to y by the placed and masked draws
     sharedarray<int> xoffsets;  // added to x by the placed and masked draws
+
+    // A glyph's non-zero bytes lie in columns Left..Right - 1 and rows Top..Bottom - 1 (an empty
+    // rectangle when it has none), widened within the glyph to whole groups of four columns;
+    // Highest is its largest byte. A byte 0 changes no pixel in any kind, so the draws keep to
+    // this rectangle.
+    struct Ink_s {
+        s32 Left, Top, Right, Bottom;
+        u8 Highest;
+    };
+    simplearray<Ink_s> ink;  // per glyph, plain heap memory beside the pool
 
 protected:
     // The render target as the draw starts.
@@ -67,6 +83,7 @@ protected:
 
 private:
     glyphstore(const glyphstore&) = delete;
+    [[noreturn]] void raise_bad_glyph(s16 glyph) const;
     glyphstore& operator=(const glyphstore&) = delete;
 
     // Where the placed and masked draws start, once clipped.

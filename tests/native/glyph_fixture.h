@@ -39,6 +39,7 @@ inline void fill(glyphstore& font, memorymanager& pool, const std::vector<Glyph>
         font.glyphs[(s32)i] = sharedarray<unsigned char>(&pool, (u32)g.bytes.size());
         if (!g.bytes.empty()) std::memcpy(font.glyphs[(s32)i].elements(), g.bytes.data(), g.bytes.size());
     }
+    font.index_glyphs();
 }
 
 inline void fill(font_paletted& font, memorymanager& pool, const std::vector<Glyph>& glyphs,
@@ -46,7 +47,6 @@ inline void fill(font_paletted& font, memorymanager& pool, const std::vector<Gly
     font.palette = sharedarray<unsigned int>(&pool, (u32)palette.size());
     for (size_t i = 0; i < palette.size(); ++i) font.palette[(s32)i] = palette[i];
     fill(static_cast<glyphstore&>(font), pool, glyphs);
-    font.index_glyphs();
 }
 
 // A glyph whose bytes count up from 1, so that the picture shows which byte went where.
