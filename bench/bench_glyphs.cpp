@@ -61,7 +61,9 @@ struct Scene {
             ys.push_back(4 + ((i / 100) * 14) % (TargetHeight - 20));
         }
     }
-    Sprite_c::Target_s target() { return Sprite_c::Target_s{colour.data(), nullptr, TargetWidth, 0, 0, TargetWidth, TargetHeight}; }
+    Sprite_c::Target_s target() {
+        return Sprite_c::Target_s{colour.data(), nullptr, TargetWidth, 0, 0, TargetWidth, TargetHeight};
+    }
 
     memorymanager pool;
     F font;
@@ -74,10 +76,12 @@ template <class F>
 void Draw(benchmark::State& state, Scene<F>& scene, u32 c) {
     const Sprite_c::Target_s t = scene.target();
     for (auto _ : state) {
-        for (s32 i = 0; i < Glyphs; ++i) scene.font.plotletter(scene.text[i], scene.xs[i], scene.ys[i], c, false, t);
+        for (s32 i = 0; i < Glyphs; ++i)
+            scene.font.plotletter(scene.text[i], scene.xs[i], scene.ys[i], c, false, t);
         benchmark::ClobberMemory();
     }
-    state.counters["glyphs"] = benchmark::Counter((double)state.iterations() * Glyphs, benchmark::Counter::kIsRate);
+    state.counters["glyphs"] =
+        benchmark::Counter((double)state.iterations() * Glyphs, benchmark::Counter::kIsRate);
 }
 
 void AlphaCoverage(benchmark::State& state) {

@@ -126,11 +126,12 @@ public final class FontBench {
             lines[l] = new String(chars);
         }
         double java2d = report("Java2D drawString, anti-aliased, INT_RGB", () -> {
-            for (int l = 0; l < lines.length; l++) g.drawString(lines[l], xs[l * LINE], ys[l * LINE] + fm.getAscent());
+            for (int l = 0; l < lines.length; l++)
+                g.drawString(lines[l], xs[l * LINE], ys[l * LINE] + fm.getAscent());
         });
         g.dispose();
         double slowest = Math.min(Math.min(library[0], library[1]), Math.min(library[2], library[3]));
-        System.out.printf("slowest library kind / Java2D: %.1fx (alpha %.1fx, mono %.1fx / %.1fx, paletted %.1fx)%n",
+        System.out.printf("library / Java2D: slowest kind %.1fx (alpha %.1fx, mono %.1fx and %.1fx, paletted %.1fx)%n",
                           slowest / java2d, library[0] / java2d, library[1] / java2d, library[2] / java2d,
                           library[3] / java2d);
 

@@ -8,7 +8,9 @@ namespace {
 const fontglue::Getter<font_alpha> get = objconvert::get_font_alpha;
 const fontglue::Setter<font_alpha> set = objconvert::set_font_alpha;
 
-const font_alpha& font(JNIEnv* env, jobject self) { return fontglue::bound(env, self, get, objconvert::font_alpha_nativeid); }
+const font_alpha& font(JNIEnv* env, jobject self) {
+    return fontglue::bound(env, self, get, objconvert::font_alpha_nativeid);
+}
 }  // namespace
 
 extern "C" {
@@ -32,18 +34,17 @@ JNIEXPORT void JNICALL Java_ea_UA(JNIEnv* env, jobject self, jshort glyph, jint 
     export_guard(env, [&] { font(env, self).plotletter(glyph, x, y, (u32)colour, flag == 1); });
 }
 
-JNIEXPORT void JNICALL Java_ea_P(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour, jboolean flag,
-                                 jobject mask, jint maskX, jint maskY) {
+JNIEXPORT void JNICALL Java_ea_P(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
+                                 jboolean flag, jobject mask, jint maskX, jint maskY) {
     export_guard(env, [&] {
-        font(env, self).plotletter(glyph, x, y, (u32)colour, flag == 1, fontglue::mask_of(env, mask), maskX, maskY);
+        font(env, self).plotletter(glyph, x, y, (u32)colour, flag == 1, fontglue::mask_of(env, mask), maskX,
+                                   maskY);
     });
 }
 
 JNIEXPORT void JNICALL Java_ea_f(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                  jboolean flag) {
-    export_guard(env, [&] {
-        font(env, self).plotletter_upwards(glyph, x, y, (u32)colour, flag == 1);
-    });
+    export_guard(env, [&] { font(env, self).plotletter_upwards(glyph, x, y, (u32)colour, flag == 1); });
 }
 
 }  // extern "C"

@@ -8,7 +8,9 @@ namespace {
 const fontglue::Getter<font_paletted> get = objconvert::get_font_paletted;
 const fontglue::Setter<font_paletted> set = objconvert::set_font_paletted;
 
-const font_paletted& font(JNIEnv* env, jobject self) { return fontglue::bound(env, self, get, objconvert::font_paletted_nativeid); }
+const font_paletted& font(JNIEnv* env, jobject self) {
+    return fontglue::bound(env, self, get, objconvert::font_paletted_nativeid);
+}
 }  // namespace
 
 extern "C" {
@@ -30,23 +32,20 @@ JNIEXPORT void JNICALL Java_ia_ma(JNIEnv* env, jobject self, jboolean) {
 
 JNIEXPORT void JNICALL Java_ia_UA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                   jboolean singleColour) {
-    export_guard(env, [&] {
-        font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1);
-    });
+    export_guard(env, [&] { font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1); });
 }
 
 JNIEXPORT void JNICALL Java_ia_GA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                   jboolean singleColour, jobject mask, jint maskX, jint maskY) {
     export_guard(env, [&] {
-        font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1, fontglue::mask_of(env, mask), maskX, maskY);
+        font(env, self).plotletter(glyph, x, y, (u32)colour, singleColour == 1, fontglue::mask_of(env, mask),
+                                   maskX, maskY);
     });
 }
 
 JNIEXPORT void JNICALL Java_ia_f(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                  jboolean singleColour) {
-    export_guard(env, [&] {
-        font(env, self).plotletter_upwards(glyph, x, y, (u32)colour, singleColour == 1);
-    });
+    export_guard(env, [&] { font(env, self).plotletter_upwards(glyph, x, y, (u32)colour, singleColour == 1); });
 }
 
 }  // extern "C"

@@ -56,8 +56,8 @@ struct Palette_s {
     }
     __m128i Group(__m128i d, u32 bytes) const {
         const u32* p = pPalette;
-        __m128i words = _mm_setr_epi32((int)p[bytes & 0xFF], (int)p[(bytes >> 8) & 0xFF], (int)p[(bytes >> 16) & 0xFF],
-                                       (int)p[bytes >> 24]);
+        __m128i words = _mm_setr_epi32((int)p[bytes & 0xFF], (int)p[(bytes >> 8) & 0xFF],
+                                       (int)p[(bytes >> 16) & 0xFF], (int)p[bytes >> 24]);
         return SSEMath::select(no_ink(bytes), d, words);
     }
     const u32* pPalette;
@@ -92,7 +92,8 @@ template <class Rule>
 void glyphstore::plotletter(const Rule& rule, s16 glyph, int x, int y, const Sprite_c::Target_s& t) const {
     Run_s r;
     if (!place(glyph, x, y, t, r)) return;
-    plotletter(rule, glyphs[glyph].elements(), t.pColour, r.Byte, r.Pixel, r.Columns, r.Rows, r.DstSkip, r.SrcSkip);
+    plotletter(rule, glyphs[glyph].elements(), t.pColour, r.Byte, r.Pixel, r.Columns, r.Rows, r.DstSkip,
+               r.SrcSkip);
 }
 
 template <class Rule>
@@ -106,8 +107,8 @@ void glyphstore::plotletter(const Rule& rule, s16 glyph, int x, int y, const cli
     if (top >= bottom) return;
     s64 below = top - r.Row;
     plotletter(rule, glyphs[glyph].elements(), t.pColour, r.Byte + below * (r.Columns + r.SrcSkip),
-               r.Pixel + below * t.Pitch, r.Columns, bottom - top, r.DstSkip, r.SrcSkip, r.Column, top, mask, maskX,
-               maskY);
+               r.Pixel + below * t.Pitch, r.Columns, bottom - top, r.DstSkip, r.SrcSkip, r.Column, top, mask,
+               maskX, maskY);
 }
 
 template <class Rule>

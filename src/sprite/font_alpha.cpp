@@ -8,7 +8,8 @@ namespace {
 // within 255, so the channels never carry into each other. Alpha becomes 0.
 struct Coverage_s {
     explicit Coverage_s(u32 colour)
-        : RedBlue(colour & 0x00FF00FFu), Green(colour & 0x0000FF00u),
+        : RedBlue(colour & 0x00FF00FFu),
+          Green(colour & 0x0000FF00u),
           High(_mm_unpacklo_epi8(_mm_setzero_si128(), _mm_set1_epi32((int)(colour & 0x00FFFFFFu)))) {}
     void operator()(u32& d, u8 m) const {
         if (!m) return;
@@ -23,7 +24,8 @@ struct Coverage_s {
         const __m128i zero = _mm_setzero_si128();
         __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)bytes), zero);
         m = _mm_unpacklo_epi16(m, m);
-        const __m128i m01 = _mm_unpacklo_epi32(m, m), m23 = _mm_unpackhi_epi32(m, m);  // each m in its pixel's lanes
+        const __m128i m01 = _mm_unpacklo_epi32(m, m),
+                      m23 = _mm_unpackhi_epi32(m, m);  // each m in its pixel's lanes
         const __m128i full = _mm_set1_epi16(256), scale = _mm_setr_epi16(1, 1, 1, 256, 1, 1, 1, 256);
         const __m128i w01 = _mm_subs_epu16(full, _mm_mullo_epi16(m01, scale));
         const __m128i w23 = _mm_subs_epu16(full, _mm_mullo_epi16(m23, scale));

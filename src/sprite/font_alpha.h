@@ -26,7 +26,7 @@ public:
 
     // The same draws into the given target.
     void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const Sprite_c::Target_s& t) const;
-    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX,
-                    int maskY, const Sprite_c::Target_s& t) const;
+    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX, int maskY,
+                    const Sprite_c::Target_s& t) const;
     void plotletter_upwards(s16 glyph, int x, int y, u32 colour, bool flag, const Sprite_c::Target_s& t) const;
 };

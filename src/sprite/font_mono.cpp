@@ -8,8 +8,10 @@ namespace {
 // the two floored terms sum to at most 254, so nothing saturates.
 struct Blend_s {
     explicit Blend_s(u32 colour)
-        : Weight(255u - (colour >> 24)), Term(GlyphRule_n::scale_rgb(colour, colour >> 24)),
-          Weights(_mm_set1_epi16((short)Weight)), Terms(SpritePixel_n::widen_lo(_mm_set1_epi32((int)Term))) {}
+        : Weight(255u - (colour >> 24)),
+          Term(GlyphRule_n::scale_rgb(colour, colour >> 24)),
+          Weights(_mm_set1_epi16((short)Weight)),
+          Terms(SpritePixel_n::widen_lo(_mm_set1_epi32((int)Term))) {}
     void operator()(u32& d, u8 b) const {
         if (b) d = GlyphRule_n::scale_rgb(d, Weight) + Term;
     }
@@ -29,9 +31,12 @@ struct Blend_s {
 
 void font_mono::plotletter(s16 glyph, int x, int y, u32 colour, bool, const Sprite_c::Target_s& t) const {
     switch (colour >> 24) {
-        case 255: return glyphstore::plotletter(GlyphRule_n::Store_s(colour), glyph, x, y, t);
-        case 0: return require_glyph(glyph);
-        default: return glyphstore::plotletter(Blend_s(colour), glyph, x, y, t);
+        case 255:
+            return glyphstore::plotletter(GlyphRule_n::Store_s(colour), glyph, x, y, t);
+        case 0:
+            return require_glyph(glyph);
+        default:
+            return glyphstore::plotletter(Blend_s(colour), glyph, x, y, t);
     }
 }
 
@@ -39,9 +44,12 @@ void font_mono::plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const
                            int maskY, const Sprite_c::Target_s& t) const {
     if (!mask) return plotletter(glyph, x, y, colour, flag, t);
     switch (colour >> 24) {
-        case 255: return glyphstore::plotletter(GlyphRule_n::Store_s(colour), glyph, x, y, *mask, maskX, maskY, t);
-        case 0: return require_glyph(glyph);
-        default: return glyphstore::plotletter(Blend_s(colour), glyph, x, y, *mask, maskX, maskY, t);
+        case 255:
+            return glyphstore::plotletter(GlyphRule_n::Store_s(colour), glyph, x, y, *mask, maskX, maskY, t);
+        case 0:
+            return require_glyph(glyph);
+        default:
+            return glyphstore::plotletter(Blend_s(colour), glyph, x, y, *mask, maskX, maskY, t);
     }
 }
 

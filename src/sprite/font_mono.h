@@ -24,7 +24,7 @@ public:
     }
 
     void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const Sprite_c::Target_s& t) const;
-    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX,
-                    int maskY, const Sprite_c::Target_s& t) const;
+    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX, int maskY,
+                    const Sprite_c::Target_s& t) const;
     void plotletter_upwards(s16 glyph, int x, int y, u32 colour, bool flag, const Sprite_c::Target_s& t) const;
 };

@@ -12,9 +12,9 @@ public:
 
     // The palette (each Java int as its 32-bit word; null is empty) goes into the pool
     // before the glyph store's arrays.
-    void load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& palette, const copied_jintArrayRO& widths,
-              const copied_jintArrayRO& heights, const copied_jintArrayRO& xOffsets,
-              const copied_jintArrayRO& yOffsets);
+    void load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& palette,
+              const copied_jintArrayRO& widths, const copied_jintArrayRO& heights,
+              const copied_jintArrayRO& xOffsets, const copied_jintArrayRO& yOffsets);
     // singleColour: store the colour word, else the palette words (the colour is not read);
     // a glyph with an index beyond the palette then raises ArrayIndexOutOfBoundsException.
     void plotletter(s16 glyph, int x, int y, u32 colour, bool singleColour) const {

@@ -41,9 +41,8 @@ void glyphstore::raise_bad_glyph(s16 glyph) const {
     throw new IllegalStateException("font pool released");
 }
 
-void glyphstore::load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& w,
-                      const copied_jintArrayRO& h, const copied_jintArrayRO& xo,
-                      const copied_jintArrayRO& yo) {
+void glyphstore::load(JNIEnv* env, jobjectArray bitmaps, const copied_jintArrayRO& w, const copied_jintArrayRO& h,
+                      const copied_jintArrayRO& xo, const copied_jintArrayRO& yo) {
     if (!bitmaps) throw new NullPointerException();
     const s32 count = env->GetArrayLength(bitmaps);
     for (const copied_jintArrayRO* metric : {&w, &h, &xo, &yo}) {

@@ -88,9 +88,9 @@ private:
 
     // Where the placed and masked draws start, once clipped.
     struct Run_s {
-        s64 Byte;     // first glyph byte
-        s64 Pixel;    // first destination pixel
-        s64 Column;   // screen column and row of the first clipped pixel
+        s64 Byte;    // first glyph byte
+        s64 Pixel;   // first destination pixel
+        s64 Column;  // screen column and row of the first clipped pixel
         s64 Row;
         s64 Columns;  // clipped size, both at least 1
         s64 Rows;

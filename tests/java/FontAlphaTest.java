@@ -15,7 +15,9 @@ class FontAlphaTest {
     static Fonts.Font peer() {
         ea f = new ea();
         return new Fonts.Font() {
-            public void create(Object pool, byte[][] b, int[] w, int[] h, int[] xo, int[] yo) { f.n(0, pool, b, w, h, xo, yo); }
+            public void create(Object pool, byte[][] b, int[] w, int[] h, int[] xo, int[] yo) {
+                f.n(0, pool, b, w, h, xo, yo);
+            }
             public void destroy() { f.ma(false); }
             public long id() { return f.nativeid; }
             public void placed(int g, int x, int y, int c, boolean flag) { f.UA((short) g, x, y, c, flag); }
@@ -33,6 +35,23 @@ class FontAlphaTest {
     @Test void badDrawInputRaises() { Fonts.badDraws(s, FontAlphaTest::peer); }
     @Test void glyphsSurviveAGrowingPool() {
         Fonts.glyphsSurviveAGrowingPool(s, FontAlphaTest::peer, -1, 0xFFFFFFFF, 0x00FEFEFE);
+    }
+
+    /** An exception thrown by the pool's callback ends the create and frees what it made. */
+    @Test void anExceptionInThePoolCallbackEndsTheCreate() {
+        ba small = new ba();
+        small.sa(0, 64);
+        int before = s.tk.za();
+        s.tk.onGc = () -> { throw new IllegalStateException("from h"); };
+        ea font = new ea();
+        byte[][] bitmaps = {new byte[4096], new byte[4096]};
+        IllegalStateException e = assertThrows(IllegalStateException.class,
+            () -> font.n(0, small, bitmaps, new int[] {64, 64}, new int[] {64, 64}, new int[2], new int[2]));
+        assertEquals("from h", e.getMessage());
+        assertEquals(0L, font.nativeid);
+        assertEquals(before, s.tk.za());
+        s.tk.onGc = () -> {};
+        small.ma(false);
     }
 
     /** One-pixel glyphs of the listed coverage bytes; a Java byte -1 is coverage 255. */

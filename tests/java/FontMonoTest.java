@@ -15,7 +15,9 @@ class FontMonoTest {
     static Fonts.Font peer() {
         m f = new m();
         return new Fonts.Font() {
-            public void create(Object pool, byte[][] b, int[] w, int[] h, int[] xo, int[] yo) { f.n(0, pool, b, w, h, xo, yo); }
+            public void create(Object pool, byte[][] b, int[] w, int[] h, int[] xo, int[] yo) {
+                f.n(0, pool, b, w, h, xo, yo);
+            }
             public void destroy() { f.ma(false); }
             public long id() { return f.nativeid; }
             public void placed(int g, int x, int y, int c, boolean flag) { f.UA((short) g, x, y, c, flag); }

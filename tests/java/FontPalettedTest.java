@@ -106,8 +106,10 @@ class FontPalettedTest {
         none.EA(0, s.pool, new byte[][] {Fonts.bytes(0, 5)}, null, new int[] {2}, new int[] {1}, new int[1],
                 new int[1]);
         s.clear(BACK);
-        Fonts.assertIndex(3, assertThrows(ArrayIndexOutOfBoundsException.class, () -> font.UA((short) 1, 0, 0, 0, false)));
-        Fonts.assertIndex(255, assertThrows(ArrayIndexOutOfBoundsException.class, () -> font.f((short) 2, 0, 0, 0, false)));
+        Fonts.assertIndex(3, assertThrows(ArrayIndexOutOfBoundsException.class,
+            () -> font.UA((short) 1, 0, 0, 0, false)));
+        Fonts.assertIndex(255, assertThrows(ArrayIndexOutOfBoundsException.class,
+            () -> font.f((short) 2, 0, 0, 0, false)));
         wa whole = s.mask(Fonts.filled(H, 0), Fonts.filled(H, W));
         Fonts.assertIndex(5, assertThrows(ArrayIndexOutOfBoundsException.class,
             () -> none.GA((short) 0, 0, 0, 0, false, whole, 0, 0)));

@@ -70,7 +70,9 @@ struct Screen {
     static const s32 W = 10, H = 8;
     std::vector<u32> pixels = std::vector<u32>(W * H, Sentinel);
 
-    Sprite_c::Target_s clip(s32 l, s32 t, s32 r, s32 b) { return Sprite_c::Target_s{pixels.data(), nullptr, W, l, t, r, b}; }
+    Sprite_c::Target_s clip(s32 l, s32 t, s32 r, s32 b) {
+        return Sprite_c::Target_s{pixels.data(), nullptr, W, l, t, r, b};
+    }
     Sprite_c::Target_s whole() { return clip(0, 0, W, H); }
 
     // '.' untouched, a letter for byte b's palette word, '?' for anything else.
@@ -80,7 +82,8 @@ struct Screen {
             std::string row;
             for (s32 x = 0; x < W; ++x) {
                 u32 p = pixels[y * W + x];
-                row += p == Sentinel ? '.' : (p >> 8) == 0xFF0000u && (p & 0xFF) >= 1 && (p & 0xFF) <= 64 ? Letters[(p & 0xFF) - 1] : '?';
+                const u32 b = p & 0xFF;
+                row += p == Sentinel ? '.' : (p >> 8) == 0xFF0000u && b >= 1 && b <= 64 ? Letters[b - 1] : '?';
             }
             rows.push_back(row);
         }

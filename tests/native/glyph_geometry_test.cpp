@@ -43,7 +43,8 @@ TEST(GlyphGeometry, PlacedGlyphIsCutAtEachEdgeOfTheClip) {
         s32 x, y;
         Picture expected;
     } cases[] = {
-        {"inside", 3, 3, {"..........", "..........", "....abcd..", "....efgh..", "....ijkl..", "..........", "..........", ".........."}},
+        {"inside", 3, 3,
+         {"..........", "..........", "....abcd..", "....efgh..", "....ijkl..", "..........", "..........", ".........."}},
         {"top rows dropped, lower rows in place", 3, 1,
          {"..........", "....efgh..", "....ijkl..", "..........", "..........", "..........", "..........", ".........."}},
         {"right edge exclusive", 5, 3,
@@ -172,8 +173,12 @@ TEST(GlyphGeometry, BadGlyphIndexOrAReleasedPoolRaisesBeforeDrawing) {
     Font f({counting(2, 2), counting(2, 2)});
     for (s16 g : {(s16)2, (s16)-1, (s16)0x7FFF}) {
         Screen s;
-        EXPECT_EQ(expect_raises<ArrayIndexOutOfBoundsException>([&] { f.font.plotletter(g, 0, 0, 0, true, s.whole()); }), g);
-        EXPECT_EQ(expect_raises<ArrayIndexOutOfBoundsException>([&] { f.font.plotletter_upwards(g, 0, 0, 0, true, s.whole()); }), g);
+        EXPECT_EQ(expect_raises<ArrayIndexOutOfBoundsException>(
+                      [&] { f.font.plotletter(g, 0, 0, 0, true, s.whole()); }),
+                  g);
+        EXPECT_EQ(expect_raises<ArrayIndexOutOfBoundsException>(
+                      [&] { f.font.plotletter_upwards(g, 0, 0, 0, true, s.whole()); }),
+                  g);
         EXPECT_EQ(expect_raises<ArrayIndexOutOfBoundsException>(
                       [&] { f.font.plotletter(g, 0, 0, 0, true, nullptr, 0, 0, s.whole()); }),
                   g);
