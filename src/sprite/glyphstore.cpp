@@ -12,9 +12,8 @@ static std::unordered_map<const glyphstore*, glyphstore::Kind_e>& live_stores() 
     return map;
 }
 
-// The store found last, and its kind: text draws many glyphs of one font in a row.
-static const glyphstore* last_found = nullptr;
-static glyphstore::Kind_e last_kind = glyphstore::Kind_Alpha;
+const void* glyphstore::last_found = nullptr;
+glyphstore::Kind_e glyphstore::last_kind = glyphstore::Kind_Alpha;
 
 glyphstore::glyphstore(memorymanager* p, Kind_e kind) : pool(p), glyphs(0), ink(0) { live_stores()[this] = kind; }
 
@@ -23,9 +22,8 @@ glyphstore::~glyphstore() {
     if (last_found == this) last_found = nullptr;
 }
 
-glyphstore* glyphstore::find(const void* address, Kind_e kind) {
+glyphstore* glyphstore::find_live(const void* address, Kind_e kind) {
     const glyphstore* p = static_cast<const glyphstore*>(address);
-    if (p && p == last_found && kind == last_kind) return const_cast<glyphstore*>(p);
     if (!p) throw new NullPointerException();
     auto it = live_stores().find(p);
     if (it == live_stores().end() || it->second != kind) throw new IllegalArgumentException("not a font");

@@ -39,7 +39,12 @@ public:
 
     // The live store of the given kind at an address held by a peer: null raises
     // NullPointerException, an address that names none of that kind IllegalArgumentException.
-    static glyphstore* find(const void* address, Kind_e kind);
+    static glyphstore* find(const void* address, Kind_e kind) {
+        // Text draws many glyphs of one font in a row: the store found last is checked first.
+        if (address && address == last_found && kind == last_kind)
+            return static_cast<glyphstore*>(const_cast<void*>(address));
+        return find_live(address, kind);
+    }
 
     // A glyph that a draw may read: an index outside the font raises
     // ArrayIndexOutOfBoundsException, a font whose pool was released IllegalStateException.
@@ -84,6 +89,9 @@ protected:
 private:
     glyphstore(const glyphstore&) = delete;
     [[noreturn]] void raise_bad_glyph(s16 glyph) const;
+    static glyphstore* find_live(const void* address, Kind_e kind);
+    static const void* last_found;  // cleared when that store is destroyed
+    static Kind_e last_kind;
     glyphstore& operator=(const glyphstore&) = delete;
 
     // Where the placed and masked draws start, once clipped.
