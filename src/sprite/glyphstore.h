@@ -53,8 +53,6 @@ public:
         if (glyph < 0 || glyph >= glyphs.count || !widths.elements()) raise_bad_glyph(glyph);
     }
 
-    s32 glyph_count() const { return glyphs.count; }
-
     memorymanager* pool;                              // holds every block below; not owned
     simplearray<sharedarray<unsigned char> > glyphs;  // one bitmap per glyph (heap table)
     sharedarray<int> widths;
