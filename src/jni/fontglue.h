@@ -39,14 +39,14 @@ inline const clippingmask* mask_of(JNIEnv* env, jobject peer) {
 // complete; any failure frees it and leaves "nativeid" as it was.
 template <class Font, class Load>
 void create(JNIEnv* env, jobject self, jobject poolPeer, Getter<Font> get, Setter<Font> set, Load load) {
-    if (get(env, self)) throw new IllegalStateException("font already created");
+    objconvert::require_unbound(env, self, get);
     memorymanager* pool = objconvert::get_memorypool(env, poolPeer);
     if (!pool) throw new NullPointerException();  // a released or destroyed pool
     copied_jintArrayRO::env = env;
     std::unique_ptr<Font> font(new Font(pool));
     load(*font);
     // Java may have bound the peer from the pool's callback meanwhile.
-    if (get(env, self)) throw new IllegalStateException("font already created");
+    objconvert::require_unbound(env, self, get);
     set(env, self, font.get());
     font.release();
 }
