@@ -1,6 +1,11 @@
 import java.awt.Canvas;
+import java.awt.Color;
+import java.awt.Font;
+import java.awt.FontMetrics;
 import java.awt.Frame;
 import java.awt.Graphics;
+import java.awt.Graphics2D;
+import java.awt.RenderingHints;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
@@ -36,6 +41,10 @@ public final class Demo {
         final a thread = new a();
         final fa ball = new fa();
         final fa stripes = new fa();
+        final Glyphs glyphs = new Glyphs(new Font(Font.SANS_SERIF, Font.BOLD, 16));
+        final ea alphaFont = new ea();
+        final m monoFont = new m();
+        final ia palettedFont = new ia();
 
         Scene() {
             tk.q(null, 0, 0);
@@ -44,6 +53,7 @@ public final class Demo {
             thread.ha(0, 0, 0, 0);
             ball.RA(0, ballPixels(48), 0, 48, 48, 48, false);
             stripes.RA(0, stripePixels(64, 32), 0, 64, 64, 32, false);
+            glyphs.create(pool, alphaFont, monoFont, palettedFont);
         }
 
         /** One frame; t runs from 0 upwards and moves things about. */
@@ -84,7 +94,7 @@ public final class Demo {
             ball.ha(b, 500 - size / 2, 320 - size / 2, size, size, 1, 0, 1, 0);
             ball.G(b, 540, 20, 0, 96, 40, 0, 0xFFFFC080, 1, 0);
             // Tiled stripes across a band, modulated and blended.
-            ball.aa(s, 20 + t % 64, 410, 360, 56, 0, 0xC0FFFFFF, 1);
+            ball.aa(s, 20 + t % 64, 364, 360, 40, 0, 0xC0FFFFFF, 1);
             // The stripes rotated about their centre onto a parallelogram, and a sheared ball.
             double a = 0.6 + t * 0.05, cos = Math.cos(a), sin = Math.sin(a);
             float[] k = new float[6];
@@ -95,9 +105,18 @@ public final class Demo {
             }
             ball.e(s, k[0], k[1], k[2], k[3], k[4], k[5], 1, 0, 1, 0);
             ball.e(b, 420, 170, 480, 170, 400, 230, 2, 0x80FFFFFF, 1, 0);
+            // Text in the three font kinds, and the alpha font running upwards.
+            glyphs.text(alphaFont::UA, "Anti-aliased text, alpha font", 20, 470, 0xFFFFFFFF);
+            glyphs.text(monoFont::UA, "One-bit text, mono font", 20, 446, 0xFFFFE080);
+            glyphs.text(monoFont::UA, "translucent mono", 250, 446, 0x8040FF40);
+            glyphs.text(palettedFont::UA, "Paletted text: four shades", 20, 422, 0);
+            glyphs.upwards(alphaFont::f, "upwards", 616, 470 - (t % 120), 0xFFFF8040);
         }
 
         @Override public void close() {
+            palettedFont.ma(false);
+            monoFont.ma(false);
+            alphaFont.ma(false);
             ball.M(ball.nativeid, false);
             stripes.M(stripes.nativeid, false);
             thread.R(thread.nativeid, false);
@@ -162,6 +181,77 @@ public final class Demo {
             canvas.ma(false);
         } finally {
             frame.dispose();
+        }
+    }
+
+    /**
+     * The printable ASCII characters of an AWT font as glyph bitmaps: coverage bytes for the
+     * alpha font, ink above half coverage for the mono font, and four palette shades (a warm
+     * gradient from top to bottom) for the paletted font. Glyph y offsets put y on the baseline;
+     * text is laid out here, each glyph one width to the right of the one before.
+     */
+    static final class Glyphs {
+        static final int FIRST = 32, COUNT = 95;
+        final byte[][] coverage = new byte[COUNT][];
+        final int[] widths = new int[COUNT], heights = new int[COUNT], xOffsets = new int[COUNT],
+                    yOffsets = new int[COUNT];
+
+        interface Draw { void glyph(short glyph, int x, int y, int colour, boolean flag); }
+
+        Glyphs(Font font) {
+            BufferedImage probe = new BufferedImage(1, 1, BufferedImage.TYPE_BYTE_GRAY);
+            FontMetrics fm = probe.createGraphics().getFontMetrics(font);
+            int h = fm.getAscent() + fm.getDescent();
+            for (int i = 0; i < COUNT; i++) {
+                int w = Math.max(1, fm.charWidth((char) (FIRST + i)));
+                BufferedImage cell = new BufferedImage(w, h, BufferedImage.TYPE_BYTE_GRAY);
+                Graphics2D g = cell.createGraphics();
+                g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+                g.setFont(font);
+                g.setColor(Color.WHITE);
+                g.drawString(String.valueOf((char) (FIRST + i)), 0, fm.getAscent());
+                g.dispose();
+                coverage[i] = new byte[w * h];
+                cell.getRaster().getDataElements(0, 0, w, h, coverage[i]);
+                widths[i] = w;
+                heights[i] = h;
+                yOffsets[i] = -fm.getAscent();
+            }
+        }
+
+        void create(ba pool, ea alpha, m mono, ia paletted) {
+            byte[][] ink = new byte[COUNT][], shades = new byte[COUNT][];
+            for (int i = 0; i < COUNT; i++) {
+                ink[i] = new byte[coverage[i].length];
+                shades[i] = new byte[coverage[i].length];
+                for (int j = 0; j < coverage[i].length; j++) {
+                    int c = coverage[i][j] & 0xFF;
+                    ink[i][j] = (byte) (c >= 128 ? 1 : 0);
+                    shades[i][j] = (byte) (c < 64 ? 0 : 1 + Math.min(3, 4 * (j / widths[i]) / heights[i]));
+                }
+            }
+            alpha.n(0, pool, coverage, widths, heights, xOffsets, yOffsets);
+            mono.n(0, pool, ink, widths, heights, xOffsets, yOffsets);
+            int[] palette = {0, 0xFFFFF0A0, 0xFFFFC040, 0xFFFF8020, 0xFFD04010};
+            paletted.EA(0, pool, shades, palette, widths, heights, xOffsets, yOffsets);
+        }
+
+        short glyph(char c) { return (short) (c >= FIRST && c < FIRST + COUNT ? c - FIRST : '?' - FIRST); }
+
+        void text(Draw draw, String s, int x, int baseline, int colour) {
+            for (char c : s.toCharArray()) {
+                draw.glyph(glyph(c), x, baseline, colour, false);
+                x += widths[glyph(c)];
+            }
+        }
+
+        /** Bottom to top from (x, bottom): each glyph turned, one width further up. */
+        void upwards(Draw draw, String s, int x, int bottom, int colour) {
+            for (char c : s.toCharArray()) {
+                short g = glyph(c);
+                bottom -= widths[g];
+                draw.glyph(g, x, bottom, colour, false);
+            }
         }
     }
 

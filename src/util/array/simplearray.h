@@ -33,6 +33,15 @@ public:
     }
     T& operator[](s32 i) { return data[i]; }
     const T& operator[](s32 i) const { return data[i]; }
+    // Exchanges the contents: how a table made in full replaces an empty one.
+    void swap(simplearray& other) {
+        s32 n = count;
+        T* d = data;
+        count = other.count;
+        data = other.data;
+        other.count = n;
+        other.data = d;
+    }
 
     s32 count;
     T* data;
