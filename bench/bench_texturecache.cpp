@@ -20,8 +20,10 @@ struct Fixture {
 
     void upload(u16 id, texturecache_jni::IntArray& texels, s32 alphamode, bool wrap) {
         pinned_jintArrayRW pinned(texturecache_jni::array(texels));
-        cache->upload_texture(id, pinned, 0, alphamode, 0, 0, 0, false, 0, 0, 0, 0, false, false,
-                              false, wrap, wrap, 0, false, false, 0);
+        texturemetrics m{};
+        m.alphamode = alphamode;
+        m.wrap_u = m.wrap_v = wrap;
+        cache->upload_texture(id, pinned, m);
     }
 };
 

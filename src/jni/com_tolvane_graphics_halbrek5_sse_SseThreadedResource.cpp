@@ -49,6 +49,8 @@ JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint 
 
 JNIEXPORT void JNICALL Java_a_ra(JNIEnv*, jobject, jlong, jfloat x1, jfloat y1, jfloat x2, jfloat y2, jfloat x3,
                                  jfloat y3, jint colour1, jint colour2, jint colour3) {
+    // No guard (nothing here throws), but the library's floating-point mode all the same.
+    LibraryFloatMode_c mode;
     toolkit::triangle_2d(x1, y1, x2, y2, x3, y3, (u32)colour1, (u32)colour2, (u32)colour3);
 }
 

@@ -8,6 +8,7 @@
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/clippingmask.h"
+#include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
 #include "util/array/pinnedjniarray.h"
@@ -54,8 +55,7 @@ JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSourc
 
 JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean) {
     export_guard(env, [&] {
-        toolkit* tk = get_toolkit(env, self);
-        delete tk;
+        toolkit::destroy(get_toolkit(env, self));
         set_toolkit(env, self, nullptr);
     });
 }
@@ -202,39 +202,77 @@ JNIEXPORT void JNICALL Java_ja_d(JNIEnv* env, jobject, jlong sprite, jlong depth
     });
 }
 
+}  // extern "C"
+
+namespace {
+// The texture description of the upload exports, whose last 19 arguments are its fields in
+// field order: shorts and bytes are taken as unsigned except the two speeds, and any
+// non-zero boolean is true.
+texturemetrics description(jshort averagecolour, jint alphamode, jbyte type, jbyte extra_byte_a,
+                           jint extra_word_a, jboolean extra_flag_a, jbyte greymix, jbyte brighten,
+                           jbyte speed_u, jbyte speed_v, jboolean omit, jboolean dropfaces,
+                           jboolean extra_flag_b, jboolean wrap_u, jboolean wrap_v,
+                           jbyte extra_byte_b, jboolean extra_flag_c, jboolean extra_flag_d,
+                           jint extra_word_b) {
+    texturemetrics m;
+    m.averagecolour = (u16)averagecolour;
+    m.alphamode = alphamode;
+    m.type = (u8)type;
+    m.extra_byte_a = (u8)extra_byte_a;
+    m.extra_word_a = (u32)extra_word_a;
+    m.extra_flag_a = extra_flag_a != 0;
+    m.greymix = (u8)greymix;
+    m.brighten = (u8)brighten;
+    m.speed_u = (s8)speed_u;
+    m.speed_v = (s8)speed_v;
+    m.omit = omit != 0;
+    m.dropfaces = dropfaces != 0;
+    m.extra_flag_b = extra_flag_b != 0;
+    m.wrap_u = wrap_u != 0;
+    m.wrap_v = wrap_v != 0;
+    m.extra_byte_b = (u8)extra_byte_b;
+    m.extra_flag_c = extra_flag_c != 0;
+    m.extra_flag_d = extra_flag_d != 0;
+    m.extra_word_b = (u32)extra_word_b;
+    return m;
+}
+}  // namespace
+
+extern "C" {
+
 // Texture upload: the texel array stays pinned through the blur, which calls nothing in Java.
 JNIEXPORT void JNICALL Java_ja_F(JNIEnv* env, jobject, jshort id, jintArray texels,
-                                 jshort averagecolour, jint alphamode, jbyte type, jbyte extraByteA,
-                                 jint extraWordA, jboolean extraFlagA, jbyte greymix, jbyte brighten,
-                                 jbyte speedU, jbyte speedV, jboolean omit, jboolean dropfaces,
-                                 jboolean extraFlagB, jboolean wrapU, jboolean wrapV,
-                                 jbyte extraByteB, jboolean extraFlagC, jboolean extraFlagD,
-                                 jint extraWordB) {
+                                 jshort averagecolour, jint alphamode, jbyte type, jbyte extra_byte_a,
+                                 jint extra_word_a, jboolean extra_flag_a, jbyte greymix,
+                                 jbyte brighten, jbyte speed_u, jbyte speed_v, jboolean omit,
+                                 jboolean dropfaces, jboolean extra_flag_b, jboolean wrap_u,
+                                 jboolean wrap_v, jbyte extra_byte_b, jboolean extra_flag_c,
+                                 jboolean extra_flag_d, jint extra_word_b) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
+        const texturemetrics d = description(
+            averagecolour, alphamode, type, extra_byte_a, extra_word_a, extra_flag_a, greymix,
+            brighten, speed_u, speed_v, omit, dropfaces, extra_flag_b, wrap_u, wrap_v,
+            extra_byte_b, extra_flag_c, extra_flag_d, extra_word_b);
         pinned_jintArrayRW::env = env;
         pinned_jintArrayRW a(texels);
-        tk.upload_texture((u16)id, a, (u16)averagecolour, alphamode, (u8)type, (u8)extraByteA,
-                          (u32)extraWordA, extraFlagA != 0, (u8)greymix, (u8)brighten, (s8)speedU,
-                          (s8)speedV, omit != 0, dropfaces != 0, extraFlagB != 0, wrapU != 0,
-                          wrapV != 0, (u8)extraByteB, extraFlagC != 0, extraFlagD != 0,
-                          (u32)extraWordB);
+        tk.upload_texture((u16)id, a, d);
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_V(JNIEnv* env, jobject, jshort id, jshort averagecolour,
-                                 jint alphamode, jbyte type, jbyte extraByteA, jint extraWordA,
-                                 jboolean extraFlagA, jbyte greymix, jbyte brighten, jbyte speedU,
-                                 jbyte speedV, jboolean omit, jboolean dropfaces,
-                                 jboolean extraFlagB, jboolean wrapU, jboolean wrapV,
-                                 jbyte extraByteB, jboolean extraFlagC, jboolean extraFlagD,
-                                 jint extraWordB) {
+                                 jint alphamode, jbyte type, jbyte extra_byte_a, jint extra_word_a,
+                                 jboolean extra_flag_a, jbyte greymix, jbyte brighten,
+                                 jbyte speed_u, jbyte speed_v, jboolean omit, jboolean dropfaces,
+                                 jboolean extra_flag_b, jboolean wrap_u, jboolean wrap_v,
+                                 jbyte extra_byte_b, jboolean extra_flag_c, jboolean extra_flag_d,
+                                 jint extra_word_b) {
     export_guard(env, [&] {
         toolkit::instance().upload_texturemetrics(
-            (u16)id, (u16)averagecolour, alphamode, (u8)type, (u8)extraByteA, (u32)extraWordA,
-            extraFlagA != 0, (u8)greymix, (u8)brighten, (s8)speedU, (s8)speedV, omit != 0,
-            dropfaces != 0, extraFlagB != 0, wrapU != 0, wrapV != 0, (u8)extraByteB,
-            extraFlagC != 0, extraFlagD != 0, (u32)extraWordB);
+            (u16)id, description(averagecolour, alphamode, type, extra_byte_a, extra_word_a,
+                                 extra_flag_a, greymix, brighten, speed_u, speed_v, omit,
+                                 dropfaces, extra_flag_b, wrap_u, wrap_v, extra_byte_b,
+                                 extra_flag_c, extra_flag_d, extra_word_b));
     });
 }
 

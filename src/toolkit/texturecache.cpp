@@ -10,32 +10,6 @@
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 
-void texturemetrics::set(u16 averagecolour_, s32 alphamode_, u8 type_, u8 extra_byte_a_,
-                         u32 extra_word_a_, bool extra_flag_a_, u8 greymix_, u8 brighten_,
-                         s8 speed_u_, s8 speed_v_, bool omit_, bool dropfaces_, bool extra_flag_b_,
-                         bool wrap_u_, bool wrap_v_, u8 extra_byte_b_, bool extra_flag_c_,
-                         bool extra_flag_d_, u32 extra_word_b_) {
-    averagecolour = averagecolour_;
-    alphamode = alphamode_;
-    type = type_;
-    extra_byte_a = extra_byte_a_;
-    extra_word_a = extra_word_a_;
-    extra_flag_a = extra_flag_a_;
-    greymix = greymix_;
-    brighten = brighten_;
-    speed_u = speed_u_;
-    speed_v = speed_v_;
-    omit = omit_;
-    dropfaces = dropfaces_;
-    extra_flag_b = extra_flag_b_;
-    wrap_u = wrap_u_;
-    wrap_v = wrap_v_;
-    extra_byte_b = extra_byte_b_;
-    extra_flag_c = extra_flag_c_;
-    extra_flag_d = extra_flag_d_;
-    extra_word_b = extra_word_b_;
-}
-
 namespace {
 
 const size_t TexelBlockBytes = (size_t)texturecache::SlotCount / 2 * texturecache::PagePitch *
@@ -81,6 +55,13 @@ inline int edge(int i, bool wrap) {
     return i < 0 ? 0 : i > texturecache::TextureSize - 1 ? texturecache::TextureSize - 1 : i;
 }
 
+// Counts one request to Java for its scope, also when the request raises.
+struct request_in_progress {
+    explicit request_in_progress(s32& count) : n(count) { ++n; }
+    ~request_in_progress() { --n; }
+    s32& n;
+};
+
 }  // namespace
 
 void* texturecache::operator new(size_t size) {
@@ -99,7 +80,8 @@ texturecache::texturecache(JNIEnv* env, jobject textureSource, int textureCount)
       service_count(0),
       texture_source(nullptr),
       metrics_count(textureCount),
-      java_vm(nullptr) {
+      java_vm(nullptr),
+      m_Requests(0) {
     // One description per 16-bit id at most.
     if (textureCount < 0 || textureCount > 65536)
         throw new IllegalArgumentException("texture count");
@@ -164,7 +146,13 @@ cachedtexture* texturecache::gettex(u16 id) {
     u8 s = slot_of_id[id];
     if (s == NoSlot) {
         // Java uploads through the library (re-entering upload_texture) before it answers.
-        if (!toolkit::instance().request_texture(id)) return nullptr;
+        // Destroying the toolkit, and with it this cache, is refused meanwhile.
+        bool supplied;
+        {
+            request_in_progress held(m_Requests);
+            supplied = toolkit::instance().request_texture(id);
+        }
+        if (!supplied) return nullptr;
         s = slot_of_id[id];
         if (s == NoSlot) return nullptr;
     }
@@ -177,12 +165,7 @@ cachedtexture* texturecache::gettex(u16 id) {
     return &e;
 }
 
-void texturecache::upload_texture(u16 id, pinned_jintArrayRW& src, u16 averagecolour,
-                                  s32 alphamode, u8 type, u8 extra_byte_a, u32 extra_word_a,
-                                  bool extra_flag_a, u8 greymix, u8 brighten, s8 speed_u,
-                                  s8 speed_v, bool omit, bool dropfaces, bool extra_flag_b,
-                                  bool wrap_u, bool wrap_v, u8 extra_byte_b, bool extra_flag_c,
-                                  bool extra_flag_d, u32 extra_word_b) {
+void texturecache::upload_texture(u16 id, pinned_jintArrayRW& src, const texturemetrics& description) {
     check_id(id);
     src.require(TexelCount);
     // The least recently used slot; its recency changes only when gettex returns it.
@@ -197,25 +180,15 @@ void texturecache::upload_texture(u16 id, pinned_jintArrayRW& src, u16 averageco
     slot_of_id[id] = s;
 
     cachedtexture& e = entries[s];
-    e.metrics.set(averagecolour, alphamode, type, extra_byte_a, extra_word_a, extra_flag_a,
-                  greymix, brighten, speed_u, speed_v, omit, dropfaces, extra_flag_b, wrap_u,
-                  wrap_v, extra_byte_b, extra_flag_c, extra_flag_d, extra_word_b);
+    e.metrics = description;
     for (int i = 0; i < 4; ++i) e.u_offset[i] = e.v_offset[i] = 0.0f;
-    copy_and_blur_texture(reinterpret_cast<const u32*>(src.elements), s, wrap_u, wrap_v,
-                          alphamode != 1);
+    copy_and_blur_texture(reinterpret_cast<const u32*>(src.elements), s, description.wrap_u,
+                          description.wrap_v, description.alphamode != 1);
 }
 
-void texturecache::upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type,
-                                         u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a,
-                                         u8 greymix, u8 brighten, s8 speed_u, s8 speed_v,
-                                         bool omit, bool dropfaces, bool extra_flag_b,
-                                         bool wrap_u, bool wrap_v, u8 extra_byte_b,
-                                         bool extra_flag_c, bool extra_flag_d,
-                                         u32 extra_word_b) {
+void texturecache::upload_texturemetrics(u16 id, const texturemetrics& description) {
     check_id(id);
-    metrics[id].set(averagecolour, alphamode, type, extra_byte_a, extra_word_a, extra_flag_a,
-                    greymix, brighten, speed_u, speed_v, omit, dropfaces, extra_flag_b, wrap_u,
-                    wrap_v, extra_byte_b, extra_flag_c, extra_flag_d, extra_word_b);
+    metrics[id] = description;
 }
 
 void texturecache::service(int time) {

@@ -11,6 +11,7 @@
 #include "util/types.h"
 
 // The description of one texture id, uploaded from Java; every field is stored as given.
+// Uploads carry it whole, so no field can land in another's place on the way.
 struct texturemetrics {
     u16 averagecolour;  // 16-bit HSL
     s32 alphamode;      // 1 colour-keyed (texel 0 is a hole), 2 blended by texel alpha, else opaque
@@ -31,11 +32,6 @@ struct texturemetrics {
     bool extra_flag_c;
     bool extra_flag_d;
     u32 extra_word_b;
-
-    void set(u16 averagecolour, s32 alphamode, u8 type, u8 extra_byte_a, u32 extra_word_a,
-             bool extra_flag_a, u8 greymix, u8 brighten, s8 speed_u, s8 speed_v, bool omit,
-             bool dropfaces, bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
-             bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
 };
 
 // One slot of the cache, as gettex hands it out.
@@ -68,16 +64,11 @@ public:
     texturemetrics* getmetrics(u16 id);
 
     // Installs 16,384 texels (u + 128 v) in the least recently used slot, blurred.
-    void upload_texture(u16 id, pinned_jintArrayRW& texels, u16 averagecolour, s32 alphamode,
-                        u8 type, u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a, u8 greymix,
-                        u8 brighten, s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
-                        bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
-                        bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
-    void upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type, u8 extra_byte_a,
-                               u32 extra_word_a, bool extra_flag_a, u8 greymix, u8 brighten,
-                               s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
-                               bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
-                               bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
+    void upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description);
+    void upload_texturemetrics(u16 id, const texturemetrics& description);
+
+    // True while gettex waits for Java's answer: the cache must not be destroyed then.
+    bool requesting() const { return m_Requests > 0; }
 
     // Animation clock: offsets of the slots fetched since the last call, at time milliseconds.
     void service(int time);
@@ -108,6 +99,8 @@ private:
     void check_id(u16 id) const;
     void make_most_recent(u8 s);
     template <bool Opaque> void blur(const u32* src, u32* dst, bool wrapU, bool wrapV);
+
+    s32 m_Requests;  // texture requests to Java in progress
 
     // The horizontal pass of the blur, as texels and as their bytes in float lanes.
     u32 scratch[TexelCount];

@@ -9,6 +9,7 @@
 #include "util/array/simplearray.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
+#include "util/floatmode.h"
 #include "util/liveregistry.h"
 #include "util/mymath.h"
 
@@ -95,9 +96,15 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
         restore_se_handling();
         throw;
     }
-    // Denormals flush to zero on the drawing thread: they would slow the vector arithmetic.
-    _mm_setcsr(_mm_getcsr() | 0x8040);
+    // The thread's MXCSR is left alone: every export sets the drawing mode for its own length.
     live_toolkits::Add(this);
+}
+
+void toolkit::destroy(toolkit* tk) {
+    if (!tk) return;
+    if (tk->m_pTextureCache && tk->m_pTextureCache->requesting())
+        throw new IllegalStateException("toolkit is waiting for a texture");
+    delete tk;
 }
 
 toolkit::~toolkit() {
@@ -125,22 +132,59 @@ JNIEnv* toolkit::get_env() const {
     return env;
 }
 
+// The callbacks reach Java through a local reference taken from the weak one: a peer that
+// has been collected gets no call, which is the answer of a callback that declines. Java
+// runs in its own floating-point mode.
+namespace {
+class java_peer {
+public:
+    java_peer(JNIEnv* env, jweak weak) : m_pEnv(env), m_Peer(env->NewLocalRef(weak)) {}
+    ~java_peer() {
+        if (m_Peer) m_pEnv->DeleteLocalRef(m_Peer);
+    }
+    jobject get() const { return m_Peer; }
+
+private:
+    java_peer(const java_peer&) = delete;
+    java_peer& operator=(const java_peer&) = delete;
+    JNIEnv* m_pEnv;
+    jobject m_Peer;
+};
+}  // namespace
+
 bool toolkit::request_texture(u16 id) {
     JNIEnv* env = get_env();
-    jboolean r = env->CallBooleanMethod(m_JavaToolkit, mid_request_texture, (jshort)id);
+    java_peer peer(env, m_JavaToolkit);
+    if (!peer.get()) return false;
+    jboolean r;
+    {
+        JavaFloatMode_c mode;
+        r = env->CallBooleanMethod(peer.get(), mid_request_texture, (jshort)id);
+    }
     throw_if_java_exception(env);
     return r == 1;
 }
 
 void toolkit::garbagecollect() {
     JNIEnv* env = get_env();
-    env->CallVoidMethod(m_JavaToolkit, mid_garbagecollect);
+    java_peer peer(env, m_JavaToolkit);
+    if (!peer.get()) return;
+    {
+        JavaFloatMode_c mode;
+        env->CallVoidMethod(peer.get(), mid_garbagecollect);
+    }
     throw_if_java_exception(env);
 }
 
 jobject toolkit::createshadow() {
     JNIEnv* env = get_env();
-    jobject r = env->CallObjectMethod(m_JavaToolkit, mid_createshadow);
+    java_peer peer(env, m_JavaToolkit);
+    if (!peer.get()) return nullptr;
+    jobject r;
+    {
+        JavaFloatMode_c mode;
+        r = env->CallObjectMethod(peer.get(), mid_createshadow);
+    }
     throw_if_java_exception(env);
     return r;
 }
@@ -362,28 +406,10 @@ static texturecache& require_cache(texturecache* cache) {
     return *cache;
 }
 
-void toolkit::upload_texture(u16 id, pinned_jintArrayRW& texels, u16 averagecolour, s32 alphamode,
-                             u8 type, u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a,
-                             u8 greymix, u8 brighten, s8 speed_u, s8 speed_v, bool omit,
-                             bool dropfaces, bool extra_flag_b, bool wrap_u, bool wrap_v,
-                             u8 extra_byte_b, bool extra_flag_c, bool extra_flag_d,
-                             u32 extra_word_b) {
-    require_cache(m_pTextureCache)
-        .upload_texture(id, texels, averagecolour, alphamode, type, extra_byte_a, extra_word_a,
-                        extra_flag_a, greymix, brighten, speed_u, speed_v, omit, dropfaces,
-                        extra_flag_b, wrap_u, wrap_v, extra_byte_b, extra_flag_c, extra_flag_d,
-                        extra_word_b);
+void toolkit::upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description) {
+    require_cache(m_pTextureCache).upload_texture(id, texels, description);
 }
 
-void toolkit::upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type,
-                                    u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a,
-                                    u8 greymix, u8 brighten, s8 speed_u, s8 speed_v, bool omit,
-                                    bool dropfaces, bool extra_flag_b, bool wrap_u, bool wrap_v,
-                                    u8 extra_byte_b, bool extra_flag_c, bool extra_flag_d,
-                                    u32 extra_word_b) {
-    require_cache(m_pTextureCache)
-        .upload_texturemetrics(id, averagecolour, alphamode, type, extra_byte_a, extra_word_a,
-                               extra_flag_a, greymix, brighten, speed_u, speed_v, omit,
-                               dropfaces, extra_flag_b, wrap_u, wrap_v, extra_byte_b,
-                               extra_flag_c, extra_flag_d, extra_word_b);
+void toolkit::upload_texturemetrics(u16 id, const texturemetrics& description) {
+    require_cache(m_pTextureCache).upload_texturemetrics(id, description);
 }

@@ -10,6 +10,7 @@
 
 class memorymanager;
 class texturecache;
+struct texturemetrics;
 class Sprite_c;
 class DepthBuffer_c;
 class canvas;
@@ -20,6 +21,9 @@ class toolkit {
 public:
     toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount);
     ~toolkit();
+    // Deletes tk (null: nothing). IllegalStateException, and tk kept, while its texture cache
+    // waits for Java's answer to a request: the fetch goes on with the cache afterwards.
+    static void destroy(toolkit* tk);
 
     // The singleton, or IllegalStateException when no toolkit exists.
     static toolkit& instance();
@@ -73,16 +77,8 @@ public:
     // Texture animation clock (milliseconds); nothing without a texture cache.
     void service(int time);
     // Forwarded to the texture cache; IllegalStateException when there is none.
-    void upload_texture(u16 id, pinned_jintArrayRW& texels, u16 averagecolour, s32 alphamode,
-                        u8 type, u8 extra_byte_a, u32 extra_word_a, bool extra_flag_a, u8 greymix,
-                        u8 brighten, s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
-                        bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
-                        bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
-    void upload_texturemetrics(u16 id, u16 averagecolour, s32 alphamode, u8 type, u8 extra_byte_a,
-                               u32 extra_word_a, bool extra_flag_a, u8 greymix, u8 brighten,
-                               s8 speed_u, s8 speed_v, bool omit, bool dropfaces,
-                               bool extra_flag_b, bool wrap_u, bool wrap_v, u8 extra_byte_b,
-                               bool extra_flag_c, bool extra_flag_d, u32 extra_word_b);
+    void upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description);
+    void upload_texturemetrics(u16 id, const texturemetrics& description);
 
     // 2D primitives (toolkit_2d.cpp). All but the thick line write the toolkit's own buffers
     // with m_Width as the pitch and keep to the clip rectangle; blend types 0 replace,

@@ -2,6 +2,8 @@
 // The native exception family. Failures are thrown as heap objects by pointer and caught
 // only by the export guard, which turns them into the matching Java exception.
 #include <jni.h>
+
+#include "util/floatmode.h"
 #include "util/types.h"
 
 class Exception {
@@ -73,9 +75,11 @@ void restore_se_handling();
 // JNI calls. The guard sees the pending exception and leaves it for the caller.
 void throw_if_java_exception(JNIEnv* env);
 
-// The export guard: every export whose work can throw runs its body through it.
+// The export guard: every export whose work can throw runs its body through it, in the
+// library's floating-point mode; the caller's mode is back when it returns.
 template <class Body>
 inline void export_guard(JNIEnv* env, Body&& body) {
+    LibraryFloatMode_c mode;
     try {
         body();
     } catch (Exception* e) {

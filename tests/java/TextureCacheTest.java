@@ -48,7 +48,13 @@ class TextureCacheTest {
     }
 
     @Test void longerTexelArraysAreAccepted() {
-        upload(tk, 0, new int[TEXELS + 7]);
+        int[] texels = Arrays.copyOf(pattern(), TEXELS + 7);
+        for (int i = TEXELS; i < texels.length; i++) texels[i] = 0x5A5A5A00 + i;
+        int[] given = texels.clone();
+        upload(tk, 0, texels);
+        upload(tk, 1, texels);
+        assertArrayEquals(given, texels, "read, not written, the elements beyond the texture too");
+        assertTrue(tk.requested.isEmpty());
     }
 
     static void assertIndexOutOfRange(int index, Executable call) {

@@ -80,22 +80,91 @@ class ToolkitTest {
         assertArrayEquals(new int[] {0, 0, 0, 0}, vp);
     }
 
+    /** A 2D picture of every kind of primitive on a sprite and depth target, read back. */
+    static int[] picture(ja t, a tr) {
+        t.ba(3, 0xFF101010);
+        t.B(2, 2, 9, 5, 0xFF00FF00, 0);
+        t.CA(16, 12, 5, 0x80FF0000, 1);
+        t.YA(0, 23, 23, 0, 0xFF0000FF, 2);
+        tr.K(tr.nativeid, 0, 3, 20, 20, 14, 0xFFFFFF00, 3, 0);
+        tr.ra(0L, 1f, 1f, 22f, 6f, 8f, 21f, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF);
+        return t.E(0, 0, 24, 24);
+    }
+
+    // What the state setters set is read by models and terrain; on what a client can see here
+    // they must leave their mark nowhere: not on the 2D picture, the viewport or the clip.
     @Test void settersAcceptWellFormedInput() {
-        float[] identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        tk.AA(identity);
-        tk.wa(identity);
-        tk.c(0xFF808080, 200, 0);
-        tk.m(0xFFFFFF, 0.7f, 1.2f, 0, -1, 0);
-        tk.IA(1.1f);
-        tk.Q(2, new int[] {0, 0, 0, 10, 0xFF0000, 5, 5, 5, 20, 0x00FF00}, new float[] {1, 0.5f});
-        tk.Q(0, null, null);
-        tk.M(100, 0x102030, 50, 0);
-        tk.JA(90, 0x102030, 40, 0);
-        tk.O();
-        tk.J(16);
-        tk.RA(false);
-        tk.RA(true);
-        tk.da();
+        fa sprite = new fa();
+        sprite.UA(0, 24, 24);
+        oa depth = new oa();
+        depth.g(24, 24);
+        a tr = new a();
+        tr.ha(0L, 0, 0, 0);
+        try {
+            tk.d(sprite.nativeid, depth.nativeid);
+            tk.A(1, 2, 20, 19);
+            tk.o(0, 1, 23, 22);
+            int[] before = picture(tk, tr);
+            int[] viewport = new int[4], clip = new int[4];
+            tk.xa(viewport);
+            tk.qa(clip);
+
+            float[] identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            float[] projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0};
+            tk.AA(identity);
+            tk.wa(projection);
+            tk.c(0xFF808080, 200, 0);
+            tk.m(0xFFFFFF, 0.7f, 1.2f, 0, -1, 0);
+            tk.IA(1.1f);
+            tk.Q(2, new int[] {0, 0, 0, 10, 0xFF0000, 5, 5, 5, 20, 0x00FF00}, new float[] {1, 0.5f});
+            tk.Q(0, null, null);
+            tk.M(100, 0x102030, 50, 0);
+            tk.JA(90, 0x102030, 40, 0);
+            tk.O();
+            tk.J(16);
+            tk.RA(false);
+            tk.da();
+
+            int[] v = new int[4], c = new int[4];
+            tk.xa(v);
+            tk.qa(c);
+            assertArrayEquals(viewport, v);
+            assertArrayEquals(clip, c);
+            assertArrayEquals(before, picture(tk, tr), "the z-write switch and the 3D state change no 2D drawing");
+            tk.RA(true);
+            assertArrayEquals(before, picture(tk, tr));
+        } finally {
+            tk.d(0L, 0L);
+            tr.R(tr.nativeid, false);
+            depth.za(depth.nativeid, false);
+            sprite.M(sprite.nativeid, false);
+        }
+    }
+
+    // The Java toolkit has been collected while its native toolkit lives on: a full pool does
+    // not call "h" on it (the JVM would abort on the cleared reference) but grows, as when
+    // "h" frees nothing.
+    @Test void aCollectedToolkitPeerIsNotCalledBack() throws InterruptedException {
+        tk.ma(false);
+        tk = null;
+        ja ja0 = new ja();
+        ja0.q(null, 0, 0);
+        java.lang.ref.WeakReference<ja> peer = new java.lang.ref.WeakReference<>(ja0);
+        ja0 = new ja();
+        for (int i = 0; i < 100 && peer.get() != null; i++) {
+            System.gc();
+            Thread.sleep(10);
+        }
+        assertNull(peer.get(), "the toolkit peer was not collected");
+        ba ba0 = new ba();
+        ba0.sa(0, 48);
+        wa wa0 = new wa();
+        int allocated = ja0.za();
+        wa0.l(0, ba0, 0, 0, new int[40], new int[40]);
+        assertNotEquals(0L, wa0.nativeid);
+        assertTrue(ja0.za() > allocated);
+        wa0.ma(false);
+        ba0.ma(false);
     }
 
     @Test void shortOrMissingArraysRaiseBeforeAnythingIsRead() {

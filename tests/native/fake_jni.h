@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace fakejni {
 struct Recorder {
     std::vector<std::string> calls;
     bool pending = false;
+    bool peerGone = false;  // weak references no longer reach their object
+    int localRefs = 0;      // taken and not deleted
+    std::function<void()> onCall = [] {};  // runs inside every Java method called
 };
 inline Recorder& rec() {
     static Recorder r;
@@ -46,7 +50,28 @@ inline jweak JNICALL NewWeakGlobalRef(JNIEnv*, jobject o) {
     return o;
 }
 inline void JNICALL DeleteWeakGlobalRef(JNIEnv*, jweak) { rec().calls.push_back("DeleteWeakGlobalRef"); }
-inline void JNICALL DeleteLocalRef(JNIEnv*, jobject) {}
+inline jobject JNICALL NewLocalRef(JNIEnv*, jobject o) {
+    if (rec().peerGone || !o) return nullptr;
+    ++rec().localRefs;
+    return o;
+}
+inline void JNICALL DeleteLocalRef(JNIEnv*, jobject o) {
+    if (o && o != reinterpret_cast<jobject>(1)) --rec().localRefs;  // 1: a class of FindClass
+}
+inline void JNICALL CallVoidMethodV(JNIEnv*, jobject, jmethodID, va_list) {
+    rec().calls.push_back("CallVoidMethod");
+    rec().onCall();
+}
+inline jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject, jmethodID, va_list args) {
+    rec().calls.push_back("CallBooleanMethod " + std::to_string(va_arg(args, int)));
+    rec().onCall();
+    return JNI_TRUE;
+}
+inline jobject JNICALL CallObjectMethodV(JNIEnv*, jobject, jmethodID, va_list) {
+    rec().calls.push_back("CallObjectMethod");
+    rec().onCall();
+    return reinterpret_cast<jobject>(4);
+}
 
 // A Java int array: the elements handed out are always copies, as a VM may make them.
 struct IntArray {
@@ -110,7 +135,11 @@ struct Env {
         table.ExceptionCheck = ExceptionCheck;
         table.NewWeakGlobalRef = NewWeakGlobalRef;
         table.DeleteWeakGlobalRef = DeleteWeakGlobalRef;
+        table.NewLocalRef = NewLocalRef;
         table.DeleteLocalRef = DeleteLocalRef;
+        table.CallVoidMethodV = CallVoidMethodV;
+        table.CallBooleanMethodV = CallBooleanMethodV;
+        table.CallObjectMethodV = CallObjectMethodV;
         table.GetJavaVM = GetJavaVM;
         table.GetArrayLength = GetArrayLength;
         table.GetIntArrayElements = GetIntArrayElements;

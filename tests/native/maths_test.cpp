@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/Matrix.h"
@@ -12,10 +13,15 @@ TEST(Maths, SineCosineTable) {
     EXPECT_EQ(mymath::cos(0), 1.0f);
     EXPECT_EQ(mymath::sin(4096), 1.0f);
     EXPECT_EQ(mymath::sin(16389), mymath::sin(5));
+    // Entry i holds the single-precision sine and cosine of i * k, k = 2pi/16384 as the
+    // float of bits 0x39C90FDB: a table built with any other step differs from entry 1 on.
     float k;
     u32 bits = 0x39C90FDB;
     std::memcpy(&k, &bits, 4);
-    EXPECT_EQ(k, 0.0003834952f);
+    for (u32 i = 1; i < 16384; ++i) {
+        ASSERT_EQ(mymath::sintabf[i], sinf((float)i * k)) << i;
+        ASSERT_EQ(mymath::costabf[i], cosf((float)i * k)) << i;
+    }
 }
 
 TEST(Maths, HslTable) {
@@ -34,6 +40,9 @@ TEST(Maths, FrustumPlanesOfIdentity) {
     id.ExtractFrustumPlanes(planes);
     const float expect[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 0, 1},
                                 {0, -1, 0, 1}, {0, 0, 1, 1}, {0, 0, -1, 1}};
+    // The planes are scaled by the reciprocal square-root estimate, so the expectation is
+    // computed with the same instruction; the estimate itself is within its documented
+    // relative error of 1.5 * 2^-12 of the exact 1.
     float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(1.0f)));
     EXPECT_NEAR(r, 1.0f, 1.5f / 4096);
     for (int i = 0; i < 6; ++i) {

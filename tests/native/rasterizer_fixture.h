@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixture of the triangle tests: buffers framed by sentinels, the rasterizer state
-// saved and restored around each test, MXCSR as toolkit creation sets it, and a plain scalar
-// reference of the coverage, Gouraud and depth rules.
+// saved and restored around each test, the library's floating-point mode (as every export
+// sets it), and a plain scalar reference of the coverage, Gouraud and depth rules.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "library_mode.h"
 #include "raster/Rasterizer.h"
 
 namespace rasterizer_test {
@@ -70,11 +71,9 @@ struct GuardedBytes {
     void forbid() { mprotect(base, mapped, PROT_NONE); }
 };
 
-class RasterizerTest : public ::testing::Test {
+class RasterizerTest : public LibraryModeTest {
 protected:
     void SetUp() override {
-        saved_csr = _mm_getcsr();
-        _mm_setcsr(saved_csr | 0x8040);
         s_colour = m_pColourBuffer;
         s_depth = m_pDepthBuffer;
         s_pitch = m_ScreenPitch;
@@ -95,7 +94,6 @@ protected:
         m_DistanceFogStart = s_fogStart;
         m_InvDistanceFogRange = s_fogInv;
         std::memcpy(m_DistanceFogColour, s_fogColour, sizeof s_fogColour);
-        _mm_setcsr(saved_csr);
     }
     // Binds both buffers of t with the viewport v; the target is the whole buffer.
     void Bind(Target& t, Viewport_s v) {
@@ -106,7 +104,6 @@ protected:
         SetTargetSize(t.pitch, t.rows);
     }
 
-    unsigned saved_csr = 0;
     u32* s_colour = nullptr;
     float* s_depth = nullptr;
     s32 s_pitch = 0, s_tw = 0, s_th = 0;

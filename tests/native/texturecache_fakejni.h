@@ -23,6 +23,8 @@ struct State {
     std::vector<jshort> requests;  // ids asked for through "SA", in order
     int weakRefs = 0;              // created and not deleted
     int pinned = 0;
+    int localRefs = 0;     // taken and not deleted
+    bool peerGone = false;  // weak references no longer reach their object
     bool pending = false;  // a Java exception is pending
 };
 inline State& state() {
@@ -54,7 +56,14 @@ struct Env {
         table.GetMethodID = [](JNIEnv*, jclass, const char*, const char*) -> jmethodID {
             return reinterpret_cast<jmethodID>(16);
         };
-        table.DeleteLocalRef = [](JNIEnv*, jobject) {};
+        table.NewLocalRef = [](JNIEnv*, jobject o) -> jobject {
+            if (!o || state().peerGone) return nullptr;
+            ++state().localRefs;
+            return o;
+        };
+        table.DeleteLocalRef = [](JNIEnv*, jobject o) {
+            if (o != reinterpret_cast<jobject>(8)) --state().localRefs;  // 8: a class of FindClass
+        };
         table.ExceptionCheck = [](JNIEnv*) -> jboolean { return state().pending; };
         table.CallBooleanMethodV = [](JNIEnv*, jobject, jmethodID, va_list args) -> jboolean {
             jshort id = (jshort)va_arg(args, int);

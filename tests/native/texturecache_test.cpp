@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "alloc_failure.h"
+#include "library_mode.h"
 #include "texturecache_fakejni.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
@@ -44,15 +46,13 @@ struct Desc {
 
 std::vector<u32> filled(u32 value) { return std::vector<u32>(texturecache::TexelCount, value); }
 
-class TextureCache : public ::testing::Test {
+class TextureCache : public LibraryModeTest {
 protected:
     texturecache_jni::Env fake;
     toolkit* tk = nullptr;
     texturecache* cache = nullptr;
-    unsigned savedCsr = 0;
 
     void SetUp() override {
-        savedCsr = _mm_getcsr();
         pinned_jintArrayRW::env = &fake.env;
         tk = new toolkit(&fake.env, JavaToolkit, TextureSource, TextureCount);
         toolkit::m_pInstance = tk;
@@ -63,15 +63,22 @@ protected:
         delete tk;
         EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
         EXPECT_EQ(texturecache_jni::state().pinned, 0);
-        _mm_setcsr(savedCsr);
+        EXPECT_EQ(texturecache_jni::state().localRefs, 0);
     }
 
     // What the Java upload export does: pin the array and hand it to the toolkit.
     void upload(u16 id, const std::vector<u32>& texels, const Desc& d = Desc()) {
         texturecache_jni::IntArray a{std::vector<jint>(texels.begin(), texels.end())};
         pinned_jintArrayRW pinned(texturecache_jni::array(a));
-        tk->upload_texture(id, pinned, (u16)id, d.alphamode, 3, 4, 5, true, 6, 7, d.speed_u,
-                           d.speed_v, false, false, false, d.wrap_u, d.wrap_v, 8, false, false, 9);
+        texturemetrics m{};
+        m.averagecolour = (u16)id;
+        m.alphamode = d.alphamode;
+        m.type = 3;
+        m.speed_u = d.speed_u;
+        m.speed_v = d.speed_v;
+        m.wrap_u = d.wrap_u;
+        m.wrap_v = d.wrap_v;
+        tk->upload_texture(id, pinned, m);
     }
     // Java answers every request by uploading the texture, as a client does.
     void serve_requests() {
@@ -193,6 +200,40 @@ TEST_F(TextureCache, PendingJavaExceptionEndsTheFetch) {
     texturecache_jni::state().pending = false;
 }
 
+// The Java toolkit has been collected: nothing is asked and no texture comes.
+TEST_F(TextureCache, CollectedJavaToolkitIsNotAsked) {
+    serve_requests();
+    texturecache_jni::state().peerGone = true;
+    EXPECT_EQ(cache->gettex(5), nullptr);
+    EXPECT_TRUE(texturecache_jni::state().requests.empty());
+    EXPECT_EQ(cache->slot_of_id[5], 255);
+    texturecache_jni::state().peerGone = false;
+    EXPECT_NE(cache->gettex(5), nullptr);
+    EXPECT_EQ(texturecache_jni::state().localRefs, 0);
+}
+
+// Java's answer to a request destroys the toolkit, and with it the cache that is fetching:
+// refused, so the fetch finishes on a live cache. Once no request runs, also after one that
+// raised, the toolkit can be destroyed.
+TEST_F(TextureCache, DestroyingTheToolkitWhileItsCacheAsksJavaIsRefused) {
+    int refused = 0;
+    texturecache_jni::state().onRequest = [&](jshort id) {
+        upload((u16)id, filled(0));
+        refused += raised<IllegalStateException>([&] { toolkit::destroy(tk); }) != nullptr;
+        texturecache_jni::state().pending = id == 6;  // the refusal left uncaught in Java
+        return true;
+    };
+    cachedtexture* t = cache->gettex(5);
+    EXPECT_EQ(t, &cache->entries[cache->slot_of_id[5]]);
+    EXPECT_FALSE(cache->requesting());
+    EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(6); }), nullptr);
+    texturecache_jni::state().pending = false;
+    EXPECT_EQ(refused, 2);
+    EXPECT_FALSE(cache->requesting());
+    toolkit::destroy(tk);
+    tk = nullptr;
+}
+
 TEST_F(TextureCache, UploadingAResidentIdAgainKeepsTheNewCopy) {
     serve_requests();
     ASSERT_NE(cache->gettex(5), nullptr);  // slot 0, most recent
@@ -273,8 +314,28 @@ TEST_F(TextureCache, OffsetsStayUntilServedAndResetOnUpload) {
 }
 
 TEST_F(TextureCache, DescriptionsAreStoredAsGiven) {
-    tk->upload_texturemetrics(999, 0xABCD, -7, 200, 201, 0xDEADBEEF, true, 202, 203, -128, 127,
-                              true, false, true, false, true, 204, false, true, 0x12345678);
+    texturemetrics given;
+    std::memset(&given, 0xA5, sizeof given);  // padding too: the record is copied whole
+    given.averagecolour = 0xABCD;
+    given.alphamode = -7;
+    given.type = 200;
+    given.extra_byte_a = 201;
+    given.extra_word_a = 0xDEADBEEF;
+    given.extra_flag_a = true;
+    given.greymix = 202;
+    given.brighten = 203;
+    given.speed_u = -128;
+    given.speed_v = 127;
+    given.omit = true;
+    given.dropfaces = false;
+    given.extra_flag_b = true;
+    given.wrap_u = false;
+    given.wrap_v = true;
+    given.extra_byte_b = 204;
+    given.extra_flag_c = false;
+    given.extra_flag_d = true;
+    given.extra_word_b = 0x12345678;
+    tk->upload_texturemetrics(999, given);
     const texturemetrics* m = cache->getmetrics(999);
     ASSERT_EQ(m, &cache->metrics[999]);
     EXPECT_EQ(m->averagecolour, 0xABCD);
@@ -301,8 +362,10 @@ TEST_F(TextureCache, DescriptionsAreStoredAsGiven) {
 
 TEST_F(TextureCache, ResidentTextureKeepsItsOwnDescription) {
     upload(6, filled(0));
-    tk->upload_texturemetrics(6, 1, 2, 3, 4, 5, false, 6, 7, 8, 9, false, false, false, false,
-                              false, 10, false, false, 11);
+    texturemetrics other{};
+    other.averagecolour = 1;
+    other.speed_u = 8;
+    tk->upload_texturemetrics(6, other);
     cachedtexture* t = cache->gettex(6);
     EXPECT_EQ(t->metrics.averagecolour, 6);
     EXPECT_EQ(t->metrics.speed_u, 0);
@@ -313,8 +376,7 @@ TEST_F(TextureCache, BadInputRaisesAndWritesNothing) {
     upload(1, filled(0));
     std::vector<u8> slots(cache->slot_of_id, cache->slot_of_id + 65536);
     auto metrics = [&](u16 id) {
-        tk->upload_texturemetrics(id, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, false, false, false, false,
-                                  false, 0, false, false, 0);
+        tk->upload_texturemetrics(id, texturemetrics{});
     };
     struct {
         u16 id;
@@ -333,8 +395,7 @@ TEST_F(TextureCache, BadInputRaisesAndWritesNothing) {
         texturecache_jni::IntArray shortArray{std::vector<jint>(16383)};
         pinned_jintArrayRW pinned(texturecache_jni::array(shortArray));
         auto e = raised<ArrayIndexOutOfBoundsException>([&] {
-            tk->upload_texture(2, pinned, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, false, false, false,
-                               false, false, 0, false, false, 0);
+            tk->upload_texture(2, pinned, texturemetrics{});
         });
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->index(), 16383);
@@ -342,8 +403,7 @@ TEST_F(TextureCache, BadInputRaisesAndWritesNothing) {
     {
         pinned_jintArrayRW none(nullptr);
         EXPECT_NE(raised<NullPointerException>([&] {
-                      tk->upload_texture(2, none, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, false, false,
-                                         false, false, false, 0, false, false, 0);
+                      tk->upload_texture(2, none, texturemetrics{});
                   }),
                   nullptr);
     }
@@ -369,7 +429,6 @@ TEST(TextureCacheCreation, CountsBeyondTheIdsAreRefused) {
 
 TEST(TextureCacheCreation, ToolkitWithoutSourceHasNoCache) {
     texturecache_jni::Env fake;
-    unsigned csr = _mm_getcsr();
     toolkit* tk = new toolkit(&fake.env, JavaToolkit, nullptr, 10);
     EXPECT_EQ(tk->m_pTextureCache, nullptr);
     tk->service(1000);
@@ -377,17 +436,14 @@ TEST(TextureCacheCreation, ToolkitWithoutSourceHasNoCache) {
     pinned_jintArrayRW::env = &fake.env;
     pinned_jintArrayRW pinned(texturecache_jni::array(a));
     EXPECT_NE(raised<IllegalStateException>([&] {
-                  tk->upload_texture(1, pinned, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, false, false,
-                                     false, false, false, 0, false, false, 0);
+                  tk->upload_texture(1, pinned, texturemetrics{});
               }),
               nullptr);
     delete tk;
-    _mm_setcsr(csr);
 }
 
 TEST(TextureCacheCreation, NoTexelBlockNoToolkit) {
     texturecache_jni::Env fake;
-    unsigned csr = _mm_getcsr();
     {
         FailAlignedAllocations fail(13107200);
         auto e = raised<RuntimeException>(
@@ -396,7 +452,6 @@ TEST(TextureCacheCreation, NoTexelBlockNoToolkit) {
         EXPECT_STREQ(e->message(), "Cannot allocate memory");
     }
     EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
-    _mm_setcsr(csr);
 }
 
 // --- blur ---------------------------------------------------------------------------------

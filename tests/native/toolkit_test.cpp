@@ -25,14 +25,13 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolkitState, CreationLooksUpCallbacksAndSetsFlushToZero) {
+TEST_F(ToolkitState, CreationLooksUpCallbacks) {
     const std::vector<std::string>& calls = fakejni::rec().calls;
     auto has = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
     EXPECT_TRUE(has("FindClass ja"));
     EXPECT_TRUE(has("GetMethodID SA (S)Z"));
     EXPECT_TRUE(has("GetMethodID h ()V"));
     EXPECT_TRUE(has("GetMethodID WA ()Ljava/lang/Object;"));
-    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
     EXPECT_EQ(tk->m_ShadowResolution, 8);
     EXPECT_EQ(tk->m_FogDistance, 255.0f);
     EXPECT_EQ(tk->m_SunFrontFactor, 0.69921875f);
@@ -124,6 +123,7 @@ TEST_F(ToolkitState, Sun) {
     EXPECT_EQ(tk->m_SunColour[1], 0x80);
     EXPECT_EQ(tk->m_SunColour[2], 0x40);
     EXPECT_EQ(tk->m_SunFrontFactor, 0.5f);
+    // The worked direction is given to six places: (0, -2, 1) / sqrt(5).
     EXPECT_NEAR(tk->m_SunDirection[1], -0.894427f, 1e-6);
     EXPECT_NEAR(tk->m_SunDirection[2], 0.447214f, 1e-6);
     EXPECT_EQ(tk->m_ShadowSkewX, 0);
@@ -160,11 +160,14 @@ TEST_F(ToolkitState, FogStartFromProjection) {
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, a, 1, 0, 0, b, 0};
     tk->set_fog(0xFF102030, 51);
     tk->set_projection(Matrix_c(m));
+    // The planes are normalised with the reciprocal square-root estimate (relative error at
+    // most 1.5 * 2^-12 < 1e-3), so near and far are the distances only to that error.
     EXPECT_NEAR(Rasterizer_n::m_ZNear, 1.0f, 1e-3);
     EXPECT_NEAR(Rasterizer_n::m_ZFar, 101.0f, 101.0f * 1e-3);
     const float d = Rasterizer_n::m_ZFar - 51.0f;
     const float ndc = (a * d + b) / d;
-    EXPECT_NEAR(Rasterizer_n::m_DistanceFogStart, ndc * 0.5f + 0.5f, 1e-6);
+    // The same float operations from the same far plane: exact.
+    EXPECT_EQ(Rasterizer_n::m_DistanceFogStart, ndc * 0.5f + 0.5f);
     EXPECT_EQ(Rasterizer_n::m_DistanceFogColour[2], 0x10 * 256.0f);
     // Changing the depth range alone does not move the fog start.
     const float start = Rasterizer_n::m_DistanceFogStart;
@@ -172,6 +175,8 @@ TEST_F(ToolkitState, FogStartFromProjection) {
     EXPECT_EQ(Rasterizer_n::m_DistanceFogStart, start);
     tk->set_fog(0, -10);
     EXPECT_EQ(tk->m_FogDistance, 0.0f);
+    // Against the exact far distance 101, which the estimated far plane misses by up to
+    // 101 * 1.5 * 2^-12; the depth moves by far less than 1e-3 for that.
     EXPECT_NEAR(Rasterizer_n::m_DistanceFogStart, (((a * 101 + b) / 101) * 0.25f + 0.25f), 1e-3);
 }
 
