@@ -7,6 +7,16 @@
 
 #define VANTREL_INLINE inline __attribute__((always_inline))
 
+// The address sanitizer does not check non-temporal stores: in the sanitizer build the
+// streaming stores of clears, fills, scrolls and copies become plain stores of the same
+// values, so that every write is checked. Any file with a streaming store includes this one.
+#if defined(__SANITIZE_ADDRESS__)
+#define _mm_stream_si32(p, v) (void)(*(int*)(p) = (int)(v))
+#define _mm_stream_si128(p, v) _mm_store_si128((p), (v))
+#define _mm_stream_ps(p, v) _mm_store_ps((p), (v))
+#define _mm_stream_pd(p, v) _mm_store_pd((p), (v))
+#endif
+
 namespace SSEMath {
 
 // Conversions with the SSE rule: NaN and out-of-range values give INT_MIN (0x80000000).
