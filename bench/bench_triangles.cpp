@@ -2,8 +2,9 @@
 // the simplest SSE2 z-test-and-store loop over the same two buffers. Triangles of about 16,
 // 256 and 4096 pixels lie at random places and in random orientations over the screen (fixed
 // seed), as a scene draws them; the tiled batches put the same sizes in screen order, which
-// shows what the cache misses of a scattered batch cost. After the runs the program prints
-// every workload's rate as a fraction of the ceiling (the best repetition of each).
+// shows what the cache misses of a scattered batch cost. Rates are those of the fastest pass
+// over a batch, which other work on a shared machine can only slow down. After the runs the
+// program prints every workload's rate as a fraction of the ceiling (the best repetition).
 //
 // `bench_triangles --profile=NAME` draws workload NAME's batch once and exits, for
 //   valgrind --tool=callgrind --toggle-collect='*DrawBatch*' bench/bench_triangles --profile=Gouraud/256
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -251,14 +253,15 @@ void Run(benchmark::State& state, const Workload* w) {
     const double pixels = PixelsOf(batch.records);
     Scene& s = scene();
     s.clear(0xFF000000u, w->storedDepth);
+    double best = 1e30;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         DrawBatch(batch, w->draw);
         benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double iterations = (double)state.iterations();
-    state.counters["Mpixels/s"] = benchmark::Counter(pixels * iterations / 1e6, benchmark::Counter::kIsRate);
-    state.counters["Mtriangles/s"] =
-        benchmark::Counter((double)batch.records.size() * iterations / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixels/s"] = pixels / best / 1e6;
+    state.counters["Mtriangles/s"] = (double)batch.records.size() / best / 1e6;
     state.counters["px/tri"] = pixels / (double)batch.records.size();
 }
 
@@ -266,12 +269,14 @@ void BM_Ceiling(benchmark::State& state) {
     Scene& s = scene();
     s.clear(0xFF000000u, kFar);
     const size_t pixels = (size_t)kWidth * kHeight;
+    double best = 1e30;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         Ceiling(s.colour, s.depth, pixels);
         benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.counters["Mpixels/s"] =
-        benchmark::Counter((double)pixels * (double)state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixels/s"] = (double)pixels / best / 1e6;
 }
 
 // Remembers the best Mpixels/s of every benchmark (over repetitions) for the fraction table.
