@@ -488,18 +488,17 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         // Pixels from the first one to the next 16-byte boundary; the buffers share alignment.
         // back: the lane of the first pixel in its quad.
         const s32 back = (s32)((u32)(address >> 2) & 3u);
-        const s32 h = (4 - back) & 3;
         const s32 count = line.Count;
 
         HLineIterationData_s it;
         QuadSteps_s q;
         if constexpr (T::Depth) {
-            const float z = h > 0 ? line.Z - (float)back * line.DZ : line.Z;
+            const float z = back > 0 ? line.Z - (float)back * line.DZ : line.Z;
             it.Z = _mm_add_ps(_mm_set1_ps(z), _mm_mul_ps(_mm_set1_ps(line.DZ), _mm_load_ps(ZeroOneTwoThree)));
             q.Z = _mm_set1_ps(4.0f * line.DZ);
         }
         if constexpr (T::Textured) {
-            const __m128 uv = h > 0 ? _mm_sub_ps(line.TexCoord, _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep))
+            const __m128 uv = back > 0 ? _mm_sub_ps(line.TexCoord, _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep))
                                     : line.TexCoord;
             it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
             it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
@@ -558,23 +557,21 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             }
         };
 
-        s32 whole, tail;
-        ptrdiff_t o = 0;
-        if (h > 0) {
-            alignas(16) static const s32 UnalignedMasks[3][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-            alignas(16) static const s32 RightClippingMasks[2][4] = {{-1, -1, -1, 0}, {-1, -1, 0, 0}};
-            __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[3 - h]));
-            if (h > count)
-                mask = _mm_and_ps(mask, _mm_load_ps(reinterpret_cast<const float*>(RightClippingMasks[h - count - 1])));
-            edgeQuad(0, mask);
-            o = 4;
-            whole = count >= h ? (count - h) >> 2 : 0;
-            tail = count >= h ? (count - h) & 3 : 0;
-        } else {
-            whole = count >> 2;
-            tail = count & 3;
-        }
-        const ptrdiff_t wholeEnd = o + 4 * (ptrdiff_t)whole;
+        // The first quad always takes the head mask (all lanes when the span starts on a
+        // boundary) and the last one the tail mask (all lanes when it ends on one): a quad
+        // merged through a full mask is the quad stored whole, and the branches on the span's
+        // alignment go. first and last are the same quad when the span ends inside it.
+        alignas(16) static const s32 HeadMasks[4][4] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+        alignas(16) static const s32 TailMasks[4][4] = {{-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+        const s32 end = back + count;  // lanes from the first quad's lane 0
+        const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
+        __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
+        const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
+        if (last == 0) headMask = _mm_and_ps(headMask, tailMask);
+        edgeQuad(0, headMask);
+        if (last == 0) return;
+        ptrdiff_t o = 4;
+        const ptrdiff_t wholeEnd = last;
         if constexpr (ZTest) {
             // Runs of rejected quads, which step the depths alone, and runs of drawn quads,
             // which keep every lane current by addition.
@@ -608,10 +605,7 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
             for (; o < wholeEnd; o += 4) draw(o, 15, all, false);
         }
-        if (tail > 0) {
-            alignas(16) static const s32 UnalignedMasks[3][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-            edgeQuad(o, _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[tail - 1])));
-        }
+        edgeQuad(last, tailMask);
     }
 }
 
@@ -647,6 +641,34 @@ constexpr s32 kPrefetchRows = 2;
 template <typename Pixel>
 VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
     _mm_prefetch(reinterpret_cast<const char*>((uintptr_t)buffer + (uintptr_t)index * sizeof(Pixel)), _MM_HINT_T0);
+}
+
+// A small triangle's pixels lie in a few rows of one or two cache lines each: their misses
+// are started together at set-up, before the first row waits for its own. Rows [first, end)
+// at the leftmost and the rightmost vertex column; larger triangles leave the rows past the
+// first few to the rows' own prefetches.
+constexpr s64 kPrefetchTriangleRows = 8;
+
+template <bool Colour, bool Depth>
+VANTREL_INLINE void PrefetchTriangle(__m128 p0, __m128 p1, __m128 p2, s64 first, s64 end) {
+    if (end - first > kPrefetchTriangleRows) end = first + kPrefetchTriangleRows;
+    if (end <= first) return;
+    // Columns clamped to the pitch (NaN and out-of-range x convert to INT_MIN).
+    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(_mm_min_ps(_mm_min_ps(p0, p1), p2), _mm_max_ps(_mm_max_ps(p0, p1), p2)));
+    const s32 last = m_ScreenPitch > 0 ? m_ScreenPitch - 1 : 0;
+    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(x), 0), last);
+    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)), 0), last);
+    const ptrdiff_t pitch = m_ScreenPitch;
+    for (ptrdiff_t row = (ptrdiff_t)first * pitch, stop = (ptrdiff_t)end * pitch; row < stop; row += pitch) {
+        if constexpr (Colour) {
+            PrefetchPixel(m_pColourBuffer, row + xl);
+            PrefetchPixel(m_pColourBuffer, row + xr);
+        }
+        if constexpr (Depth) {
+            PrefetchPixel(m_pDepthBuffer, row + xl);
+            PrefetchPixel(m_pDepthBuffer, row + xr);
+        }
+    }
 }
 
 template <VANTREL_RASTER_PARAMS>
@@ -792,6 +814,7 @@ void RenderTriangle(const Triangle_s& t) {
     const s64 first = rt < top ? top : rt;
     const s64 skip = first - rt;
     const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
+    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(pt, pm, pb, first, rb < bottom ? rb : (s64)bottom);
 
     // 6. Sides of the upper half: only the x steps decide.
     const bool longLeft = SSEMath::lane<0>(sU) > SSEMath::lane<0>(sL);
@@ -819,6 +842,12 @@ void RenderTriangle(const Triangle_s& t) {
         }
         if constexpr (T::Colours) {
             colourEdges = LaneEdges(c[it], c[im], c[ib], kU, kL, kW);
+            if constexpr (!FogEnabled) {
+                // Unfogged lanes are used as stored: truncating and clamping their exact float
+                // copies gives them back, so they are taken directly.
+                colourEdges.Top = _mm_unpacklo_epi64(t.Colour[it], t.Colour[it]);
+                colourEdges.Mid = _mm_unpacklo_epi64(t.Colour[im], t.Colour[im]);
+            }
             StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {
