@@ -388,8 +388,8 @@ struct alignas(16) QuadSteps_s {
 
 // A 16-bit quantity across one span: first pixel trunc(left + skip x d) clamped to 0..65535,
 // step trunc(d) saturated to s16, with d = (right - left) x inv. Both ends are integers below
-// 2^16, so their float difference is exact and d is finite (inv is about 1 at most); without a left clip
-// the first pixel is therefore the left lanes themselves (left + 0 x d = left).
+// 2^16, so their float difference is exact and d is finite (inv is about 1 at most); without
+// a left clip the first pixel is therefore the left lanes themselves (left + 0 x d = left).
 VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, bool clipped, __m128i& first, __m128i& step) {
     const __m128 l = _mm_cvtepi32_ps(SSEMath::widen_low_u16(pair));
     const __m128 r = _mm_cvtepi32_ps(SSEMath::widen_high_u16(pair));
@@ -485,21 +485,31 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             address = (uintptr_t)line.pColour;
         else
             address = (uintptr_t)line.pDepth;
-        // Pixels from the first one to the next 16-byte boundary; the buffers share alignment.
-        // back: the lane of the first pixel in its quad.
+        // The lane of the first pixel in its quad; the buffers share alignment.
         const s32 back = (s32)((u32)(address >> 2) & 3u);
         const s32 count = line.Count;
+
+        alignas(16) static const s32 HeadMasks[4][4] = {
+            {-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+        alignas(16) static const s32 TailMasks[4][4] = {
+            {-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+        __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
+        // All lanes set when the span starts on a boundary: the first pixel's values are then
+        // the first quad's as they are, otherwise they are extrapolated back (chosen by mask,
+        // not by a branch on the alignment).
+        const __m128 aligned = _mm_shuffle_ps(headMask, headMask, 0);
 
         HLineIterationData_s it;
         QuadSteps_s q;
         if constexpr (T::Depth) {
-            const float z = back > 0 ? line.Z - (float)back * line.DZ : line.Z;
-            it.Z = _mm_add_ps(_mm_set1_ps(z), _mm_mul_ps(_mm_set1_ps(line.DZ), _mm_load_ps(ZeroOneTwoThree)));
+            const __m128 z0 = _mm_set1_ps(line.Z), dz = _mm_set1_ps(line.DZ);
+            const __m128 z = SSEMath::select(aligned, z0, _mm_sub_ps(z0, _mm_mul_ps(_mm_set1_ps((float)back), dz)));
+            it.Z = _mm_add_ps(z, _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
             q.Z = _mm_set1_ps(4.0f * line.DZ);
         }
         if constexpr (T::Textured) {
-            const __m128 uv = back > 0 ? _mm_sub_ps(line.TexCoord, _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep))
-                                    : line.TexCoord;
+            const __m128 behind = _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep);
+            const __m128 uv = SSEMath::select(aligned, line.TexCoord, _mm_sub_ps(line.TexCoord, behind));
             it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
             it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
             q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), line.TexCoordStep);
@@ -561,11 +571,8 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         // boundary) and the last one the tail mask (all lanes when it ends on one): a quad
         // merged through a full mask is the quad stored whole, and the branches on the span's
         // alignment go. first and last are the same quad when the span ends inside it.
-        alignas(16) static const s32 HeadMasks[4][4] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-        alignas(16) static const s32 TailMasks[4][4] = {{-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
         const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
-        __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
         if (last == 0) headMask = _mm_and_ps(headMask, tailMask);
         edgeQuad(0, headMask);
@@ -654,7 +661,8 @@ VANTREL_INLINE void PrefetchTriangle(__m128 p0, __m128 p1, __m128 p2, s64 first,
     if (end - first > kPrefetchTriangleRows) end = first + kPrefetchTriangleRows;
     if (end <= first) return;
     // Columns clamped to the pitch (NaN and out-of-range x convert to INT_MIN).
-    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(_mm_min_ps(_mm_min_ps(p0, p1), p2), _mm_max_ps(_mm_max_ps(p0, p1), p2)));
+    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(lo, hi));
     const s32 last = m_ScreenPitch > 0 ? m_ScreenPitch - 1 : 0;
     const s32 xl = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(x), 0), last);
     const s32 xr = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)), 0), last);
