@@ -25,6 +25,7 @@ struct x11_functions {
     decltype(&XPutImage) PutImage;
     decltype(&XFree) Free;
     decltype(&XQueryExtension) QueryExtension;
+    decltype(&XListPixmapFormats) ListPixmapFormats;
     decltype(&XSync) Sync;
     decltype(&XSetErrorHandler) SetErrorHandler;
     decltype(&XShmQueryVersion) ShmQueryVersion;
@@ -62,6 +63,7 @@ void bind_x11() {
     x11_functions f;
     bool found = lookup(xlib, "XCreateImage", f.CreateImage) && lookup(xlib, "XPutImage", f.PutImage) &&
                  lookup(xlib, "XFree", f.Free) && lookup(xlib, "XQueryExtension", f.QueryExtension) &&
+                 lookup(xlib, "XListPixmapFormats", f.ListPixmapFormats) &&
                  lookup(xlib, "XSync", f.Sync) && lookup(xlib, "XSetErrorHandler", f.SetErrorHandler) &&
                  lookup(xext, "XShmQueryVersion", f.ShmQueryVersion) &&
                  lookup(xext, "XShmCreateImage", f.ShmCreateImage) && lookup(xext, "XShmAttach", f.ShmAttach) &&
@@ -201,6 +203,30 @@ int trap_attach_errors(Display* d, XErrorEvent* e) {
     return previous_handler ? previous_handler(d, e) : 0;
 }
 
+// The colour buffer's words reach the server unconverted, as pixels of a depth-24 image:
+// only a 24-bit TrueColor screen with 32 bits per pixel and bytes R, G, B in the low three
+// bytes of the word shows them (any other rejects every put with BadMatch).
+void require_32bit_truecolor(Display* display) {
+    const Visual* v = DefaultVisual(display, 0);
+    int depth = DefaultDepth(display, 0), bits = 0, count = 0;
+    if (XPixmapFormatValues* formats = x11.ListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+        x11.Free(formats);
+    }
+    bool rgb = v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+    if (depth == 24 && bits == 32 && v->c_class == TrueColor && rgb) return;
+    const char* kind = v->c_class != TrueColor ? "not TrueColor"
+                       : rgb                   ? "TrueColor"
+                                               : "TrueColor of other channel masks";
+    char text[160];
+    throw new IllegalStateException(
+        Exception::format(text, sizeof text,
+                          "the canvas needs a 24-bit TrueColor screen with 32 bits per pixel; "
+                          "this one has depth %d, %d bits per pixel, %s",
+                          depth, bits, kind));
+}
+
 // The part of [start, start + length) inside [0, limit), its first index and where that
 // lands when start lands at 0; false when nothing of it can be shown. 64-bit sums.
 bool clip_span(s32 start, s32 length, s32 limit, int& from, int& to, unsigned& count) {
@@ -237,8 +263,6 @@ canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
 }
 
 canvas::~canvas() {
-    // Nothing may draw into the buffers once they are gone.
-    if (is_render_target()) toolkit::m_pInstance->set_active_canvas(nullptr);
     free_backbuffer();
     get_env()->DeleteWeakGlobalRef(java_canvas);
     java_canvas = nullptr;
@@ -250,10 +274,9 @@ JNIEnv* canvas::get_env() {
     return env;
 }
 
-bool canvas::is_render_target() const {
-    const toolkit* tk = toolkit::m_pInstance;
-    return tk && ((colour_buffer && tk->m_pColourBuffer == colour_buffer) ||
-                  (depth_buffer && tk->m_pDepthBuffer == depth_buffer));
+bool canvas::is_render_target_of(const toolkit& tk) const {
+    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
+           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
 }
 
 void canvas::create_backbuffer(int w, int h) {
@@ -273,6 +296,7 @@ void canvas::create_backbuffer(int w, int h) {
         drawing_surface surface(get_env(), java_canvas, jawt_1_4, true);
         if (surface.failure) throw new IllegalStateException(surface.failure);
         display = surface.display;
+        require_32bit_truecolor(display);
         Visual* visual = DefaultVisual(display, 0);
         int opcode, event, error, major, minor;
         Bool pixmaps;
@@ -353,6 +377,9 @@ void canvas::release_shared_image(int i, bool attached) {
 }
 
 void canvas::free_backbuffer() {
+    // Nothing may draw into the buffers once they are gone: no toolkit and no rasterizer.
+    toolkit::forget_buffers(colour_buffer, depth_buffer);
+    if (use_shm) toolkit::forget_buffers(reinterpret_cast<u32*>(image[current ^ 1]->data), nullptr);
     _aligned_free(depth_buffer);
     depth_buffer = nullptr;
     if (use_shm) {
@@ -376,14 +403,15 @@ void canvas::resized(jobject awtCanvas, int w, int h) {
         throw_if_java_exception(env);
         throw new NullPointerException();
     }
-    // The render target moves with the canvas to its new buffers.
-    bool target = is_render_target();
-    if (target) toolkit::m_pInstance->set_active_canvas(nullptr);
+    // The current toolkit's render target moves with the canvas to its new buffers; every
+    // other toolkit that drew into it only lets go of the old ones.
+    toolkit* tk = toolkit::m_pInstance;
+    bool target = tk && is_render_target_of(*tk);
     free_backbuffer();
     env->DeleteWeakGlobalRef(java_canvas);
     java_canvas = component;
     create_backbuffer(w, h);
-    if (target && toolkit::m_pInstance) toolkit::m_pInstance->set_active_canvas(this);
+    if (target) tk->set_active_canvas(this);
 }
 
 void canvas::flip(s32 x, s32 y, s32 w, s32 h) {

@@ -9,6 +9,8 @@
 
 #include "util/types.h"
 
+class toolkit;
+
 class canvas {
 public:
     // Sizes a canvas accepts: X requests carry 16-bit signed coordinates.
@@ -25,7 +27,7 @@ public:
     void flip_dirtyrect(s32 x, s32 y, s32 w, s32 h, s32 dx, s32 dy);
 
     // Whether the toolkit draws into this canvas now.
-    bool is_render_target() const;
+    bool is_render_target_of(const toolkit& tk) const;
 
     JavaVM* vm;
     jweak java_canvas;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "util/exception.h"
+
 class toolkit;
 class memorymanager;
 class model;
@@ -42,5 +44,12 @@ VANTREL_PEER(shadow, shadow)
 VANTREL_PEER(threadresource, threadresource)
 VANTREL_PEER(canvas, canvas)
 #undef VANTREL_PEER
+
+// Every create export calls this first, with the peer's getter: a peer that already holds a
+// native object keeps it (IllegalStateException), so that nothing is orphaned.
+template <class T>
+void require_unbound(JNIEnv* env, jobject obj, T* (*get)(JNIEnv*, jobject)) {
+    if (get(env, obj)) throw new IllegalStateException("the peer already holds a native object");
+}
 
 }  // namespace objconvert

@@ -24,6 +24,7 @@ extern "C" {
 JNIEXPORT void JNICALL Java_za_n(JNIEnv* env, jobject self, jint, jobject awtCanvas, jint width,
                                  jint height) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_canvas);
         toolkit& tk = toolkit::instance();
         check_size(width, height);
         if (!awtCanvas) throw new NullPointerException();

@@ -11,6 +11,7 @@ extern "C" {
 JNIEXPORT void JNICALL Java_wa_l(JNIEnv* env, jobject self, jint, jobject poolPeer, jint first, jint second,
                                  jintArray starts, jintArray lengths) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_clippingmask);
         memorymanager* pool = objconvert::get_memorypool(env, poolPeer);
         if (!pool) throw new NullPointerException();  // a released or destroyed pool
         copied_jintArrayRO::env = env;

@@ -10,6 +10,7 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_oa_g(JNIEnv* env, jobject self, jint width, jint height) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_depthbuffer);
         if (width < 0 || height < 0) throw new IllegalArgumentException("negative depth buffer size");
         DepthBuffer_c* db = new DepthBuffer_c();
         try {
@@ -24,11 +25,7 @@ JNIEXPORT void JNICALL Java_oa_g(JNIEnv* env, jobject self, jint width, jint hei
 
 JNIEXPORT void JNICALL Java_oa_za(JNIEnv* env, jobject self, jlong address, jboolean) {
     export_guard(env, [&] {
-        if (address) {
-            DepthBuffer_c* db = DepthBuffer_c::from_address(address);
-            if (toolkit::m_pInstance) db->leave_render_target(*toolkit::m_pInstance);
-            delete db;
-        }
+        if (address) delete DepthBuffer_c::from_address(address);
         objconvert::set_depthbuffer(env, self, nullptr);
     });
 }

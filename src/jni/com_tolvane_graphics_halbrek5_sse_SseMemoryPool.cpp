@@ -20,6 +20,7 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_ba_sa(JNIEnv* env, jobject self, jint, jint size) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_memorypool);
         toolkit& tk = toolkit::instance();
         if (size < 0) throw new IllegalArgumentException("negative pool size");
         memorypool* pool = new memorypool(tk, self, (u32)size);

@@ -98,6 +98,7 @@ JNIEXPORT void JNICALL Java_fa_F(JNIEnv* env, jobject, jlong sprite, jintArray o
 
 JNIEXPORT void JNICALL Java_fa_UA(JNIEnv* env, jobject self, jint, jint w, jint h) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_sprite);
         require_size(w, h);
         std::unique_ptr<Sprite_c> s(new Sprite_c);
         s->Allocate((unsigned)w, (unsigned)h);
@@ -108,6 +109,7 @@ JNIEXPORT void JNICALL Java_fa_UA(JNIEnv* env, jobject self, jint, jint w, jint 
 JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pixels, jint, jint stride, jint w,
                                   jint h, jboolean alphaFromNonZero) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_sprite);
         require_size(w, h);
         require_stride(stride);
         if (!pixels) throw new NullPointerException();
@@ -124,6 +126,7 @@ JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pix
 JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray palette, jbyteArray indices,
                                   jbyteArray alpha, jint, jint stride, jint w, jint h) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_sprite);
         require_size(w, h);
         require_stride(stride);
         if (!palette || !indices) throw new NullPointerException();
@@ -155,6 +158,7 @@ JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray pal
 JNIEXPORT void JNICALL Java_fa_K(JNIEnv* env, jobject self, jobject, jobject, jint x, jint y, jint w, jint h,
                                  jboolean alphaFromNonZero) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_sprite);
         toolkit& tk = toolkit::instance();
         u32* screen = colour_buffer(tk);
         require_size(w, h);
@@ -172,11 +176,7 @@ JNIEXPORT void JNICALL Java_fa_K(JNIEnv* env, jobject self, jobject, jobject, ji
 
 JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboolean) {
     export_guard(env, [&] {
-        if (sprite) {
-            Sprite_c* s = Sprite_c::from_address(sprite);
-            s->leave_render_target(toolkit::m_pInstance);
-            delete s;
-        }
+        if (sprite) delete Sprite_c::from_address(sprite);
         objconvert::set_sprite(env, self, nullptr);
     });
 }

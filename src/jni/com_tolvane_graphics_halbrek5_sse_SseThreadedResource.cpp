@@ -10,6 +10,7 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint first, jint second) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, objconvert::get_threadresource);
         toolkit& tk = toolkit::instance();
         threadresource* tr = new threadresource(tk, first, second);
         try {

@@ -39,6 +39,7 @@ extern "C" {
 JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSource, jint textureCount,
                                  jint) {
     export_guard(env, [&] {
+        objconvert::require_unbound(env, self, get_toolkit);
         if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
         toolkit* tk = new toolkit(env, self, textureSource, textureCount);
         try {

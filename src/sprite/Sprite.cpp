@@ -4,54 +4,39 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 
-#include "raster/Rasterizer.h"
 #include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
+#include "util/liveregistry.h"
 
-// Sprites constructed and not yet destroyed: Java hands them back as bare addresses, and a
-// client may hold thousands, so the look-up is hashed.
-static std::unordered_set<const Sprite_c*>& live_sprites() {
-    static std::unordered_set<const Sprite_c*> set;
-    return set;
-}
+typedef LiveRegistry_c<Sprite_c> live_sprites;
 
 Sprite_c::Sprite_c()
     : m_OffsetX(0), m_OffsetY(0), m_PadRight(0), m_PadBottom(0), m_Width(0), m_Height(0), m_Stride(0),
       m_pPixels(nullptr) {
-    live_sprites().insert(this);
+    live_sprites::Add(this);
 }
 
+// No toolkit and no rasterizer may keep drawing into the pixels once they are freed.
 Sprite_c::~Sprite_c() {
-    live_sprites().erase(this);
+    live_sprites::Remove(this);
+    toolkit::forget_target(this);
+    toolkit::forget_buffers(m_pPixels, nullptr);
     _aligned_free(m_pPixels);
     m_pPixels = nullptr;
 }
 
-bool Sprite_c::is_live(const Sprite_c* p) { return p && live_sprites().count(p) != 0; }
+bool Sprite_c::is_live(const Sprite_c* p) { return live_sprites::Contains(p); }
 
-Sprite_c* Sprite_c::from_address(s64 address) {
-    Sprite_c* p = reinterpret_cast<Sprite_c*>((intptr_t)address);
-    if (!p) throw new NullPointerException();
-    if (!is_live(p)) throw new IllegalArgumentException("not a sprite");
-    return p;
-}
-
-void Sprite_c::leave_render_target(toolkit* tk) {
-    if (tk && tk->m_pOffscreenSprite == this) {
-        tk->m_pOffscreenSprite = nullptr;
-        if (tk->m_pColourBuffer == m_pPixels) tk->m_pColourBuffer = nullptr;
-    }
-    if (m_pPixels && Rasterizer_n::m_pColourBuffer == m_pPixels) Rasterizer_n::m_pColourBuffer = nullptr;
-}
+Sprite_c* Sprite_c::from_address(s64 address) { return live_sprites::FromAddress(address, "not a sprite"); }
 
 void Sprite_c::Allocate(unsigned width, unsigned height) {
     // Product in 64 bits: width x height can exceed 2^32.
     u64 pixels = (u64)width * height;
     if (width > INT32_MAX || height > INT32_MAX || pixels > (u64)MaxPixels)
         throw new IllegalArgumentException("sprite too large");
+    toolkit::forget_buffers(m_pPixels, nullptr);
     _aligned_free(m_pPixels);
     m_pPixels = nullptr;
     // Whole 16-byte blocks: as a render target the triangle spans read and write back the

@@ -56,16 +56,13 @@ public:
     typedef void (Sprite_c::*Renderer_t)(const RenderParams_s&, const Target_s&) const;
 
     Sprite_c();
+    // A sprite that is any toolkit's render target stops being part of it.
     ~Sprite_c();
 
     // The live sprite at a native address from Java: 0 raises NullPointerException, an
     // address that names none raises IllegalArgumentException.
     static Sprite_c* from_address(s64 address);
     static bool is_live(const Sprite_c* p);
-
-    // A sprite about to be destroyed stops being the toolkit's offscreen colour target, and
-    // the rasterizer lets go of its pixels.
-    void leave_render_target(toolkit* tk);
 
     // Largest stored pixel count: the byte count must fit in s32.
     static const s64 MaxPixels = 0x1FFFFFF0;

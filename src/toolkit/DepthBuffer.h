@@ -10,6 +10,7 @@ class toolkit;
 class DepthBuffer_c {
 public:
     DepthBuffer_c();
+    // A depth buffer that is any toolkit's render target stops being part of it.
     ~DepthBuffer_c();
 
     // Replaces the array by an uncleared one of width x height floats; a size past
@@ -20,9 +21,6 @@ public:
     // an address that names none raises IllegalArgumentException.
     static DepthBuffer_c* from_address(jlong address);
     static bool is_live(const DepthBuffer_c* p);
-
-    // A depth buffer about to be destroyed stops being the toolkit's offscreen depth target.
-    void leave_render_target(toolkit& tk);
 
     // Bytes of the array must fit in s32.
     static const s64 MaxElements = 0x1FFFFFF0;

@@ -1,13 +1,10 @@
 #include "toolkit/clippingmask.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "core/objconvert.h"
 #include "util/exception.h"
+#include "util/liveregistry.h"
 
-// Masks created and not yet destroyed: the sprite exports hand them over as bare addresses.
-static std::vector<const clippingmask*> live_masks;
+// The sprite exports hand masks over as bare addresses.
+typedef LiveRegistry_c<clippingmask> live_masks;
 
 clippingmask::clippingmask(memorymanager* pool, int first, int second, const copied_jintArrayRO& s,
                            const copied_jintArrayRO& l)
@@ -20,22 +17,14 @@ clippingmask::clippingmask(memorymanager* pool, int first, int second, const cop
     lengths = l.toSharedarray<int>(pool);
     width = first;
     height = second;
-    live_masks.push_back(this);
+    live_masks::Add(this);
 }
 
 // Members go in reverse order: lengths lets go of its block first, then starts.
-clippingmask::~clippingmask() {
-    auto it = std::find(live_masks.begin(), live_masks.end(), this);
-    if (it != live_masks.end()) live_masks.erase(it);
-}
+clippingmask::~clippingmask() { live_masks::Remove(this); }
 
-bool clippingmask::is_live(const clippingmask* p) {
-    return p && std::find(live_masks.begin(), live_masks.end(), p) != live_masks.end();
-}
+bool clippingmask::is_live(const clippingmask* p) { return live_masks::Contains(p); }
 
 clippingmask* clippingmask::from_address(jlong address) {
-    clippingmask* p = objconvert::from_jlong<clippingmask>(address);
-    if (!p) throw new NullPointerException();
-    if (!is_live(p)) throw new IllegalArgumentException("not a clipping mask");
-    return p;
+    return live_masks::FromAddress(address, "not a clipping mask");
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <xmmintrin.h>
 
 #include "raster/Rasterizer.h"
@@ -10,6 +9,7 @@
 #include "util/array/simplearray.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
+#include "util/liveregistry.h"
 #include "util/mymath.h"
 
 toolkit* toolkit::m_pInstance = nullptr;
@@ -17,8 +17,12 @@ jmethodID toolkit::mid_request_texture = nullptr;
 jmethodID toolkit::mid_garbagecollect = nullptr;
 jmethodID toolkit::mid_createshadow = nullptr;
 
-// Toolkits created and not yet destroyed; pools check theirs before calling into Java.
-static std::vector<const toolkit*> live_toolkits;
+// Toolkits created and not yet destroyed; pools check theirs before calling into Java, and
+// a released buffer is looked for in every one of them.
+typedef LiveRegistry_c<toolkit> live_toolkits;
+
+// The toolkit whose render target the rasterizer was given last.
+static const toolkit* rasterizer_target_owner = nullptr;
 
 void* toolkit::operator new(size_t size) { return _aligned_malloc(size, 16); }
 void toolkit::operator delete(void* p) { _aligned_free(p); }
@@ -28,11 +32,7 @@ toolkit& toolkit::instance() {
     return *m_pInstance;
 }
 
-bool toolkit::is_live(const toolkit* t) {
-    for (const toolkit* l : live_toolkits)
-        if (l == t) return true;
-    return false;
-}
+bool toolkit::is_live(const toolkit* t) { return live_toolkits::Contains(t); }
 
 toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount)
     : m_Quit(false),
@@ -97,14 +97,19 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
     }
     // Denormals flush to zero on the drawing thread: they would slow the vector arithmetic.
     _mm_setcsr(_mm_getcsr() | 0x8040);
-    live_toolkits.push_back(this);
+    live_toolkits::Add(this);
 }
 
 toolkit::~toolkit() {
     restore_se_handling();
-    for (size_t i = 0; i < live_toolkits.size(); ++i)
-        if (live_toolkits[i] == this) live_toolkits.erase(live_toolkits.begin() + (long)i);
+    live_toolkits::Remove(this);
     if (m_pInstance == this) m_pInstance = nullptr;
+    // Its target is no one's now: triangles drawn from here on reach none of its buffers.
+    if (rasterizer_target_owner == this) {
+        Rasterizer_n::m_pColourBuffer = nullptr;
+        Rasterizer_n::m_pDepthBuffer = nullptr;
+        rasterizer_target_owner = nullptr;
+    }
     get_env()->DeleteWeakGlobalRef(m_JavaToolkit);
     if (m_pTextureCache) {
         delete m_pTextureCache;
@@ -212,6 +217,29 @@ void toolkit::setup_backbuffer(u32* colour, float* depth, int width, int height,
     // Triangles never reach past the buffers, whatever viewport is set later.
     Rasterizer_n::SetTargetSize(width, height);
     resetviewport();
+    rasterizer_target_owner = this;
+}
+
+void toolkit::forget_buffers(const u32* colour, const float* depth) {
+    live_toolkits::ForEach([&](toolkit& tk) {
+        if (colour && tk.m_pColourBuffer == colour) tk.m_pColourBuffer = nullptr;
+        if (depth && tk.m_pDepthBuffer == depth) tk.m_pDepthBuffer = nullptr;
+    });
+    // Whoever published them, these pointers would be left dangling.
+    if (colour && Rasterizer_n::m_pColourBuffer == colour) Rasterizer_n::m_pColourBuffer = nullptr;
+    if (depth && Rasterizer_n::m_pDepthBuffer == depth) Rasterizer_n::m_pDepthBuffer = nullptr;
+}
+
+void toolkit::forget_target(const Sprite_c* sprite) {
+    live_toolkits::ForEach([&](toolkit& tk) {
+        if (tk.m_pOffscreenSprite == sprite) tk.m_pOffscreenSprite = nullptr;
+    });
+}
+
+void toolkit::forget_target(const DepthBuffer_c* depthBuffer) {
+    live_toolkits::ForEach([&](toolkit& tk) {
+        if (tk.m_pOffscreenDepth == depthBuffer) tk.m_pOffscreenDepth = nullptr;
+    });
 }
 
 float toolkit::screen_depth(float d) const {

@@ -50,6 +50,14 @@ public:
     // buffer beside a sprite must have its width and at least its height.
     void start_offscreen_render(Sprite_c* sprite, DepthBuffer_c* depthBuffer);
 
+    // A buffer of a render target is about to be freed or replaced: every live toolkit that
+    // draws into it lets go of it, whichever toolkit is current, and so does the rasterizer.
+    // Null pointers are ignored.
+    static void forget_buffers(const u32* colour, const float* depth);
+    // An offscreen target is about to be destroyed: no toolkit keeps it as its record.
+    static void forget_target(const Sprite_c* sprite);
+    static void forget_target(const DepthBuffer_c* depthBuffer);
+
     void set_camera(const Matrix_c& c);
     void set_projection(const Matrix_c& p);
     void set_fog(u32 colour, int distance);

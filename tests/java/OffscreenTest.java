@@ -199,4 +199,73 @@ class OffscreenTest {
         copies.AA(tk.nativeid, 0, 0, 0, 0, 8, 8, 0, 0, true, true);  // nothing left to run
         assertThrows(Exception.class, () -> tk.E(0, 0, 8, 8));
     }
+
+    // --- a destroyed target leaves every toolkit that draws into it, and the rasterizer ---
+
+    a threadResource() {
+        a tr = new a();
+        tr.ha(0, 0, 0, 0);
+        return tr;
+    }
+
+    /** A 2D triangle over the whole of an 8 x 8 target, through the rasterizer's buffers. */
+    static void triangle(a tr) { tr.ra(0, -10, -10, 100, -10, -10, 100, -1, -1, -1); }
+
+    /** Destroying the toolkit first leaves the rasterizer without its target. */
+    @Test void toolkitDestroyedBeforeItsTarget() {
+        fa s = pattern(8, 8, 0x11000000);
+        oa d = depth(8, 8);
+        a tr = threadResource();
+        tk.d(s.nativeid, d.nativeid);
+        tk.ba(2, 0);
+        tk.ma(false);
+        tk = null;
+        d.za(d.nativeid, false);
+        triangle(tr);  // would test against the freed depth array and write the sprite
+        tr.R(tr.nativeid, false);
+        tk = Peers.toolkit();
+        tk.d(s.nativeid, 0);
+        assertArrayEquals(expected(8, 8, 0x11000000), tk.E(0, 0, 8, 8));
+    }
+
+    /** A depth buffer that an older toolkit draws into leaves it when destroyed under a newer one. */
+    @Test void depthTargetOfAnOlderToolkit() {
+        oa d = depth(8, 8);
+        oa source = depth(8, 8);
+        a tr = threadResource();
+        tk.d(0, d.nativeid);
+        Peers.TestToolkit newer = Peers.toolkit();
+        try {
+            d.za(d.nativeid, false);
+            triangle(tr);  // would read the freed array
+            // The older toolkit has no depth buffer: the depth parts do not run, and need none.
+            copies.BA(tk.nativeid, 0, source.nativeid, 0, 0, 8, 8, 0, 0, false, true);
+            copies.AA(tk.nativeid, 0, 0, 0, 0, 8, 8, 0, 0, false, true);
+        } finally {
+            tr.R(tr.nativeid, false);
+            newer.ma(false);
+        }
+    }
+
+    /** A sprite that an older toolkit draws into leaves it when destroyed under a newer one. */
+    @Test void spriteTargetOfAnOlderToolkit() {
+        fa s = pattern(8, 8, 0);
+        fa kept = pattern(8, 8, 0x22000000);
+        a tr = threadResource();
+        tk.d(s.nativeid, 0);
+        Peers.TestToolkit newer = Peers.toolkit();
+        try {
+            s.M(s.nativeid, false);
+            // Through the older toolkit's address: no colour part runs, none needs a sprite.
+            copies.AA(tk.nativeid, kept.nativeid, 0, 0, 0, 8, 8, 0, 0, true, false);  // would read freed pixels
+            copies.BA(tk.nativeid, kept.nativeid, 0, 0, 0, 8, 8, 0, 0, true, false);  // would write them
+            copies.AA(tk.nativeid, 0, 0, 0, 0, 8, 8, 0, 0, true, false);
+            triangle(tr);
+            newer.d(kept.nativeid, 0);
+            assertArrayEquals(expected(8, 8, 0x22000000), newer.E(0, 0, 8, 8));
+        } finally {
+            tr.R(tr.nativeid, false);
+            newer.ma(false);
+        }
+    }
 }

@@ -229,4 +229,66 @@ abstract class X11CanvasCase {
             second.ma(false);
         }
     }
+
+    // --- lifetimes: a canvas peer holds one canvas; a released back buffer leaves every toolkit ---
+
+    @Test void createOnABoundPeerKeepsTheCanvas() throws Exception {
+        long bound = canvas.nativeid;
+        IllegalStateException e = assertThrows(IllegalStateException.class, () -> canvas.n(0, window.surface, 64, 48));
+        assertEquals("the peer already holds a native object", e.getMessage());
+        assertEquals(bound, canvas.nativeid);
+        assertEquals(shm() ? 2 : 0, newSegments().size());
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
+    static a threadResource() {
+        a tr = new a();
+        tr.ha(0, 0, 0, 0);
+        return tr;
+    }
+
+    /** A triangle over the whole back buffer through the rasterizer's buffers. */
+    static void triangle(a tr) { tr.ra(0, -10, -10, 3 * W, -10, -10, 3 * H, -1, -1, -1); }
+
+    /**
+     * A toolkit that is not the current one lets go of a canvas destroyed or resized under
+     * the newer one: its copies through its address have no buffers left to run on (with
+     * them they would need a sprite), and the rasterizer keeps none either.
+     */
+    @Test void releasedBuffersLeaveAnOlderToolkit() throws Exception {
+        final o copies = new o();
+        a tr = threadResource();
+        Peers.TestToolkit newer = Peers.toolkit();
+        try {
+            window.resize(400, 300);
+            canvas.wa(window.surface, 400, 300);
+            copies.AA(tk.nativeid, 0, 0, 0, 0, 8, 8, 0, 0, true, true);
+            copies.BA(tk.nativeid, 0, 0, 0, 0, 8, 8, 0, 0, true, true);
+            triangle(tr);
+            tk.ma(false);  // not the current one: the newer toolkit and its state stay
+            tk = newer;
+            newer = null;
+            tk.PA(canvas);
+            canvas.ma(false);
+            canvas = null;
+            triangle(tr);  // would write the freed back buffer
+        } finally {
+            tr.R(tr.nativeid, false);
+            if (newer != null) newer.ma(false);
+        }
+    }
+
+    /** Destroying the toolkit first leaves the rasterizer without the canvas's buffers. */
+    @Test void toolkitDestroyedBeforeTheCanvas() throws Exception {
+        a tr = threadResource();
+        tk.ma(false);
+        tk = null;
+        canvas.ma(false);
+        canvas = null;
+        triangle(tr);  // would write the freed back buffer
+        tr.R(tr.nativeid, false);
+        assertEquals(0, newSegments().size());
+    }
 }

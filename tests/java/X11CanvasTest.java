@@ -14,10 +14,18 @@ import org.junit.jupiter.api.Test;
 class X11CanvasTest extends X11CanvasCase {
     @Override boolean shm() { return true; }
 
-    /** A child JVM running X11CanvasChild, behind the given command prefix. */
-    static ProcessBuilder child(List<String> prefix, String mode) {
-        List<String> cmd = new ArrayList<>(prefix);
+    /** The library that makes System V shared memory fail in the process it is preloaded into. */
+    static String failShm() {
+        String lib = System.getenv("VANTREL_FAILSHM_LIB");
+        assertNotNull(lib, "VANTREL_FAILSHM_LIB is not set (run the test through ctest)");
+        return lib;
+    }
+
+    /** A child JVM running X11CanvasChild; with a failing call, its shared memory fails there. */
+    static ProcessBuilder child(String failing, String mode) {
+        List<String> cmd = new ArrayList<>();
         String preload = System.getenv("LD_PRELOAD");
+        if (failing != null) preload = preload == null ? failShm() : preload + ":" + failShm();
         if (preload != null) {
             cmd.add("env");
             cmd.add("LD_PRELOAD=" + preload);
@@ -26,6 +34,7 @@ class X11CanvasTest extends X11CanvasCase {
         cmd.addAll(List.of("-Xcheck:jni", "-cp", System.getProperty("java.class.path"), "X11CanvasChild", mode));
         ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
         pb.environment().remove("LD_PRELOAD");
+        if (failing != null) pb.environment().put("VANTREL_FAIL_SHM", failing);
         return pb;
     }
 
@@ -40,21 +49,20 @@ class X11CanvasTest extends X11CanvasCase {
     }
 
     @Test void failedShmgetFallsBackToThePlainImage() throws Exception {
-        // A private IPC namespace with room for no segment: shmget fails.
-        run(child(List.of("unshare", "--ipc", "--", "sh", "-c",
-                "echo 0 > /proc/sys/kernel/shmmni && exec \"$@\"", "sh"), "plain"));
+        run(child("shmget", "plain"));
     }
 
     @Test void serverThatCannotAttachGetsThePlainImage() throws Exception {
-        // An X server in an IPC namespace of its own cannot see our segments.
-        ProcessBuilder sb = new ProcessBuilder("unshare", "--ipc", "--", "Xvfb", "-displayfd", "1",
-                "-screen", "0", "640x480x24", "-nolisten", "tcp").redirectError(Redirect.DISCARD);
-        sb.environment().remove("LD_PRELOAD");
+        // An X server whose every shmat fails cannot attach our segments.
+        ProcessBuilder sb = new ProcessBuilder("Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24",
+                "-nolisten", "tcp").redirectError(Redirect.DISCARD);
+        sb.environment().put("LD_PRELOAD", failShm());
+        sb.environment().put("VANTREL_FAIL_SHM", "shmat");
         Process server = sb.start();
         try {
             String display = new BufferedReader(new InputStreamReader(server.getInputStream())).readLine();
             assertNotNull(display, "Xvfb gave no display");
-            ProcessBuilder pb = child(List.of(), "plain");
+            ProcessBuilder pb = child(null, "plain");
             pb.environment().put("DISPLAY", ":" + display.trim());
             pb.environment().remove("XAUTHORITY");
             run(pb);
@@ -65,7 +73,7 @@ class X11CanvasTest extends X11CanvasCase {
     }
 
     @Test void segmentsGoWhenTheProcessEndsWithoutDestroyingTheCanvas() throws Exception {
-        String out = run(child(List.of(), "exit"));
+        String out = run(child(null, "exit"));
         int at = out.indexOf("segments [");
         assertTrue(at >= 0, out);
         Set<Integer> ids = new TreeSet<>();

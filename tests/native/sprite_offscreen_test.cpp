@@ -142,7 +142,9 @@ TEST_F(Offscreen, PartsFollowTheTargetsBuffers) {
     tk->start_offscreen_render(nullptr, &target);
     OffscreenSurface_c::BlitToFramebuffer(*tk, nullptr, &source, 0, 0, 8, 4, 0, 0, true, true);
     for (s32 i = 0; i < 32; ++i) EXPECT_EQ(target.data[i], 1.0f + (float)(i % 8 + 256 * (i / 8))) << i;
-    pattern(target, 8, 4, 0.0f);
+    pattern(target, 8, 4, 0.0f);  // a new array: the target lets go of the old one
+    EXPECT_EQ(tk->m_pDepthBuffer, nullptr);
+    tk->start_offscreen_render(nullptr, &target);
     OffscreenSurface_c::BlitToFramebuffer(*tk, nullptr, nullptr, 0, 0, 8, 4, 0, 0, true, false);
     OffscreenSurface_c::BlitToFramebuffer(*tk, &sprite, &source, 0, 0, 0, 4, 0, 0, true, true);
     OffscreenSurface_c::BlitToFramebuffer(*tk, &sprite, &source, 0, 0, 8, -1, 0, 0, true, true);
@@ -218,7 +220,6 @@ TEST_F(Offscreen, DestroyedSpriteLeavesTheTarget) {
     depth.Allocate(8, 8);
     tk->start_offscreen_render(sprite, &depth);
     EXPECT_TRUE(Sprite_c::is_live(sprite));
-    sprite->leave_render_target(tk);
     delete sprite;
     EXPECT_FALSE(Sprite_c::is_live(sprite));
     EXPECT_EQ(tk->m_pOffscreenSprite, nullptr);
@@ -230,8 +231,10 @@ TEST_F(Offscreen, DestroyedSpriteLeavesTheTarget) {
     Sprite_c other;
     pattern(other, 8, 8, 0);
     tk->start_offscreen_render(&other, &depth);
-    Sprite_c bystander;
-    bystander.leave_render_target(tk);
+    {
+        Sprite_c bystander;
+        pattern(bystander, 8, 8, 0);
+    }
     EXPECT_EQ(tk->m_pColourBuffer, other.m_pPixels);
     EXPECT_EQ(Rasterizer_n::m_pColourBuffer, other.m_pPixels);
 }

@@ -12,6 +12,7 @@
 #include "fake_jni.h"
 #include "primitives2d_fixture.h"
 #include "raster/Rasterizer.h"
+#include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/clippingmask.h"
 #include "toolkit/threadresource.h"
@@ -109,24 +110,78 @@ class OffscreenDepth : public Target2D {};
 
 // A depth buffer destroyed while it is the offscreen depth target stops being the target.
 TEST_F(OffscreenDepth, DestroyedDepthTargetLeavesTheRenderTarget) {
-    DepthBuffer_c db;
-    db.Allocate(8, 8);
-    tk->m_pOffscreenDepth = &db;
-    tk->m_pDepthBuffer = db.data;
-    Rasterizer_n::m_pDepthBuffer = db.data;
-    db.leave_render_target(*tk);
+    DepthBuffer_c* db = new DepthBuffer_c();
+    db->Allocate(8, 8);
+    tk->m_pOffscreenDepth = db;
+    tk->m_pDepthBuffer = db->data;
+    Rasterizer_n::m_pDepthBuffer = db->data;
+    delete db;
     EXPECT_EQ(tk->m_pOffscreenDepth, nullptr);
     EXPECT_EQ(tk->m_pDepthBuffer, nullptr);
     EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, nullptr);
 
-    DepthBuffer_c other;
-    other.Allocate(8, 8);
+    DepthBuffer_c kept;
+    kept.Allocate(8, 8);
     target(8, 8);
-    tk->m_pOffscreenDepth = &db;
-    other.leave_render_target(*tk);  // not the target: nothing changes
-    EXPECT_EQ(tk->m_pOffscreenDepth, &db);
+    tk->m_pOffscreenDepth = &kept;
+    float* depth = tk->m_pDepthBuffer;
+    {
+        DepthBuffer_c other;  // not the target: its end changes nothing
+        other.Allocate(8, 8);
+    }
+    EXPECT_EQ(tk->m_pOffscreenDepth, &kept);
+    EXPECT_EQ(tk->m_pDepthBuffer, depth);
     EXPECT_NE(tk->m_pDepthBuffer, nullptr);
     tk->m_pOffscreenDepth = nullptr;
+}
+
+// Every live toolkit that draws into a released array lets go of it, current or not, and
+// the rasterizer does too, whoever published it; a reallocation releases the old array.
+TEST_F(OffscreenDepth, ReleasedDepthArrayLeavesEveryToolkit) {
+    DepthBuffer_c* db = new DepthBuffer_c();
+    db->Allocate(8, 8);
+    tk->start_offscreen_render(nullptr, db);
+    toolkit* newer = new toolkit(&fake.env, reinterpret_cast<jobject>(8), nullptr, 0);
+    toolkit::m_pInstance = newer;
+    newer->start_offscreen_render(nullptr, db);
+    float* before = db->data;
+    db->Allocate(16, 16);
+    for (toolkit* t : {tk, newer}) {
+        EXPECT_EQ(t->m_pDepthBuffer, nullptr);
+        EXPECT_EQ(t->m_pOffscreenDepth, db);
+    }
+    EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, nullptr);
+    EXPECT_NE(db->data, before);
+    tk->start_offscreen_render(nullptr, db);  // the older one now holds the rasterizer
+    delete db;
+    for (toolkit* t : {tk, newer}) {
+        EXPECT_EQ(t->m_pDepthBuffer, nullptr);
+        EXPECT_EQ(t->m_pOffscreenDepth, nullptr);
+    }
+    EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, nullptr);
+    delete newer;
+    toolkit::m_pInstance = tk;
+}
+
+// A destroyed toolkit takes its target out of the rasterizer; another toolkit's stays.
+TEST_F(OffscreenDepth, DestroyedToolkitLeavesTheRasterizerWithoutItsTarget) {
+    DepthBuffer_c db;
+    db.Allocate(8, 8);
+    toolkit* newer = new toolkit(&fake.env, reinterpret_cast<jobject>(8), nullptr, 0);
+    newer->start_offscreen_render(nullptr, &db);
+    delete tk;  // the rasterizer holds the newer one's target
+    tk = newer;
+    toolkit::m_pInstance = tk;
+    EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, db.data);
+    Sprite_c sprite;
+    sprite.Allocate(8, 8);
+    tk->start_offscreen_render(&sprite, &db);
+    delete tk;
+    tk = nullptr;
+    EXPECT_EQ(Rasterizer_n::m_pColourBuffer, nullptr);
+    EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, nullptr);
+    tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
+    toolkit::m_pInstance = tk;
 }
 
 TEST(ClippingMask, CopiesBothArraysIntoThePool) {
