@@ -1,18 +1,36 @@
-// Triangle fill and set-up rates into a 1024 x 768 colour and depth target: batches of equal
-// triangles that tile the target without overlapping, of about 16, 256 and 4096 pixels.
+// Triangle fill and set-up rates into a 1024 x 768 colour and depth target, against a ceiling:
+// the simplest SSE2 z-test-and-store loop over the same two buffers. Triangles of about 16,
+// 256 and 4096 pixels lie at random places and in random orientations over the screen (fixed
+// seed), as a scene draws them; the tiled batches put the same sizes in screen order, which
+// shows what the cache misses of a scattered batch cost. Rates are those of the fastest pass
+// over a batch, which other work on a shared machine can only slow down. After the runs the
+// program prints every workload's rate as a fraction of the ceiling (the best repetition).
+//
+// `bench_triangles --profile=NAME` draws workload NAME's batch once and exits, for
+//   valgrind --tool=callgrind --toggle-collect='*DrawBatch*' bench/bench_triangles --profile=Gouraud/256
+// whose instruction counts are repeatable where timings are not.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
 
 using namespace Rasterizer_n;
 
 namespace {
 
 constexpr s32 kWidth = 1024, kHeight = 768;
+constexpr float kFar = 3.4e38f;
 
 struct Scene {
     u32* colour;
@@ -47,35 +65,60 @@ Scene& scene() {
     return s;
 }
 
-// Right triangles with legs sqrt(2 n), one per cell of the target, at depth 0.5.
-std::vector<Triangle_s> Batch(int pixels) {
-    const float leg = std::sqrt(2.0f * (float)pixels);
-    const int cell = (int)leg + 2;
-    std::vector<Triangle_s> out;
+Triangle_s Record(const float (&xy)[6], u32 k) {
     Scene& s = scene();
-    u32 k = 0;
-    for (int y = 0; y + cell <= kHeight; y += cell)
-        for (int x = 0; x + cell <= kWidth; x += cell, ++k) {
-            Triangle_s t;
-            const float x0 = (float)x + 0.3f, y0 = (float)y + 0.2f;
-            t.Position[0] = {x0, y0, 0.5f, 1.0f};
-            t.Position[1] = {x0 + leg, y0, 0.5f, 1.0f};
-            t.Position[2] = {x0, y0 + leg, 0.5f, 1.0f};
-            t.Colour[0] = ColourToLanes(0xFF0000FFu + (k << 8));
-            t.Colour[1] = ColourToLanes(0xFF00FF00u + k);
-            t.Colour[2] = ColourToLanes(0xFFFF0000u + (k << 4));
-            t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-            t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
-            t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
-            t.TexScale[0] = {1.5f, 1.5f, 1.5f, 1.5f};
-            t.TexOffset[0] = {3.0f, 5.0f, 3.0f, 5.0f};
-            t.ShadowMapShift = _mm_setzero_si128();
-            t.FlatColour = 0xFF336699u;
-            t.Alpha = 0x009B009Bu;
-            t.pTexels[0] = t.pTexels[1] = t.pTexels[2] = s.texels.data();
-            t.pShadowMap = s.map.data();
-            out.push_back(t);
+    Triangle_s t;
+    std::memset(static_cast<void*>(&t), 0, sizeof t);
+    for (int i = 0; i < 3; ++i) t.Position[i] = {xy[2 * i], xy[2 * i + 1], 0.5f, 1.0f};
+    t.Colour[0] = ColourToLanes(0xFF0000FFu + (k << 8));
+    t.Colour[1] = ColourToLanes(0xFF00FF00u + k);
+    t.Colour[2] = ColourToLanes(0xFFFF0000u + (k << 4));
+    t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
+    t.TexScale[0] = {1.5f, 1.5f, 1.5f, 1.5f};
+    t.TexOffset[0] = {3.0f, 5.0f, 3.0f, 5.0f};
+    t.FlatColour = 0xFF336699u;
+    t.Alpha = 0x009B009Bu;
+    t.pTexels[0] = t.pTexels[1] = t.pTexels[2] = s.texels.data();
+    t.pShadowMap = s.map.data();
+    return t;
+}
+
+// Triangles of about `pixels` pixels, 2^20 pixels in all (at least 256 triangles). Scattered:
+// near-equilateral triangles turned at random, anywhere on the screen. Tiled: right
+// triangles one per cell, in screen order.
+std::vector<Triangle_s> Batch(int pixels, bool scattered) {
+    std::vector<Triangle_s> out;
+    const int n = std::max(256, (1 << 20) / pixels);
+    if (scattered) {
+        std::mt19937 rng(20261215u + (u32)pixels);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        // Area of an equilateral triangle of circumradius r: 3 sqrt(3) / 4 r^2.
+        const float r = std::sqrt((float)pixels / 1.299038f);
+        for (int k = 0; k < n; ++k) {
+            const float cx = r + unit(rng) * ((float)kWidth - 2.0f * r);
+            const float cy = r + unit(rng) * ((float)kHeight - 2.0f * r);
+            const float a = unit(rng) * 6.2831853f;
+            float xy[6];
+            for (int i = 0; i < 3; ++i) {
+                const float ai = a + 2.0943951f * (float)i + (unit(rng) - 0.5f) * 0.2f;
+                xy[2 * i] = cx + r * std::cos(ai);
+                xy[2 * i + 1] = cy + r * std::sin(ai);
+            }
+            out.push_back(Record(xy, (u32)k));
         }
+    } else {
+        const float leg = std::sqrt(2.0f * (float)pixels);
+        const int cell = (int)leg + 2;
+        u32 k = 0;
+        for (int y = 0; y + cell <= kHeight; y += cell)
+            for (int x = 0; x + cell <= kWidth; x += cell, ++k) {
+                const float x0 = (float)x + 0.3f, y0 = (float)y + 0.2f;
+                const float xy[6] = {x0, y0, x0 + leg, y0, x0, y0 + leg};
+                out.push_back(Record(xy, k));
+            }
+    }
     return out;
 }
 
@@ -93,54 +136,224 @@ void Gouraud(const Triangle_s& t) {
     RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
                    false, false, true, true, true>(t);
 }
+// The 2D triangle export's engine call, which builds its record from six floats and three
+// colours; drawn from a compact copy of the batch, as the export receives it.
+struct Triangle2D_s {
+    float xy[6];
+    u32 colour[3];
+};
+void Triangle2D(const Triangle2D_s& t) {
+    toolkit::triangle_2d(t.xy[0], t.xy[1], t.xy[2], t.xy[3], t.xy[4], t.xy[5], t.colour[0], t.colour[1],
+                         t.colour[2]);
+}
+// One texture, opaque, depth tested and written (ground faces of kind 3).
+void Textured(const Triangle_s& t) {
+    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
+                   false, false, true, true, true>(t);
+}
 // Transform, shadow map, distance fog and constant alpha, depth tested and written.
 void Fullest(const Triangle_s& t) {
     RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_Distance,
                    BlendMode_ConstantAlpha, false, true, true, true, true>(t);
 }
 
-// Pixels of one batch, counted once by drawing it flat into a cleared target.
+struct Batch_s {
+    std::vector<Triangle_s> records;
+    std::vector<Triangle2D_s> flat;  // the same triangles for the 2D export
+};
+
+Batch_s MakeBatch(int pixels, bool scattered) {
+    Batch_s b;
+    b.records = Batch(pixels, scattered);
+    u32 k = 0;
+    for (const Triangle_s& t : b.records) {
+        Triangle2D_s f;
+        for (int i = 0; i < 3; ++i) {
+            f.xy[2 * i] = t.Position[i].x;
+            f.xy[2 * i + 1] = t.Position[i].y;
+        }
+        f.colour[0] = 0xFF0000FFu + (k << 8);
+        f.colour[1] = 0xFF00FF00u + k;
+        f.colour[2] = 0xFFFF0000u + (k << 4);
+        b.flat.push_back(f);
+        ++k;
+    }
+    return b;
+}
+
+// draw null: the 2D export.
+__attribute__((noinline)) void DrawBatch(const Batch_s& batch, Draw draw) {
+    if (draw)
+        for (const Triangle_s& t : batch.records) draw(t);
+    else
+        for (const Triangle2D_s& t : batch.flat) Triangle2D(t);
+}
+
+// The ceiling: every quad of the target depth tested against one depth and stored, colour
+// and depth merged through the test's mask.
+__attribute__((noinline)) void Ceiling(u32* colour, float* depth, size_t pixels) {
+    const __m128 z = _mm_set1_ps(0.5f);
+    const __m128i c = _mm_set1_epi32((int)0xFF336699u);
+    for (size_t i = 0; i < pixels; i += 4) {
+        const __m128 d = _mm_load_ps(depth + i);
+        const __m128 m = _mm_cmple_ps(z, d);
+        __m128i* pc = reinterpret_cast<__m128i*>(colour + i);
+        const __m128i mi = _mm_castps_si128(m);
+        _mm_store_si128(pc, _mm_or_si128(_mm_and_si128(mi, c), _mm_andnot_si128(mi, _mm_load_si128(pc))));
+        _mm_store_ps(depth + i, _mm_or_ps(_mm_and_ps(m, z), _mm_andnot_ps(m, d)));
+    }
+}
+
+// Pixels that the batch covers, triangle by triangle (overlaps counted for each triangle).
 double PixelsOf(const std::vector<Triangle_s>& batch) {
     Scene& s = scene();
-    s.clear(0, 3.4e38f);
-    for (const Triangle_s& t : batch) FlatColour(t);
+    s.clear(0, kFar);
     double n = 0;
-    for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) n += s.colour[i] != 0;
+    for (const Triangle_s& t : batch) {
+        FlatColour(t);
+        float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+        for (const Vector4_s& p : t.Position) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const s32 c0 = std::max(0, (s32)x0 - 1), c1 = std::min(kWidth, (s32)x1 + 2);
+        const s32 r0 = std::max(0, (s32)y0 - 1), r1 = std::min(kHeight, (s32)y1 + 2);
+        for (s32 y = r0; y < r1; ++y)
+            for (s32 x = c0; x < c1; ++x) {
+                u32& c = s.colour[(size_t)y * kWidth + x];
+                n += c != 0;
+                c = 0;
+            }
+    }
     return n;
 }
 
-void Run(benchmark::State& state, Draw draw, float storedDepth) {
-    const std::vector<Triangle_s> batch = Batch((int)state.range(0));
-    const double pixels = PixelsOf(batch);
+struct Workload {
+    const char* name;
+    Draw draw;          // null: the 2D triangle export
+    float storedDepth;  // far: every pixel passes (equal depths pass on later rounds); 0: none does
+    bool scattered;
+};
+
+const Workload kWorkloads[] = {
+    {"FlatColour", FlatColour, kFar, true},
+    {"FlatDepth", FlatDepth, kFar, true},
+    {"Gouraud", Gouraud, kFar, true},
+    {"Triangle2D", nullptr, kFar, true},
+    {"Textured", Textured, kFar, true},
+    {"Fullest", Fullest, kFar, true},
+    {"GouraudHidden", Gouraud, 0.0f, true},
+    {"FullestHidden", Fullest, 0.0f, true},
+    {"GouraudTiled", Gouraud, kFar, false},
+    {"Triangle2DTiled", nullptr, kFar, false},
+};
+
+void Run(benchmark::State& state, const Workload* w) {
+    const Batch_s batch = MakeBatch((int)state.range(0), w->scattered);
+    const double pixels = PixelsOf(batch.records);
     Scene& s = scene();
-    s.clear(0xFF000000u, storedDepth);
+    s.clear(0xFF000000u, w->storedDepth);
+    double best = 1e30;
     for (auto _ : state) {
-        for (const Triangle_s& t : batch) draw(t);
+        const auto t0 = std::chrono::steady_clock::now();
+        DrawBatch(batch, w->draw);
         benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double iterations = (double)state.iterations();
-    state.counters["pixels/s"] = benchmark::Counter(pixels * iterations, benchmark::Counter::kIsRate);
-    state.counters["triangles/s"] = benchmark::Counter((double)batch.size() * iterations, benchmark::Counter::kIsRate);
-    state.counters["px/tri"] = pixels / (double)batch.size();
+    state.counters["Mpixels/s"] = pixels / best / 1e6;
+    state.counters["Mtriangles/s"] = (double)batch.records.size() / best / 1e6;
+    state.counters["px/tri"] = pixels / (double)batch.records.size();
 }
 
-// Depth cleared far: every pixel passes (equal depths pass on later rounds).
-void BM_FlatColourOnly(benchmark::State& s) { Run(s, FlatColour, 3.4e38f); }
-void BM_FlatDepthOnlyZTest(benchmark::State& s) { Run(s, FlatDepth, 3.4e38f); }
-void BM_GouraudZTest(benchmark::State& s) { Run(s, Gouraud, 3.4e38f); }
-void BM_TexturedFullestZTest(benchmark::State& s) { Run(s, Fullest, 3.4e38f); }
-// Depth cleared near: every pixel fails the test.
-void BM_GouraudHidden(benchmark::State& s) { Run(s, Gouraud, 0.0f); }
-void BM_TexturedFullestHidden(benchmark::State& s) { Run(s, Fullest, 0.0f); }
+void BM_Ceiling(benchmark::State& state) {
+    Scene& s = scene();
+    s.clear(0xFF000000u, kFar);
+    const size_t pixels = (size_t)kWidth * kHeight;
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Ceiling(s.colour, s.depth, pixels);
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["Mpixels/s"] = (double)pixels / best / 1e6;
+}
 
-#define SIZES ->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_FlatColourOnly) SIZES;
-BENCHMARK(BM_FlatDepthOnlyZTest) SIZES;
-BENCHMARK(BM_GouraudZTest) SIZES;
-BENCHMARK(BM_TexturedFullestZTest) SIZES;
-BENCHMARK(BM_GouraudHidden) SIZES;
-BENCHMARK(BM_TexturedFullestHidden) SIZES;
+// Remembers the best Mpixels/s of every benchmark (over repetitions) for the fraction table.
+class FractionReporter : public benchmark::ConsoleReporter {
+public:
+    std::vector<std::string> order;
+    std::map<std::string, std::pair<double, double>> best;  // Mpixels/s, Mtriangles/s
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            const auto px = r.counters.find("Mpixels/s");
+            if (px == r.counters.end()) continue;
+            const auto tri = r.counters.find("Mtriangles/s");
+            const double t = tri == r.counters.end() ? 0.0 : tri->second.value;
+            auto it = best.find(name);
+            if (it == best.end()) {
+                order.push_back(name);
+                best[name] = {px->second.value, t};
+            } else if (px->second.value > it->second.first) {
+                it->second = {px->second.value, t};
+            }
+        }
+    }
+    void PrintFractions() const {
+        const auto ceiling = best.find("BM_Ceiling");
+        if (ceiling == best.end()) return;
+        std::printf("\n%-32s %12s %14s %10s\n", "workload (best run)", "Mpixels/s", "Mtriangles/s", "ceiling");
+        for (const std::string& name : order) {
+            const auto& b = best.at(name);
+            std::printf("%-32s %12.1f %14.3f %9.1f%%\n", name.c_str(), b.first, b.second,
+                        100.0 * b.first / ceiling->second.first);
+        }
+    }
+};
+
+int Profile(const std::string& spec) {
+    const size_t slash = spec.find('/');
+    const std::string name = spec.substr(0, slash);
+    const int pixels = slash == std::string::npos ? 256 : std::atoi(spec.c_str() + slash + 1);
+    if (name == "Ceiling") {
+        Scene& s = scene();
+        s.clear(0xFF000000u, kFar);
+        Ceiling(s.colour, s.depth, (size_t)kWidth * kHeight);
+        return 0;
+    }
+    for (const Workload& w : kWorkloads)
+        if (name == w.name) {
+            const Batch_s batch = MakeBatch(pixels, w.scattered);
+            std::printf("%s: %zu triangles, %.0f pixels\n", spec.c_str(), batch.records.size(),
+                        PixelsOf(batch.records));
+            scene().clear(0xFF000000u, w.storedDepth);
+            DrawBatch(batch, w.draw);
+            return 0;
+        }
+    std::fprintf(stderr, "unknown workload %s\n", name.c_str());
+    return 2;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--profile=", 10) == 0) return Profile(argv[i] + 10);
+    benchmark::RegisterBenchmark("BM_Ceiling", BM_Ceiling)->Unit(benchmark::kMicrosecond);
+    for (const Workload& w : kWorkloads)
+        benchmark::RegisterBenchmark(("BM_" + std::string(w.name)).c_str(), Run, &w)
+            ->Arg(16)
+            ->Arg(256)
+            ->Arg(4096)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FractionReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintFractions();
+    benchmark::Shutdown();
+    return 0;
+}

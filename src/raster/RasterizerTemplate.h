@@ -188,15 +188,17 @@ VANTREL_INLINE void FogVertices(const Triangle_s& t, __m128* c, __m128* f) {
 // ---- Spans -----------------------------------------------------------------------------------
 
 // One span: its first pixel, length and the per-pixel values; the constants of the half
-// triangle ride along so the quad loop keeps them in registers.
+// triangle ride along so the quad loop keeps them in registers. The 16-bit lanes are set up
+// from the row's edge pairs only when the span draws a quad (SpanLanes).
 struct alignas(16) HorizontalLine_s {
     u32* pColour;
     float* pDepth;
     s32 Count;
+    bool Clipped;             // the span's left end lies left of the viewport
     float Z, DZ;              // depth of the first pixel, step per pixel
-    __m128i Colour;           // 8.8 lanes of the first pixel, twice
-    __m128i ColourStep;       // per pixel, twice
-    __m128i Fog, FogStep;     // fog term, like the colour
+    __m128 Inv, Skip;         // reciprocal estimate of the span's width, pixels cut on the left
+    __m128i ColourPair;       // 8.8 lanes of the left and the right edge
+    __m128i FogPair;          // fog term, like the colour
     __m128 TexCoord;          // (u/z, v/z) of the first pixel, twice
     __m128 TexCoordStep;      // (du, dv), twice
     // Constant over a half triangle.
@@ -370,36 +372,12 @@ struct SpanTraits {
     static constexpr bool DepthWrite = ZWrite && ZTest;
     static constexpr bool Writes = ColourWrite || DepthWrite;
     static constexpr bool Depth = Writes && (ZTest || Textured);
+    // The 16-bit lanes are exact integers modulo 2^16, so a span that tests depth sets them
+    // up at its first drawn quad and jumps over the rejected quads before it with one
+    // multiply. Depths and texture coordinates are floats: they advance quad by quad.
+    static constexpr bool Lanes16 = Colours || FogTerm;
+    static constexpr bool Lazy = ZTest && Lanes16;
 };
-
-// One quad: depth test, shading, write. Edge marks the head and tail quads, whose lanes
-// outside the span are masked off.
-template <VANTREL_RASTER_PARAMS, bool Edge>
-VANTREL_INLINE void RenderQuad(const HorizontalLine_s& line, HLineIterationData_s& it, u32* pc, float* pd,
-                               __m128 edgeMask) {
-    using T = SpanTraits<VANTREL_RASTER_ARGS>;
-    __m128 mask;
-    int bits;
-    if constexpr (ZTest) {
-        mask = _mm_cmple_ps(it.Z, _mm_load_ps(pd));  // ordered: NaN on either side fails
-        if constexpr (Edge) mask = _mm_and_ps(mask, edgeMask);
-        bits = _mm_movemask_ps(mask);
-        if (bits == 0) return;
-    } else if constexpr (Edge) {
-        mask = edgeMask;
-        bits = _mm_movemask_ps(mask);
-    } else {
-        mask = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        bits = 15;
-    }
-    it.MaskBits = (u32)bits;
-    __m128i colour = _mm_setzero_si128();
-    if constexpr (ColourWrite) colour = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, pc);
-    if (!Edge && bits == 15)
-        PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc, pd, colour, mask, it.Z);
-    else
-        PlotQuadMasked<T::DepthWrite, ColourWrite, true>(pc, pd, colour, mask, it.Z);
-}
 
 // Per-quad increments, formed once per span.
 struct alignas(16) QuadSteps_s {
@@ -408,21 +386,21 @@ struct alignas(16) QuadSteps_s {
     __m128 TexCoord;
 };
 
-template <VANTREL_RASTER_PARAMS>
-VANTREL_INLINE void AdvanceQuad(HLineIterationData_s& it, const QuadSteps_s& q) {
-    using T = SpanTraits<VANTREL_RASTER_ARGS>;
-    if constexpr (T::Depth) it.Z = _mm_add_ps(it.Z, q.Z);
-    if constexpr (T::Colours) {
-        it.Colour01 = _mm_add_epi16(it.Colour01, q.Colour);
-        it.Colour23 = _mm_add_epi16(it.Colour23, q.Colour);
-    }
-    if constexpr (T::FogTerm) {
-        it.Fog01 = _mm_add_epi16(it.Fog01, q.Fog);
-        it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
-    }
-    if constexpr (T::Textured) {
-        it.TexCoord01 = _mm_add_ps(it.TexCoord01, q.TexCoord);
-        it.TexCoord23 = _mm_add_ps(it.TexCoord23, q.TexCoord);
+// A 16-bit quantity across one span: first pixel trunc(left + skip x d) clamped to 0..65535,
+// step trunc(d) saturated to s16, with d = (right - left) x inv. Both ends are integers below
+// 2^16, so their float difference is exact and d is finite (inv is about 1 at most); without
+// a left clip the first pixel is therefore the left lanes themselves (left + 0 x d = left).
+VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, bool clipped, __m128i& first, __m128i& step) {
+    const __m128 l = _mm_cvtepi32_ps(SSEMath::widen_low_u16(pair));
+    const __m128 r = _mm_cvtepi32_ps(SSEMath::widen_high_u16(pair));
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(r, l), inv);
+    const __m128i di = SSEMath::truncate_to_int(d);
+    step = SSEMath::saturate_s32_to_s16(di, di);
+    if (clipped) {
+        const __m128i ci = SSEMath::truncate_to_int(_mm_add_ps(l, _mm_mul_ps(skip, d)));
+        first = SSEMath::saturate_s32_to_u16(ci, ci);
+    } else {
+        first = _mm_unpacklo_epi64(pair, pair);
     }
 }
 
@@ -432,9 +410,69 @@ VANTREL_INLINE void QuadLanes(__m128i c, __m128i d, __m128i& l01, __m128i& l23) 
     l23 = _mm_add_epi16(l01, _mm_add_epi16(d, d));
 }
 
+// The 16-bit lanes of the span's first quad, extrapolated back from the first pixel by
+// `back` pixels when the span starts inside a quad.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIterationData_s& it, QuadSteps_s& q) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    const __m128i backs = _mm_set1_epi16((short)back);
+    __m128i first, step;
+    if constexpr (T::Colours) {
+        SpanLanes(line.ColourPair, line.Inv, line.Skip, line.Clipped, first, step);
+        QuadLanes(_mm_sub_epi16(first, _mm_mullo_epi16(step, backs)), step, it.Colour01, it.Colour23);
+        q.Colour = _mm_slli_epi16(step, 2);
+    }
+    if constexpr (T::FogTerm) {
+        SpanLanes(line.FogPair, line.Inv, line.Skip, line.Clipped, first, step);
+        QuadLanes(_mm_sub_epi16(first, _mm_mullo_epi16(step, backs)), step, it.Fog01, it.Fog23);
+        q.Fog = _mm_slli_epi16(step, 2);
+    }
+}
+
+// The 16-bit lanes n quads on: the product keeps its low 16 bits, as n wrapping additions do.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void SkipLanes16(HLineIterationData_s& it, const QuadSteps_s& q, s32 n) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    const __m128i k = _mm_set1_epi16((short)n);
+    if constexpr (T::Colours) {
+        const __m128i d = _mm_mullo_epi16(q.Colour, k);
+        it.Colour01 = _mm_add_epi16(it.Colour01, d);
+        it.Colour23 = _mm_add_epi16(it.Colour23, d);
+    }
+    if constexpr (T::FogTerm) {
+        const __m128i d = _mm_mullo_epi16(q.Fog, k);
+        it.Fog01 = _mm_add_epi16(it.Fog01, d);
+        it.Fog23 = _mm_add_epi16(it.Fog23, d);
+    }
+}
+
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void AdvanceFloats(HLineIterationData_s& it, const QuadSteps_s& q) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    if constexpr (T::Depth) it.Z = _mm_add_ps(it.Z, q.Z);
+    if constexpr (T::Textured) {
+        it.TexCoord01 = _mm_add_ps(it.TexCoord01, q.TexCoord);
+        it.TexCoord23 = _mm_add_ps(it.TexCoord23, q.TexCoord);
+    }
+}
+
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void AdvanceLanes16(HLineIterationData_s& it, const QuadSteps_s& q) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    if constexpr (T::Colours) {
+        it.Colour01 = _mm_add_epi16(it.Colour01, q.Colour);
+        it.Colour23 = _mm_add_epi16(it.Colour23, q.Colour);
+    }
+    if constexpr (T::FogTerm) {
+        it.Fog01 = _mm_add_epi16(it.Fog01, q.Fog);
+        it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
+    }
+}
+
 // Fills one span in aligned quads: a head quad up to the first 16-byte boundary, whole
 // quads, a tail quad. Every lane value is taken from the first pixel; the head quad's lanes
-// are extrapolated back from it.
+// are extrapolated back from it. A quad that fails the depth test in every lane costs its
+// test and the advance of the float lanes only.
 template <VANTREL_RASTER_PARAMS>
 VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
     using T = SpanTraits<VANTREL_RASTER_ARGS>;
@@ -447,84 +485,135 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             address = (uintptr_t)line.pColour;
         else
             address = (uintptr_t)line.pDepth;
-        // Pixels from the first one to the next 16-byte boundary; the buffers share alignment.
-        const s32 h = (s32)((0u - (u32)(address >> 2)) & 3u);
-        const s32 back = h > 0 ? 4 - h : 0;
+        // The lane of the first pixel in its quad; the buffers share alignment.
+        const s32 back = (s32)((u32)(address >> 2) & 3u);
         const s32 count = line.Count;
+
+        alignas(16) static const s32 HeadMasks[4][4] = {
+            {-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+        alignas(16) static const s32 TailMasks[4][4] = {
+            {-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+        __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
+        // All lanes set when the span starts on a boundary: the first pixel's values are then
+        // the first quad's as they are, otherwise they are extrapolated back (chosen by mask,
+        // not by a branch on the alignment).
+        const __m128 aligned = _mm_shuffle_ps(headMask, headMask, 0);
 
         HLineIterationData_s it;
         QuadSteps_s q;
         if constexpr (T::Depth) {
-            const float z = h > 0 ? line.Z - (float)back * line.DZ : line.Z;
-            it.Z = _mm_add_ps(_mm_set1_ps(z), _mm_mul_ps(_mm_set1_ps(line.DZ), _mm_load_ps(ZeroOneTwoThree)));
+            const __m128 z0 = _mm_set1_ps(line.Z), dz = _mm_set1_ps(line.DZ);
+            const __m128 z = SSEMath::select(aligned, z0, _mm_sub_ps(z0, _mm_mul_ps(_mm_set1_ps((float)back), dz)));
+            it.Z = _mm_add_ps(z, _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
             q.Z = _mm_set1_ps(4.0f * line.DZ);
         }
-        const __m128i backs = _mm_set1_epi16((short)back);
-        if constexpr (T::Colours) {
-            QuadLanes(_mm_sub_epi16(line.Colour, _mm_mullo_epi16(line.ColourStep, backs)), line.ColourStep,
-                      it.Colour01, it.Colour23);
-            q.Colour = _mm_slli_epi16(line.ColourStep, 2);
-        }
-        if constexpr (T::FogTerm) {
-            QuadLanes(_mm_sub_epi16(line.Fog, _mm_mullo_epi16(line.FogStep, backs)), line.FogStep, it.Fog01,
-                      it.Fog23);
-            q.Fog = _mm_slli_epi16(line.FogStep, 2);
-        }
         if constexpr (T::Textured) {
-            const __m128 uv = h > 0 ? _mm_sub_ps(line.TexCoord, _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep))
-                                    : line.TexCoord;
+            const __m128 behind = _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep);
+            const __m128 uv = SSEMath::select(aligned, line.TexCoord, _mm_sub_ps(line.TexCoord, behind));
             it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
             it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
             q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), line.TexCoordStep);
         }
-        // Only the buffers an instance touches are addressed.
-        u32* pc = nullptr;
-        float* pd = nullptr;
-        if constexpr (ColourWrite) pc = line.pColour - back;
-        if constexpr (ZTest) pd = line.pDepth - back;
-        const auto next = [&]() {
-            AdvanceQuad<VANTREL_RASTER_ARGS>(it, q);
-            if constexpr (ColourWrite) pc += 4;
-            if constexpr (ZTest) pd += 4;
+        if constexpr (T::Lanes16 && !T::Lazy) StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
+
+        // Quads are addressed by their offset o in pixels from the first quad, in both buffers
+        // (only those an instance touches). Lazy lanes are set up at the first drawn quad and
+        // are then current at offset `current`.
+        u32* const pc = ColourWrite ? line.pColour - back : nullptr;
+        float* const pd = ZTest ? line.pDepth - back : nullptr;
+        bool started = false;
+        ptrdiff_t current = 0;
+        const auto catchUp = [&](ptrdiff_t o) __attribute__((always_inline)) {
+            if constexpr (T::Lazy) {
+                if (!started) {
+                    StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
+                    started = true;
+                }
+                if (o != current) SkipLanes16<VANTREL_RASTER_ARGS>(it, q, (s32)((o - current) >> 2));
+            }
+        };
+        // Shades and writes the quad at o whose lanes `bits` selects, and steps every lane.
+        const auto draw = [&](ptrdiff_t o, int bits, __m128 mask, bool edge) __attribute__((always_inline)) {
+            it.MaskBits = (u32)bits;
+            __m128i colour = _mm_setzero_si128();
+            u32* const c = ColourWrite ? pc + o : nullptr;
+            float* const d = ZTest ? pd + o : nullptr;
+            if constexpr (ColourWrite) colour = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, c);
+            if (!edge && bits == 15)
+                PlotQuadMasked<T::DepthWrite, ColourWrite, false>(c, d, colour, mask, it.Z);
+            else
+                PlotQuadMasked<T::DepthWrite, ColourWrite, true>(c, d, colour, mask, it.Z);
+            AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
+            AdvanceLanes16<VANTREL_RASTER_ARGS>(it, q);
+        };
+        // Depth mask of the quad at o (ordered: NaN on either side fails).
+        const auto depthTest = [&](ptrdiff_t o, __m128& mask) __attribute__((always_inline)) {
+            mask = _mm_cmple_ps(it.Z, _mm_load_ps(pd + o));
+            return _mm_movemask_ps(mask);
+        };
+        const auto edgeQuad = [&](ptrdiff_t o, __m128 edgeMask) __attribute__((always_inline)) {
+            __m128 mask = edgeMask;
+            if constexpr (ZTest) {
+                depthTest(o, mask);
+                mask = _mm_and_ps(mask, edgeMask);
+            }
+            const int bits = _mm_movemask_ps(mask);
+            if (ZTest && bits == 0) {
+                AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
+            } else {
+                catchUp(o);
+                draw(o, bits, mask, true);
+                current = o + 4;
+            }
         };
 
-        s32 whole, tail;
-        if (h > 0) {
-            alignas(16) static const s32 UnalignedMasks[3][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-            alignas(16) static const s32 RightClippingMasks[2][4] = {{-1, -1, -1, 0}, {-1, -1, 0, 0}};
-            __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[3 - h]));
-            if (h > count)
-                mask = _mm_and_ps(mask, _mm_load_ps(reinterpret_cast<const float*>(RightClippingMasks[h - count - 1])));
-            RenderQuad<VANTREL_RASTER_ARGS, true>(line, it, pc, pd, mask);
-            next();
-            whole = count >= h ? (count - h) >> 2 : 0;
-            tail = count >= h ? (count - h) & 3 : 0;
+        // The first quad always takes the head mask (all lanes when the span starts on a
+        // boundary) and the last one the tail mask (all lanes when it ends on one): a quad
+        // merged through a full mask is the quad stored whole, and the branches on the span's
+        // alignment go. first and last are the same quad when the span ends inside it.
+        const s32 end = back + count;  // lanes from the first quad's lane 0
+        const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
+        const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
+        if (last == 0) headMask = _mm_and_ps(headMask, tailMask);
+        edgeQuad(0, headMask);
+        if (last == 0) return;
+        ptrdiff_t o = 4;
+        const ptrdiff_t wholeEnd = last;
+        if constexpr (ZTest) {
+            // Runs of rejected quads, which step the depths alone, and runs of drawn quads,
+            // which keep every lane current by addition.
+            while (o < wholeEnd) {
+                __m128 mask;
+                int bits = depthTest(o, mask);
+                if (bits == 0) {
+                    AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
+                    o += 4;
+                    continue;
+                }
+                catchUp(o);
+                // A run of drawn quads: those that pass in every lane loop on their own.
+                for (;;) {
+                    while (bits == 15) {
+                        draw(o, 15, mask, false);
+                        o += 4;
+                        if (o == wholeEnd) goto run_end;
+                        bits = depthTest(o, mask);
+                    }
+                    if (bits == 0) break;
+                    draw(o, bits, mask, true);
+                    o += 4;
+                    if (o == wholeEnd) break;
+                    bits = depthTest(o, mask);
+                }
+            run_end:
+                current = o;
+            }
         } else {
-            whole = count >> 2;
-            tail = count & 3;
+            const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            for (; o < wholeEnd; o += 4) draw(o, 15, all, false);
         }
-        for (s32 i = 0; i < whole; ++i) {
-            RenderQuad<VANTREL_RASTER_ARGS, false>(line, it, pc, pd, _mm_setzero_ps());
-            next();
-        }
-        if (tail > 0) {
-            alignas(16) static const s32 UnalignedMasks[3][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-            RenderQuad<VANTREL_RASTER_ARGS, true>(line, it, pc, pd,
-                                                  _mm_load_ps(reinterpret_cast<const float*>(UnalignedMasks[tail - 1])));
-        }
+        edgeQuad(last, tailMask);
     }
-}
-
-// A 16-bit quantity across one span: first pixel trunc(left + skip x d) clamped to 0..65535,
-// step trunc(d) saturated to s16, with d = (right - left) x inv.
-VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, __m128i& first, __m128i& step) {
-    const __m128 l = _mm_cvtepi32_ps(SSEMath::widen_low_u16(pair));
-    const __m128 r = _mm_cvtepi32_ps(SSEMath::widen_high_u16(pair));
-    const __m128 d = _mm_mul_ps(_mm_sub_ps(r, l), inv);
-    const __m128i di = SSEMath::truncate_to_int(d);
-    step = SSEMath::saturate_s32_to_s16(di, di);
-    const __m128i ci = SSEMath::truncate_to_int(_mm_add_ps(l, _mm_mul_ps(skip, d)));
-    first = SSEMath::saturate_s32_to_u16(ci, ci);
 }
 
 // Byte masks: truncated ends, clamped to the mask's width (the viewport width and pitch
@@ -548,6 +637,46 @@ inline void ByteMaskRows(HalfTriangle_s& h) {
     }
     h.Row += rows;
     h.Edges = edges;
+}
+
+// Each row prefetches the first pixel of the row kPrefetchRows below it, at its own column:
+// spans of neighbouring rows start close together, and a row of a large span takes about as
+// long as a miss to the last-level cache.
+constexpr s32 kPrefetchRows = 2;
+
+// The address is formed as an integer: a hint need not name an element of the buffer.
+template <typename Pixel>
+VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
+    _mm_prefetch(reinterpret_cast<const char*>((uintptr_t)buffer + (uintptr_t)index * sizeof(Pixel)), _MM_HINT_T0);
+}
+
+// A small triangle's pixels lie in a few rows of one or two cache lines each: their misses
+// are started together at set-up, before the first row waits for its own. Rows [first, end)
+// at the leftmost and the rightmost vertex column; larger triangles leave the rows past the
+// first few to the rows' own prefetches.
+constexpr s64 kPrefetchTriangleRows = 8;
+
+template <bool Colour, bool Depth>
+VANTREL_INLINE void PrefetchTriangle(__m128 p0, __m128 p1, __m128 p2, s64 first, s64 end) {
+    if (end - first > kPrefetchTriangleRows) end = first + kPrefetchTriangleRows;
+    if (end <= first) return;
+    // Columns clamped to the pitch (NaN and out-of-range x convert to INT_MIN).
+    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(lo, hi));
+    const s32 last = m_ScreenPitch > 0 ? m_ScreenPitch - 1 : 0;
+    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(x), 0), last);
+    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)), 0), last);
+    const ptrdiff_t pitch = m_ScreenPitch;
+    for (ptrdiff_t row = (ptrdiff_t)first * pitch, stop = (ptrdiff_t)end * pitch; row < stop; row += pitch) {
+        if constexpr (Colour) {
+            PrefetchPixel(m_pColourBuffer, row + xl);
+            PrefetchPixel(m_pColourBuffer, row + xr);
+        }
+        if constexpr (Depth) {
+            PrefetchPixel(m_pDepthBuffer, row + xl);
+            PrefetchPixel(m_pDepthBuffer, row + xr);
+        }
+    }
 }
 
 template <VANTREL_RASTER_PARAMS>
@@ -586,7 +715,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         const __m128 edgeSteps = h.EdgeSteps;
         __m128i colours = h.Colours, fog = h.FogAdd;
         __m128 tex = h.TexCoordEdges;
-        for (s32 i = 0; i < rows; ++i) {
+        ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
+
+        for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
             const s32 xl = SSEMath::round_to_int(SSEMath::lane<0>(edges));
             const s32 xr = SSEMath::round_to_int(SSEMath::lane<2>(edges));
             const s32 first = SSEMath::max_s32(xl, left);
@@ -594,16 +725,17 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             if (end > first) {
                 // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
                 const float inv = SSEMath::rcp_estimate((float)((s64)xr - (s64)xl));
-                const float skip = xl < left ? leftF - (float)xl : 0.0f;
-                const ptrdiff_t index = (ptrdiff_t)(h.Row + i) * pitch + first;
+                const bool clipped = xl < left;
+                const float skip = clipped ? leftF - (float)xl : 0.0f;
+                const ptrdiff_t index = rowIndex + first;
                 line.Count = end - first;
-                if constexpr (ColourWrite) {
-                    line.pColour = m_pColourBuffer + index;
-                    _mm_prefetch(reinterpret_cast<const char*>(line.pColour), _MM_HINT_T2);
-                }
-                if constexpr (ZTest) {
-                    line.pDepth = m_pDepthBuffer + index;
-                    _mm_prefetch(reinterpret_cast<const char*>(line.pDepth), _MM_HINT_T1);
+                if constexpr (ColourWrite) line.pColour = m_pColourBuffer + index;
+                if constexpr (ZTest) line.pDepth = m_pDepthBuffer + index;
+                if constexpr (T::Writes) {
+                    if (i + kPrefetchRows < rows) {
+                        if constexpr (ColourWrite) PrefetchPixel(m_pColourBuffer, index + kPrefetchRows * pitch);
+                        if constexpr (ZTest) PrefetchPixel(m_pDepthBuffer, index + kPrefetchRows * pitch);
+                    }
                 }
                 if constexpr (T::Depth) {
                     const float zl = SSEMath::lane<1>(edges), zr = SSEMath::lane<3>(edges);
@@ -611,8 +743,13 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                     line.Z = zl + skip * line.DZ;
                 }
                 const __m128 inv4 = _mm_set1_ps(inv), skip4 = _mm_set1_ps(skip);
-                if constexpr (T::Colours) SpanLanes(colours, inv4, skip4, line.Colour, line.ColourStep);
-                if constexpr (T::FogTerm) SpanLanes(fog, inv4, skip4, line.Fog, line.FogStep);
+                if constexpr (T::Lanes16) {
+                    line.Inv = inv4;
+                    line.Skip = skip4;
+                    line.Clipped = clipped;
+                    line.ColourPair = colours;
+                    line.FogPair = fog;
+                }
                 if constexpr (T::Textured) {
                     __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
                     d = _mm_movelh_ps(d, d);
@@ -685,6 +822,7 @@ void RenderTriangle(const Triangle_s& t) {
     const s64 first = rt < top ? top : rt;
     const s64 skip = first - rt;
     const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
+    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(pt, pm, pb, first, rb < bottom ? rb : (s64)bottom);
 
     // 6. Sides of the upper half: only the x steps decide.
     const bool longLeft = SSEMath::lane<0>(sU) > SSEMath::lane<0>(sL);
@@ -712,6 +850,12 @@ void RenderTriangle(const Triangle_s& t) {
         }
         if constexpr (T::Colours) {
             colourEdges = LaneEdges(c[it], c[im], c[ib], kU, kL, kW);
+            if constexpr (!FogEnabled) {
+                // Unfogged lanes are used as stored: truncating and clamping their exact float
+                // copies gives them back, so they are taken directly.
+                colourEdges.Top = _mm_unpacklo_epi64(t.Colour[it], t.Colour[it]);
+                colourEdges.Mid = _mm_unpacklo_epi64(t.Colour[im], t.Colour[im]);
+            }
             StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {

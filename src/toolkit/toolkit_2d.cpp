@@ -599,7 +599,8 @@ void toolkit::line_thick(threadresource&, int x1, int y1, int x2, int y2, u32 co
 void toolkit::triangle_2d(float x1, float y1, float x2, float y2, float x3, float y3, u32 colour1, u32 colour2,
                           u32 colour3) {
     using namespace Rasterizer_n;
-    Triangle_s t = {};
+    // The Gouraud instances read the positions and the colours only; the rest stays unset.
+    Triangle_s t;
     const float xs[3] = {x1, x2, x3}, ys[3] = {y1, y2, y3};
     const u32 colours[3] = {colour1, colour2, colour3};
     for (int i = 0; i < 3; ++i) {
