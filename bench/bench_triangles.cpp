@@ -314,10 +314,10 @@ public:
     }
 };
 
-int Profile(const std::string& spec) {
-    const size_t slash = spec.find('/');
-    const std::string name = spec.substr(0, slash);
-    const int pixels = slash == std::string::npos ? 256 : std::atoi(spec.c_str() + slash + 1);
+int Profile(const std::string& workload) {
+    const size_t slash = workload.find('/');
+    const std::string name = workload.substr(0, slash);
+    const int pixels = slash == std::string::npos ? 256 : std::atoi(workload.c_str() + slash + 1);
     if (name == "Ceiling") {
         Scene& s = scene();
         s.clear(0xFF000000u, kFar);
@@ -327,7 +327,7 @@ int Profile(const std::string& spec) {
     for (const Workload& w : kWorkloads)
         if (name == w.name) {
             const Batch_s batch = MakeBatch(pixels, w.scattered);
-            std::printf("%s: %zu triangles, %.0f pixels\n", spec.c_str(), batch.records.size(),
+            std::printf("%s: %zu triangles, %.0f pixels\n", workload.c_str(), batch.records.size(),
                         PixelsOf(batch.records));
             scene().clear(0xFF000000u, w.storedDepth);
             DrawBatch(batch, w.draw);
