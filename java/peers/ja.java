@@ -224,14 +224,15 @@ public class ja {
      * Draws the line from (x1, y1) to (x2, y2) with colour in blend type, only inside the spans of
      * clippingMask (a {@link wa}) placed at (mx, my). Raises NullPointerException for a null or
      * destroyed mask, ClassCastException for an object that is no wa, IllegalArgumentException for
-     * a type other than 0, 1, 2.
+     * a type other than 0, 1, 2 or a mask peer whose address names no live mask.
      */
     public native void R(int x1, int y1, int x2, int y2, int colour, int type, Object clippingMask,
                          int mx, int my);
     /**
      * Fills the spans of clippingMask (a {@link wa}) placed at (x, y) with colour, replacing,
      * clipped. Raises NullPointerException for a null or destroyed mask, ClassCastException for an
-     * object that is no wa.
+     * object that is no wa, IllegalArgumentException for a mask peer whose address names no live
+     * mask.
      */
     public native void DA(int colour, Object clippingMask, int x, int y);
     /**

@@ -16,7 +16,8 @@ public class wa {
     public native void l(int ignored, Object memoryPool, int first, int second, int[] starts, int[] lengths);
     /**
      * Destroys the mask, its arrays going back to the pool, and stores 0; threadCheck is unread on
-     * Linux. Raises nothing.
+     * Linux. Raises IllegalArgumentException, destroying nothing, when "nativeid" names no live
+     * mask.
      */
     public native void ma(boolean threadCheck);
 }

@@ -29,7 +29,7 @@ JNIEXPORT void JNICALL Java_wa_l(JNIEnv* env, jobject self, jint, jobject poolPe
 
 JNIEXPORT void JNICALL Java_wa_ma(JNIEnv* env, jobject self, jboolean) {
     export_guard(env, [&] {
-        delete objconvert::get_clippingmask(env, self);
+        delete clippingmask::of_peer(env, self);
         objconvert::set_clippingmask(env, self, nullptr);
     });
 }

@@ -285,7 +285,7 @@ JNIEXPORT void JNICALL Java_ja_Y(JNIEnv* env, jobject, jint time) {
 namespace {
 // The mask of a clipping-mask peer; a destroyed one holds none.
 const clippingmask& find_mask(JNIEnv* env, jobject peer) {
-    clippingmask* mask = objconvert::get_clippingmask(env, peer);
+    clippingmask* mask = clippingmask::of_peer(env, peer);
     if (!mask) throw new NullPointerException();
     return *mask;
 }

@@ -29,11 +29,7 @@ const Font& bound(JNIEnv* env, jobject self, Getter<Font> get, const jfieldID& f
 
 // The mask of a mask peer for the masked draws: a null peer raises NullPointerException, an
 // unbound one gives null (the placed draw), a stale address IllegalArgumentException.
-inline const clippingmask* mask_of(JNIEnv* env, jobject peer) {
-    clippingmask* mask = objconvert::get_clippingmask(env, peer);
-    if (mask && !clippingmask::is_live(mask)) throw new IllegalArgumentException("not a clipping mask");
-    return mask;
-}
+inline const clippingmask* mask_of(JNIEnv* env, jobject peer) { return clippingmask::of_peer(env, peer); }
 
 // A new font in the pool of the pool peer, filled by load and bound to the peer only once
 // complete; any failure frees it and leaves "nativeid" as it was.

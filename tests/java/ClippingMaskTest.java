@@ -109,4 +109,22 @@ class ClippingMaskTest {
         assertEquals(1, tk.gcCalls);
         full.ma(false);
     }
+
+    // "nativeid" is public: an address that names no live mask is refused, not drawn through
+    // or freed.
+    @Test void aMaskPeerHoldingNoLiveMaskIsRefused() {
+        wa m = mask(pool, new int[] {0, 0}, new int[] {4, 4});
+        long id = m.nativeid;
+        wa junk = new wa();
+        junk.nativeid = id + 8;
+        assertThrows(IllegalArgumentException.class, () -> tk.DA(0xFF00FF00, junk, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> tk.R(0, 0, 3, 1, 0xFF00FF00, 0, junk, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> junk.ma(false));
+        assertEquals(id + 8, junk.nativeid);
+        m.ma(false);
+        junk.nativeid = id;  // now stale
+        assertThrows(IllegalArgumentException.class, () -> tk.DA(0xFF00FF00, junk, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> junk.ma(false));
+        junk.nativeid = 0;
+    }
 }
