@@ -398,7 +398,8 @@ struct SpanTraits {
     // The 16-bit lanes are exact integers modulo 2^16, so a span that tests depth sets them
     // up at its first drawn quad and jumps over the rejected quads before it with one
     // multiply. Depths and texture coordinates are floats: they advance quad by quad.
-    static constexpr bool Lanes16 = Colours || FogTerm;
+    static constexpr bool Weights = TriTexture;  // 16-bit weights of textures 0 and 1
+    static constexpr bool Lanes16 = Colours || FogTerm || Weights;
     static constexpr bool Lazy = ZTest && Lanes16;
     // Quads of a span share two call sites of the shading (head and tail; the quads between)
     // where the shading is large, so that it is inlined twice rather than three or four
@@ -433,6 +434,23 @@ VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, bool clippe
     }
 }
 
+// Weights I and J of a span's first pixel and their per-pixel steps, each broadcast to all
+// eight words: first = trunc(left + skip x d) clamped to 0..65535, step = trunc(d) saturated
+// to s16, with d = (right - left) x inv. The edge weights are floats, so unlike the colour
+// lanes the first pixel is always computed.
+VANTREL_INLINE void SpanWeights(__m128 pair, __m128 inv, __m128 skip, __m128i& i0, __m128i& j0, __m128i& si,
+                                __m128i& sj) {
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(pair, pair), pair), inv);  // dI, dJ in lanes 0, 1
+    const __m128i f = SSEMath::truncate_to_int(_mm_add_ps(pair, _mm_mul_ps(skip, d)));
+    const __m128i di = SSEMath::truncate_to_int(d);
+    const __m128i first = SSEMath::saturate_s32_to_u16(f, f);  // words I0, J0, ...
+    const __m128i step = SSEMath::saturate_s32_to_s16(di, di);
+    i0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(first, _MM_SHUFFLE(0, 0, 0, 0)), 0);
+    j0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(first, _MM_SHUFFLE(1, 1, 1, 1)), 0);
+    si = _mm_shuffle_epi32(_mm_shufflelo_epi16(step, _MM_SHUFFLE(0, 0, 0, 0)), 0);
+    sj = _mm_shuffle_epi32(_mm_shufflelo_epi16(step, _MM_SHUFFLE(1, 1, 1, 1)), 0);
+}
+
 // Lanes (c, c + d) and (c + 2d, c + 3d) of a 16-bit quantity whose first lane is c.
 VANTREL_INLINE void QuadLanes(__m128i c, __m128i d, __m128i& l01, __m128i& l23) {
     l01 = _mm_add_epi16(c, _mm_unpacklo_epi64(_mm_setzero_si128(), d));
@@ -456,6 +474,14 @@ VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIt
         QuadLanes(_mm_sub_epi16(first, _mm_mullo_epi16(step, backs)), step, it.Fog01, it.Fog23);
         q.Fog = _mm_slli_epi16(step, 2);
     }
+    if constexpr (T::Weights) {
+        __m128i i0, j0, si, sj;
+        SpanWeights(line.WeightPair, line.Inv, line.Skip, i0, j0, si, sj);
+        QuadLanes(_mm_sub_epi16(i0, _mm_mullo_epi16(si, backs)), si, it.WeightI01, it.WeightI23);
+        QuadLanes(_mm_sub_epi16(j0, _mm_mullo_epi16(sj, backs)), sj, it.WeightJ01, it.WeightJ23);
+        q.WeightI = _mm_slli_epi16(si, 2);
+        q.WeightJ = _mm_slli_epi16(sj, 2);
+    }
 }
 
 // The 16-bit lanes n quads on: the product keeps its low 16 bits, as n wrapping additions do.
@@ -472,6 +498,13 @@ VANTREL_INLINE void SkipLanes16(HLineIterationData_s& it, const QuadSteps_s& q, 
         const __m128i d = _mm_mullo_epi16(q.Fog, k);
         it.Fog01 = _mm_add_epi16(it.Fog01, d);
         it.Fog23 = _mm_add_epi16(it.Fog23, d);
+    }
+    if constexpr (T::Weights) {
+        const __m128i di = _mm_mullo_epi16(q.WeightI, k), dj = _mm_mullo_epi16(q.WeightJ, k);
+        it.WeightI01 = _mm_add_epi16(it.WeightI01, di);
+        it.WeightI23 = _mm_add_epi16(it.WeightI23, di);
+        it.WeightJ01 = _mm_add_epi16(it.WeightJ01, dj);
+        it.WeightJ23 = _mm_add_epi16(it.WeightJ23, dj);
     }
 }
 
@@ -496,6 +529,80 @@ VANTREL_INLINE void AdvanceLanes16(HLineIterationData_s& it, const QuadSteps_s& 
         it.Fog01 = _mm_add_epi16(it.Fog01, q.Fog);
         it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
     }
+    if constexpr (T::Weights) {
+        it.WeightI01 = _mm_add_epi16(it.WeightI01, q.WeightI);
+        it.WeightI23 = _mm_add_epi16(it.WeightI23, q.WeightI);
+        it.WeightJ01 = _mm_add_epi16(it.WeightJ01, q.WeightJ);
+        it.WeightJ23 = _mm_add_epi16(it.WeightJ23, q.WeightJ);
+    }
+}
+
+// ---- Three textures --------------------------------------------------------------------------
+
+// Texel indices of texture k under its own transform: trunc(base x scale + offset).
+VANTREL_INLINE __m128i TransformedTexelWords(const HorizontalLine_s& line, int k, __m128 p01, __m128 p23) {
+    return RepeatTexelWords(_mm_add_ps(_mm_mul_ps(p01, line.TexScale[k]), line.TexOffset[k]),
+                            _mm_add_ps(_mm_mul_ps(p23, line.TexScale[k]), line.TexOffset[k]));
+}
+
+// The colours of one quad of a three-texture span: perspective, texel indices (one set, or
+// one per texture under the transform), the shadow map at the untransformed coordinates,
+// then the order fixed for every channel: the weighted texel sum, times the colour (scaled
+// by the map byte first), plus the fog term.
+template <bool TexTransform, bool FogEnabled, bool ShadowMap>
+VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationData_s& it) {
+    const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
+    const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
+    __m128i mapWords = _mm_setzero_si128();
+    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    // Byte pairs (column, row) of four pixels: index column + 256 x row in each 16-bit word.
+    u64 w0, w1, w2, wm;
+    if constexpr (TexTransform) {
+        const __m128i i01 =
+            _mm_packus_epi16(TransformedTexelWords(line, 0, p01, p23), TransformedTexelWords(line, 1, p01, p23));
+        const __m128i i2m = _mm_packus_epi16(TransformedTexelWords(line, 2, p01, p23), mapWords);
+        w0 = SSEMath::low64(i01);
+        w1 = SSEMath::low64(_mm_unpackhi_epi64(i01, i01));
+        w2 = SSEMath::low64(i2m);
+        wm = SSEMath::low64(_mm_unpackhi_epi64(i2m, i2m));
+    } else {
+        const __m128i indices = _mm_packus_epi16(RepeatTexelWords(p01, p23), mapWords);
+        w0 = w1 = w2 = SSEMath::low64(indices);
+        wm = SSEMath::low64(_mm_unpackhi_epi64(indices, indices));
+    }
+    const __m128i t0 = GatherTexels(line.pTexels[0], w0);
+    const __m128i t1 = GatherTexels(line.pTexels[1], w1);
+    const __m128i t2 = GatherTexels(line.pTexels[2], w2);
+    // K = 0xFFFF - I - J modulo 2^16, unclamped: where I + J passes 0xFFFF texture 2 adds a
+    // large share on top.
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i k01 = _mm_xor_si128(_mm_add_epi16(it.WeightI01, it.WeightJ01), ones);
+    const __m128i k23 = _mm_xor_si128(_mm_add_epi16(it.WeightI23, it.WeightJ23), ones);
+    const __m128i zero = _mm_setzero_si128();
+    // Each term is the high half of texel byte x weight; the sum is at most 762.
+    __m128i s01 = _mm_add_epi16(
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t0, zero), it.WeightI01),
+                      _mm_mulhi_epu16(_mm_unpacklo_epi8(t1, zero), it.WeightJ01)),
+        _mm_mulhi_epu16(_mm_unpacklo_epi8(t2, zero), k01));
+    __m128i s23 = _mm_add_epi16(
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(t0, zero), it.WeightI23),
+                      _mm_mulhi_epu16(_mm_unpackhi_epi8(t1, zero), it.WeightJ23)),
+        _mm_mulhi_epu16(_mm_unpackhi_epi8(t2, zero), k23));
+    __m128i c01 = it.Colour01, c23 = it.Colour23;
+    if constexpr (ShadowMap) {
+        __m128i m01, m23;
+        GatherShadow(line.pShadowMap, wm, it.MaskBits, m01, m23);
+        c01 = _mm_mulhi_epu16(c01, m01);
+        c23 = _mm_mulhi_epu16(c23, m23);
+    }
+    s01 = _mm_mulhi_epu16(s01, c01);
+    s23 = _mm_mulhi_epu16(s23, c23);
+    if constexpr (FogEnabled) {
+        s01 = _mm_adds_epu16(s01, _mm_srli_epi16(it.Fog01, 8));
+        s23 = _mm_adds_epu16(s23, _mm_srli_epi16(it.Fog23, 8));
+    }
+    it.Shade01 = s01;
+    it.Shade23 = s23;
 }
 
 // Shades and writes one quad; the caller steps the lanes. mask (movemask bits) selects the
@@ -783,6 +890,15 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                 if constexpr (ShadowMap) line.TexScale[0] = h.TexScale[0];
             }
         }
+        if constexpr (T::TriTexture) {
+            for (int k = 0; k < 3; ++k) {
+                line.pTexels[k] = h.pTexels[k];
+                if constexpr (TexTransform) {
+                    line.TexScale[k] = h.TexScale[k];
+                    line.TexOffset[k] = h.TexOffset[k];
+                }
+            }
+        }
         if constexpr (T::TexCoords) {
             if constexpr (ShadowMap) {
                 line.pShadowMap = h.pShadowMap;
@@ -794,6 +910,7 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         const __m128 edgeSteps = h.EdgeSteps;
         __m128i colours = h.Colours, fog = h.FogAdd;
         __m128 tex = h.TexCoordEdges;
+        __m128 weights = h.WeightEdges;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
 
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
@@ -828,6 +945,7 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                     line.Clipped = clipped;
                     line.ColourPair = colours;
                     line.FogPair = fog;
+                    if constexpr (T::Weights) line.WeightPair = weights;
                 }
                 if constexpr (T::TexCoords) {
                     __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
@@ -841,12 +959,14 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             if constexpr (T::Colours) colours = _mm_add_epi16(colours, h.ColourSteps);
             if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, h.FogAddSteps);
             if constexpr (T::TexCoords) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
+            if constexpr (T::Weights) weights = _mm_add_ps(weights, h.WeightEdgeSteps);
         }
         h.Row += rows;
         h.Edges = edges;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
         if constexpr (T::TexCoords) h.TexCoordEdges = tex;
+        if constexpr (T::Weights) h.WeightEdges = weights;
     }
 }
 
@@ -859,7 +979,9 @@ void RenderTriangle(const Triangle_s& t) {
     using Half = RenderHalfTriangle_c<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite,
                                       ColourWrite, ZTest>;
     using T = SpanTraits<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite, ColourWrite, ZTest>;
-    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_Textured, "shade mode not built here");
+    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_TriTexture, "shade mode not built here");
+    static_assert(!T::TriTexture || (U == TexAddress_Repeat && Blend == BlendMode_Opaque && ZWrite),
+                  "three textures are drawn opaque with repeat addressing, writing depth where they test it");
     static_assert(U == V && U != TexAddress_Clamp && !ColourKey && Blend != BlendMode_TexelAlpha,
                   "clamped addressing, colour key and texel alpha are not built here");
     static_assert(T::TexCoords || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
@@ -918,7 +1040,7 @@ void RenderTriangle(const Triangle_s& t) {
 
     // 7. Colours and features.
     [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
-    [[maybe_unused]] PairEdges_s texEdges;
+    [[maybe_unused]] PairEdges_s texEdges, weightEdges;
     if constexpr (T::Colours || T::FogTerm) {
         __m128 c[3], f[3];
         for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
@@ -974,6 +1096,21 @@ void RenderTriangle(const Triangle_s& t) {
         texEdges = PairEdges(uv[it], uv[im], uv[ib], kU, kL, kW);
         StartPair(texEdges, longLeft, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
     }
+    if constexpr (T::TriTexture) {
+        for (int k = 0; k < 3; ++k) {
+            h.pTexels[k] = t.pTexels[k];
+            if constexpr (TexTransform) {
+                h.TexScale[k] = _mm_load_ps(&t.TexScale[k].x);
+                h.TexOffset[k] = _mm_load_ps(&t.TexOffset[k].x);
+            }
+        }
+        // Weights (I, J, I, J) of textures 0 and 1 by vertex index: texture k has its full
+        // weight at vertex k, whatever the order of the vertices on the screen.
+        alignas(16) static const float IJ[3][4] = {
+            {65535.0f, 0.0f, 65535.0f, 0.0f}, {0.0f, 65535.0f, 0.0f, 65535.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+        weightEdges = PairEdges(_mm_load_ps(IJ[it]), _mm_load_ps(IJ[im]), _mm_load_ps(IJ[ib]), kU, kL, kW);
+        StartPair(weightEdges, longLeft, skipF, h.WeightEdges, h.WeightEdgeSteps);
+    }
 
     // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
     // rows of its own that lie above the viewport.
@@ -999,6 +1136,7 @@ void RenderTriangle(const Triangle_s& t) {
     if constexpr (T::Colours) RestartLanes(colourEdges, lowerLongLeft, m, h.Colours, h.ColourSteps);
     if constexpr (T::FogTerm) RestartLanes(fogEdges, lowerLongLeft, m, h.FogAdd, h.FogAddSteps);
     if constexpr (T::TexCoords) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    if constexpr (T::TriTexture) RestartPair(weightEdges, lowerLongLeft, mF, h.WeightEdges, h.WeightEdgeSteps);
 
     // 11.
     Half::RenderHalfTriangle(h);
