@@ -218,8 +218,7 @@ struct alignas(16) HLineIterationData_s {
     __m128i Colour01, Colour23;    // 8.8 colour of pixels 0, 1 and 2, 3
     __m128i Fog01, Fog23;
     __m128 TexCoord01, TexCoord23; // (u/z, v/z) of pixels 0, 1 and 2, 3
-    __m128i WeightI01, WeightI23;  // three textures: weights of textures 0 and 1, each word of
-    __m128i WeightJ01, WeightJ23;  // a pixel's four channels alike
+    __m128i Weights;               // three textures: I of pixels 0-3, then J of pixels 0-3
     u32 MaskBits;                  // lanes written, one bit per lane
     __m128i Shade01, Shade23;      // textured colour on the byte scale (up to 509), unblended
 };
@@ -412,7 +411,7 @@ struct SpanTraits {
 struct alignas(16) QuadSteps_s {
     __m128 Z;
     __m128i Colour, Fog;
-    __m128i WeightI, WeightJ;
+    __m128i Weights;
     __m128 TexCoord;
 };
 
@@ -477,10 +476,11 @@ VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIt
     if constexpr (T::Weights) {
         __m128i i0, j0, si, sj;
         SpanWeights(line.WeightPair, line.Inv, line.Skip, i0, j0, si, sj);
-        QuadLanes(_mm_sub_epi16(i0, _mm_mullo_epi16(si, backs)), si, it.WeightI01, it.WeightI23);
-        QuadLanes(_mm_sub_epi16(j0, _mm_mullo_epi16(sj, backs)), sj, it.WeightJ01, it.WeightJ23);
-        q.WeightI = _mm_slli_epi16(si, 2);
-        q.WeightJ = _mm_slli_epi16(sj, 2);
+        // Lanes k and 4 + k: pixel k of the quad.
+        const __m128i c = _mm_unpacklo_epi64(i0, j0), d = _mm_unpacklo_epi64(si, sj);
+        const __m128i k = _mm_sub_epi16(_mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3), backs);
+        it.Weights = _mm_add_epi16(c, _mm_mullo_epi16(d, k));
+        q.Weights = _mm_slli_epi16(d, 2);
     }
 }
 
@@ -500,11 +500,7 @@ VANTREL_INLINE void SkipLanes16(HLineIterationData_s& it, const QuadSteps_s& q, 
         it.Fog23 = _mm_add_epi16(it.Fog23, d);
     }
     if constexpr (T::Weights) {
-        const __m128i di = _mm_mullo_epi16(q.WeightI, k), dj = _mm_mullo_epi16(q.WeightJ, k);
-        it.WeightI01 = _mm_add_epi16(it.WeightI01, di);
-        it.WeightI23 = _mm_add_epi16(it.WeightI23, di);
-        it.WeightJ01 = _mm_add_epi16(it.WeightJ01, dj);
-        it.WeightJ23 = _mm_add_epi16(it.WeightJ23, dj);
+        it.Weights = _mm_add_epi16(it.Weights, _mm_mullo_epi16(q.Weights, k));
     }
 }
 
@@ -530,10 +526,7 @@ VANTREL_INLINE void AdvanceLanes16(HLineIterationData_s& it, const QuadSteps_s& 
         it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
     }
     if constexpr (T::Weights) {
-        it.WeightI01 = _mm_add_epi16(it.WeightI01, q.WeightI);
-        it.WeightI23 = _mm_add_epi16(it.WeightI23, q.WeightI);
-        it.WeightJ01 = _mm_add_epi16(it.WeightJ01, q.WeightJ);
-        it.WeightJ23 = _mm_add_epi16(it.WeightJ23, q.WeightJ);
+        it.Weights = _mm_add_epi16(it.Weights, q.Weights);
     }
 }
 
@@ -575,18 +568,22 @@ VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationD
     const __m128i t2 = GatherTexels(line.pTexels[2], w2);
     // K = 0xFFFF - I - J modulo 2^16, unclamped: where I + J passes 0xFFFF texture 2 adds a
     // large share on top.
+    // Each pixel's weights spread over its four channel words.
+    const __m128i wi = _mm_unpacklo_epi16(it.Weights, it.Weights), wj = _mm_unpackhi_epi16(it.Weights, it.Weights);
+    const __m128i i01 = _mm_unpacklo_epi32(wi, wi), i23 = _mm_unpackhi_epi32(wi, wi);
+    const __m128i j01 = _mm_unpacklo_epi32(wj, wj), j23 = _mm_unpackhi_epi32(wj, wj);
     const __m128i ones = _mm_set1_epi32(-1);
-    const __m128i k01 = _mm_xor_si128(_mm_add_epi16(it.WeightI01, it.WeightJ01), ones);
-    const __m128i k23 = _mm_xor_si128(_mm_add_epi16(it.WeightI23, it.WeightJ23), ones);
+    const __m128i k01 = _mm_xor_si128(_mm_add_epi16(i01, j01), ones);
+    const __m128i k23 = _mm_xor_si128(_mm_add_epi16(i23, j23), ones);
     const __m128i zero = _mm_setzero_si128();
     // Each term is the high half of texel byte x weight; the sum is at most 762.
     __m128i s01 = _mm_add_epi16(
-        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t0, zero), it.WeightI01),
-                      _mm_mulhi_epu16(_mm_unpacklo_epi8(t1, zero), it.WeightJ01)),
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t0, zero), i01),
+                      _mm_mulhi_epu16(_mm_unpacklo_epi8(t1, zero), j01)),
         _mm_mulhi_epu16(_mm_unpacklo_epi8(t2, zero), k01));
     __m128i s23 = _mm_add_epi16(
-        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(t0, zero), it.WeightI23),
-                      _mm_mulhi_epu16(_mm_unpackhi_epi8(t1, zero), it.WeightJ23)),
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(t0, zero), i23),
+                      _mm_mulhi_epu16(_mm_unpackhi_epi8(t1, zero), j23)),
         _mm_mulhi_epu16(_mm_unpackhi_epi8(t2, zero), k23));
     __m128i c01 = it.Colour01, c23 = it.Colour23;
     if constexpr (ShadowMap) {
