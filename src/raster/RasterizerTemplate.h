@@ -433,21 +433,18 @@ VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, bool clippe
     }
 }
 
-// Weights I and J of a span's first pixel and their per-pixel steps, each broadcast to all
-// eight words: first = trunc(left + skip x d) clamped to 0..65535, step = trunc(d) saturated
+// Weights I and J of a span's first pixel and their per-pixel steps, I in words 0-3 and J in
+// words 4-7: first = trunc(left + skip x d) clamped to 0..65535, step = trunc(d) saturated
 // to s16, with d = (right - left) x inv. The edge weights are floats, so unlike the colour
 // lanes the first pixel is always computed.
-VANTREL_INLINE void SpanWeights(__m128 pair, __m128 inv, __m128 skip, __m128i& i0, __m128i& j0, __m128i& si,
-                                __m128i& sj) {
+VANTREL_INLINE void SpanWeights(__m128 pair, __m128 inv, __m128 skip, __m128i& first, __m128i& step) {
     const __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(pair, pair), pair), inv);  // dI, dJ in lanes 0, 1
     const __m128i f = SSEMath::truncate_to_int(_mm_add_ps(pair, _mm_mul_ps(skip, d)));
     const __m128i di = SSEMath::truncate_to_int(d);
-    const __m128i first = SSEMath::saturate_s32_to_u16(f, f);  // words I0, J0, ...
-    const __m128i step = SSEMath::saturate_s32_to_s16(di, di);
-    i0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(first, _MM_SHUFFLE(0, 0, 0, 0)), 0);
-    j0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(first, _MM_SHUFFLE(1, 1, 1, 1)), 0);
-    si = _mm_shuffle_epi32(_mm_shufflelo_epi16(step, _MM_SHUFFLE(0, 0, 0, 0)), 0);
-    sj = _mm_shuffle_epi32(_mm_shufflelo_epi16(step, _MM_SHUFFLE(1, 1, 1, 1)), 0);
+    // Words I, J, x, x, I, J, x, x: word 0 spread low, word 5 high.
+    const __m128i f16 = SSEMath::saturate_s32_to_u16(f, f), d16 = SSEMath::saturate_s32_to_s16(di, di);
+    first = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f16, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 1, 1, 1));
+    step = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d16, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 1, 1, 1));
 }
 
 // Lanes (c, c + d) and (c + 2d, c + 3d) of a 16-bit quantity whose first lane is c.
@@ -474,10 +471,9 @@ VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIt
         q.Fog = _mm_slli_epi16(step, 2);
     }
     if constexpr (T::Weights) {
-        __m128i i0, j0, si, sj;
-        SpanWeights(line.WeightPair, line.Inv, line.Skip, i0, j0, si, sj);
+        __m128i c, d;
+        SpanWeights(line.WeightPair, line.Inv, line.Skip, c, d);
         // Lanes k and 4 + k: pixel k of the quad.
-        const __m128i c = _mm_unpacklo_epi64(i0, j0), d = _mm_unpacklo_epi64(si, sj);
         const __m128i k = _mm_sub_epi16(_mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3), backs);
         it.Weights = _mm_add_epi16(c, _mm_mullo_epi16(d, k));
         q.Weights = _mm_slli_epi16(d, 2);
