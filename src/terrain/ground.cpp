@@ -39,30 +39,41 @@ constexpr s32 MaxTileCells = 252;
 bool building = false;
 }  // namespace
 
+namespace {
+s32 floor_log2(s32 t) {
+    s32 shift = 0;
+    if (t >= 2)
+        while ((t >> (shift + 1)) != 0) ++shift;
+    return shift;
+}
+
+// The tile count of a grid the ground can index: the Java grids arrive row after row with
+// length + 1 values, so only a square grid meets the corners' strides; world coordinates
+// are ints, so the far edge must be one.
+u32 checked_tiles(int w, int l, int tilesize) {
+    if (w < 1 || l < 1) throw new IllegalArgumentException("ground size must be positive");
+    if (w != l) throw new IllegalArgumentException("ground must be square");
+    if ((s64)w * ((s64)1 << floor_log2(tilesize)) > (s64)INT32_MAX) throw new IllegalArgumentException("ground too large");
+    const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
+    if ((u64)w * (u64)l > (u64)INT32_MAX / sizeof(void*) || cornercount > (u64)INT32_MAX / sizeof(Vector4_s))
+        throw new IllegalArgumentException("ground too large");
+    return (u32)(w * l);
+}
+}  // namespace
+
 ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lightheights, int t, unsigned int,
                unsigned int f)
-    : tiles(0),
+    : tiles(checked_tiles(w, l, t)),
       shadow_tex_next(0),
       manager(mgr),
       width(w),
       length(l),
-      tilesize(1),
-      tileshift(0),
+      tilesize(1 << floor_log2(t)),
+      tileshift(floor_log2(t)),
       flags(f),
       shadowmap(nullptr),
       m_Busy(0) {
-    // The Java grids arrive row after row with length + 1 values: only a square grid
-    // indexes them with the strides of the corners.
-    if (w < 1 || l < 1) throw new IllegalArgumentException("ground size must be positive");
-    if (w != l) throw new IllegalArgumentException("ground must be square");
-    if (t >= 2)
-        while ((t >> (tileshift + 1)) != 0) ++tileshift;
-    tilesize = 1 << tileshift;
-    // World coordinates are ints: the far edge must be one.
-    if ((s64)w * tilesize > (s64)INT32_MAX) throw new IllegalArgumentException("ground too large");
     const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
-    if ((u64)w * (u64)l > (u64)INT32_MAX / sizeof(void*) || cornercount > (u64)INT32_MAX / sizeof(Vector4_s))
-        throw new IllegalArgumentException("ground too large");
 
     // The shadow map needs the toolkit's shadow shift, and a tile texture that fits a row.
     if (flags & GF_OMIT_TEXTURES) flags &= ~(u32)GF_SHADOWMAP;
@@ -74,8 +85,6 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
         if (cells < 1 || cells > MaxTileCells) flags &= ~(u32)GF_SHADOWMAP;
     }
 
-    simplearray<genericground*> made((u32)(w * l));
-    tiles.swap(made);
     heights = sharedarray<int>(manager, (u32)cornercount);
     normals = sharedarray<Vector4_s>(manager, (u32)cornercount);
     softshadow = sharedarray<unsigned char>(manager, (u32)cornercount);

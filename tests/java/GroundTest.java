@@ -36,10 +36,14 @@ class GroundTest {
     }
 
     /** Two faces covering a tile of size t, with one colour and no textures. */
-    static void buildCovering(i g, int x, int z, int t, boolean caster) {
+    static void buildCovering(i g, int x, int z, int t, boolean caster) { buildCovering(g, x, z, t, caster, -1); }
+
+    /** The same with one texture id on every corner. */
+    static void buildCovering(i g, int x, int z, int t, boolean caster, int texture) {
         int[] vx = {0, t, t, 0, t, 0}, vz = {0, 0, t, 0, t, t};
-        int[] colour = {0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0x1234}, none = {-1, -1, -1, -1, -1, -1};
-        g.ya(x, z, vx, null, vz, null, colour, null, none, null, 0, 0, 0, caster);
+        int[] colour = {0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0x1234}, textures = new int[6];
+        java.util.Arrays.fill(textures, texture);
+        g.ya(x, z, vx, null, vz, null, colour, null, textures, null, 0, 0, 0, caster);
     }
 
     @Test void heightsAreAnsweredToNativeCallers() {
@@ -174,6 +178,35 @@ class GroundTest {
         assertEquals(0, HeightQueries.geth(h, 1, 1));
         h.ma(false);
         own.ma(false);
+    }
+
+    static void describe(ja t, int id, int type, boolean omit) {
+        t.V((short) id, (short) 0x1234, 0, (byte) type, (byte) 0, 0, false, (byte) 0, (byte) 0, (byte) 0, (byte) 0,
+            omit, false, false, true, true, (byte) 0, false, false, 0);
+    }
+
+    @Test void textureDescriptionsMakeTilesTranslucentOrOmitted() {
+        tk.ma(false);
+        tk = new Peers.TestToolkit();
+        tk.q(new Object(), 20, 0);
+        describe(tk, 3, 4, false);  // translucent type
+        describe(tk, 5, 4, true);   // translucent, but omitted
+        describe(tk, 7, 2, false);
+        i g = ground(3, 128, grid(4, (a, b) -> 0), 0x08 | 0x20);
+        buildCovering(g, 0, 0, 128, false, 3);
+        buildCovering(g, 1, 0, 128, false, 5);
+        buildCovering(g, 2, 0, 128, false, 7);
+        // Only a translucent tile casts a shadow without being a caster.
+        Object s = g.w(0, 0, null);
+        assertInstanceOf(aa.class, s);
+        assertNull(g.w(1, 0, null));
+        assertNull(g.w(2, 0, null));
+        int before = tk.za();
+        assertIndex(20, () -> buildCovering(g, 0, 1, 128, false, 20));
+        assertIndex(65534, () -> buildCovering(g, 0, 1, 128, false, -2));
+        assertEquals(before, tk.za());
+        ((aa) s).ma(false);
+        g.ma(false);
     }
 
     @Test void shadowMapsAndTilesNeedTheToolkit() {
