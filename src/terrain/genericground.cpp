@@ -23,7 +23,13 @@ shadow* genericground::getshadow(ground& g, int x, int z, shadow* reuse) {
         m = new shadow(g.manager, d, d);
     }
     m->setbounds(0, 0, d, d);
-    generateshadow(g, x, z, m);
+    try {
+        generateshadow(g, x, z, m);
+    } catch (...) {
+        // The toolkit went while the pool asked Java for room: no mask is left behind.
+        if (m != reuse) delete m;
+        throw;
+    }
     return m;
 }
 
