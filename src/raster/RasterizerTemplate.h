@@ -220,6 +220,7 @@ struct alignas(16) HLineIterationData_s {
     __m128 TexCoord01, TexCoord23; // (u/z, v/z) of pixels 0, 1 and 2, 3
     __m128i Weights;               // three textures: I of pixels 0-3, then J of pixels 0-3
     u32 MaskBits;                  // lanes written, one bit per lane
+    __m128i Keyed;                 // colour key: all ones in the lanes whose texel is 0
     __m128i Shade01, Shade23;      // textured colour on the byte scale (up to 509), unblended
 };
 
@@ -230,6 +231,23 @@ VANTREL_INLINE __m128i RepeatTexelWords(__m128 uv01, __m128 uv23) {
     const __m128i a = _mm_and_si128(SSEMath::truncate_to_int(uv01), seven);
     const __m128i b = _mm_and_si128(SSEMath::truncate_to_int(uv23), seven);
     return _mm_packs_epi32(a, b);
+}
+
+// ---- Model-texture addressing ----------------------------------------------------------------
+// Texel indices of a quad under an addressing mode: wrap computes exactly what repeat does;
+// clamp limits each coordinate to 0..127 before truncation, max(u, 0) first with u as the
+// first operand, which turns NaN into 0, then the min, so infinite and huge values stay
+// inside the texture as well.
+template <TexAddressMode_e Mode>
+VANTREL_INLINE __m128i TexelWords(__m128 uv01, __m128 uv23) {
+    if constexpr (Mode == TexAddress_Clamp) {
+        const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(127.0f);
+        const __m128i a = SSEMath::truncate_to_int(_mm_min_ps(_mm_max_ps(uv01, zero), last));
+        const __m128i b = SSEMath::truncate_to_int(_mm_min_ps(_mm_max_ps(uv23, zero), last));
+        return _mm_packs_epi32(a, b);
+    } else {
+        return RepeatTexelWords(uv01, uv23);
+    }
 }
 
 // Shadow-map indices of a quad at the untransformed coordinates: (coordinate >> s)
@@ -276,7 +294,7 @@ template <ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransfo
           BlendMode_e Blend, bool ColourKey, bool ShadowMap>
 VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterationData_s& it) {
     static_assert(S == ShadeMode_Textured, "only the single-texture shade mode is textured here");
-    static_assert(U == V && U != TexAddress_Clamp, "repeat and wrap addressing compile alike");
+    static_assert(U == V, "both axes are addressed alike");
     const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
     const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
     __m128 t01 = p01, t23 = p23;
@@ -289,11 +307,12 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
         t23 = _mm_add_ps(t23, line.TexOffset[0]);
     }
     // Texel indices in the low half, map indices in the high half: one pack for both.
-    const __m128i texWords = RepeatTexelWords(t01, t23);
+    const __m128i texWords = TexelWords<U>(t01, t23);
     __m128i mapWords = texWords;
     if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
     const __m128i indices = _mm_packus_epi16(texWords, mapWords);
     const __m128i texels = GatherTexels(line.pTexels[0], SSEMath::low64(indices));
+    if constexpr (ColourKey) it.Keyed = _mm_cmpeq_epi32(texels, _mm_setzero_si128());
     __m128i c01 = it.Colour01, c23 = it.Colour23;
     if constexpr (ShadowMap) {
         __m128i s01, s23;
@@ -310,6 +329,27 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
     }
     it.Shade01 = s01;
     it.Shade23 = s23;
+}
+
+// ---- Model-texture blending ------------------------------------------------------------------
+// Texel alpha: each pixel's alpha lane A of the shaded quad (up to 254, or 509 fogged) weighs
+// it against the buffer, (s A + d (256 - A)) >> 8 per lane with the products and the sum
+// modulo 2^16, alpha included. A pixel whose A << 16 is not positive (A = 0) is not drawn.
+VANTREL_INLINE __m128 TexelAlphaBlend(__m128i s01, __m128i s23, const u32* pc, __m128 mask, __m128i& colour) {
+    const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(pc));
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const __m128i a01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s01, 0xFF), 0xFF);
+    const __m128i a23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s23, 0xFF), 0xFF);
+    const __m128i d01 = _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, a01));
+    const __m128i d23 = _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, a23));
+    const __m128i r01 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s01, a01), d01), 8);
+    const __m128i r23 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s23, a23), d23), 8);
+    colour = _mm_packus_epi16(r01, r23);
+    // The 32-bit lanes that hold A above R, one per pixel.
+    const __m128i ar = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(s01), _mm_castsi128_ps(s23), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i drawn = _mm_cmpgt_epi32(_mm_and_si128(ar, _mm_set1_epi32((int)0xFFFF0000u)), zero);
+    return _mm_and_ps(mask, _mm_castsi128_ps(drawn));
 }
 
 // The colours of one quad of a three-texture span, like HLineIterationBody's; with the
@@ -338,6 +378,7 @@ VANTREL_INLINE __m128 ShadeQuad(const HorizontalLine_s& line, HLineIterationData
             HLineIterationBody<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap>(line, it);
             s01 = it.Shade01;
             s23 = it.Shade23;
+            if constexpr (ColourKey) mask = _mm_andnot_ps(_mm_castsi128_ps(it.Keyed), mask);
         }
         if constexpr (Blend == BlendMode_Opaque) {
             if constexpr (S == ShadeMode_Gouraud) {
@@ -345,8 +386,10 @@ VANTREL_INLINE __m128 ShadeQuad(const HorizontalLine_s& line, HLineIterationData
                 s23 = _mm_srli_epi16(s23, 8);
             }
             colour = _mm_packus_epi16(s01, s23);
+        } else if constexpr (Blend == BlendMode_TexelAlpha) {
+            mask = TexelAlphaBlend(s01, s23, pc, mask, colour);
         } else {
-            static_assert(Blend == BlendMode_ConstantAlpha, "texel-alpha blending is not built here");
+            static_assert(Blend == BlendMode_ConstantAlpha, "blend mode not built here");
             // p = s * weight >> 16, q = (d << 8) * (256 - a) >> 16; the sum fits 16 bits.
             const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(pc));
             const __m128i zero = _mm_setzero_si128();
@@ -975,8 +1018,9 @@ void RenderTriangle(const Triangle_s& t) {
     static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_TriTexture, "shade mode not built here");
     static_assert(!T::TriTexture || (U == TexAddress_Repeat && Blend == BlendMode_Opaque && ZWrite),
                   "three textures are drawn opaque with repeat addressing, writing depth where they test it");
-    static_assert(U == V && U != TexAddress_Clamp && !ColourKey && Blend != BlendMode_TexelAlpha,
-                  "clamped addressing, colour key and texel alpha are not built here");
+    static_assert(U == V, "both axes are addressed alike");
+    static_assert(T::SingleTexture || (!ColourKey && Blend != BlendMode_TexelAlpha),
+                  "colour key and texel alpha are built for one texture");
     static_assert(T::TexCoords || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
                   "texture features need a textured shade mode");
     static_assert(S == ShadeMode_Gouraud || T::TexCoords || (Fog == FogMode_None && Blend == BlendMode_Opaque),
