@@ -549,7 +549,6 @@ void canvas::free_backbuffer() {
 }
 
 void canvas::resized(jobject awtCanvas, int w, int h) {
-    buffer_bytes(w, h);  // a size refused keeps the canvas as it is
     JNIEnv* env = get_env();
     jweak component = env->NewWeakGlobalRef(awtCanvas);
     if (!component) {
