@@ -3,6 +3,7 @@
 //   vantrel_wine_host DLL EXPECTED_SYMBOLS DRAWING_REFERENCE
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -391,6 +392,21 @@ void test_canvas() {
     flip(env, notCanvas, 0, 0, 1, 1);
     expect_raised("flip on an object of another class", "java/lang/ClassCastException");
 
+    // x86: the largest canvas that the limits let through, 2^31 - 2^17 bytes per buffer,
+    // which a 32-bit process cannot have twice. The canvas is then empty, never half made.
+    // (A 64-bit process may well have them, and slowly.)
+    if (!thread_checked) {
+        resize(env, peer, component, 32767, 16383);
+        expect_raised("resize beyond a 32-bit process's memory", "java/lang/OutOfMemoryError");
+        EXPECT(c->colour_buffer == nullptr && c->depth_buffer == nullptr && c->width == 0 && c->height == 0,
+               "a failed resize left a canvas of %d x %d", c->width, c->height);
+        win.fill();
+        flip(env, peer, 0, 0, CW, CH);
+        flip_dirty(env, peer, 0, 0, CW, CH, 0, 0);
+        expect_none("flip of a canvas without buffers");
+        expect_window("flip of a canvas without buffers", win, nowhere());
+    }
+
     // Empty canvases are canvases: nothing to show.
     resize(env, peer, component, 0, 0);
     expect_none("resize to 0 x 0");
@@ -422,6 +438,41 @@ void test_canvas() {
     std::printf("canvas: %zu flips checked pixel for pixel\n", sizeof cases / sizeof cases[0]);
 }
 
+// Of threads that make their first calls at once, exactly one becomes the owner.
+int race_for_ownership() {
+    auto pool_nothing = EXPORT(lib, Java_ba_u, void_f);
+    const int n = 8;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    std::vector<DWORD> ids(n);
+    std::vector<fakejvm::Pending> results(n);
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            ids[i] = GetCurrentThreadId();
+            while (!go.load()) {
+            }
+            pool_nothing(env, nullptr);
+            results[i] = raised();
+        });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    int owners = 0;
+    std::string refusal;
+    for (int i = 0; i < n; ++i) {
+        if (!results[i].any) {
+            ++owners;
+            refusal = "native(TH:" + std::to_string((int)ids[i]) + ",";
+        }
+    }
+    EXPECT(owners == 1, "%d of %d racing threads became the owner", owners, n);
+    for (int i = 0; i < n; ++i)
+        if (results[i].any)
+            EXPECT(results[i].message == refusal + std::to_string((int)ids[i]) + ")", "racing thread refused with \"%s\"",
+                   results[i].message.c_str());
+    std::printf("race: %d threads, one owner\n", n);
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,6 +487,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     env = fakejvm::env();
+    if (argc > 4 && std::strcmp(argv[4], "--race") == 0) return race_for_ownership();
     test_exports(argv[2]);
     test_thread_check();
     test_canvas();
