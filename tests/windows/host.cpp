@@ -70,16 +70,21 @@ void on_other_thread(const std::function<void(DWORD)>& work) {
 
 void test_exports(const char* expectedPath) {
     std::ifstream in(expectedPath);
-    int found = 0, total = 0;
+    int found = 0, total = 0, decorated = 0;
     for (std::string name; std::getline(in, name);) {
         if (name.empty()) continue;
+        // Language-decorated names spell the platform's types: check-dll compares those.
+        if (name.compare(0, 2, "_Z") == 0) {
+            ++decorated;
+            continue;
+        }
         ++total;
         bool ok = GetProcAddress(lib, name.c_str()) != nullptr;
         EXPECT(ok, "export %s not found by its JNI name", name.c_str());
         found += ok;
     }
     EXPECT(total > 0, "no names in %s", expectedPath);
-    std::printf("exports: %d of %d found\n", found, total);
+    std::printf("exports: %d of %d JNI names found (%d decorated names left to check-dll)\n", found, total, decorated);
 }
 
 // --- thread check ---------------------------------------------------------------------
