@@ -14,13 +14,15 @@ public class za {
      * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
      * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
      * the component has no drawing surface, IllegalArgumentException for a size outside 0..32767,
-     * NullPointerException for a null awtCanvas.
+     * NullPointerException for a null awtCanvas. On Windows: IllegalArgumentException also for
+     * buffers of 2^31 bytes or more, OutOfMemoryError when they cannot be had.
      * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void n(int ignored, Object awtCanvas, int width, int height);
     /**
-     * Destroys the canvas, which stops being the render target, and stores 0; flag is unread.
-     * Raises nothing.
+     * Destroys the canvas, which stops being the render target, and stores 0; flag says whether
+     * the x64 Windows build checks the calling thread, and is unread elsewhere. Raises nothing
+     * (on x64 Windows with flag true, RuntimeException on a thread other than the library's).
      */
     public native void ma(boolean flag);
     /**
@@ -37,7 +39,8 @@ public class za {
     public native void H(int x, int y, int w, int h);
     /**
      * Shows nothing on Linux (only the Windows canvas draws a dirty rectangle); x, y, w, h, dx, dy
-     * are unread. Raises NullPointerException when no canvas is bound.
+     * are unread. On Windows shows the back buffer's rectangle (x + dx, y + dy, w, h), clipped, at
+     * the component's (x, y). Raises NullPointerException when no canvas is bound.
      */
     public native void CA(int x, int y, int w, int h, int dx, int dy);
 }

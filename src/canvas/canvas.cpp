@@ -1,7 +1,175 @@
-// Canvas of a Java AWT component, presented through X11 with MIT-SHM shared images
-// (double-buffered) or one plain image.
+// Canvas of a Java AWT component. Linux presents through X11 with MIT-SHM shared images
+// (double-buffered) or one plain image; Windows through GDI from one colour buffer.
 #include "canvas/canvas.h"
 
+#include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
+#include "util/array/simplearray.h"
+#include "util/exception.h"
+
+JNIEnv* canvas::get_env() {
+    JNIEnv* env = nullptr;
+    vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
+    return env;
+}
+
+bool canvas::is_render_target_of(const toolkit& tk) const {
+    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
+           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
+}
+
+#if defined(_WIN32)
+#include <jawt.h>
+#include <jawt_md.h>
+
+#include <cstring>
+
+namespace {
+
+// Each buffer is width x height words, below 2^31 bytes; products in 64 bits: w * h * 4 can
+// exceed 2^31.
+size_t buffer_bytes(int w, int h) {
+    u64 bytes = (u64)(u32)w * (u64)(u32)h * 4;
+    if (w < 0 || h < 0 || bytes > (u64)INT32_MAX) throw new IllegalArgumentException("canvas size out of range");
+    return (size_t)bytes;
+}
+
+// The part of [start, start + length) inside [0, limit): the first index, how far it moved
+// and the count; false when nothing of it is inside. 64-bit sums.
+bool clip_span(s64 start, s64 length, s64 limit, s64& from, s64& moved, s64& count) {
+    s64 a = start < 0 ? 0 : start;
+    s64 b = start + length > limit ? limit : start + length;
+    if (b <= a) return false;
+    from = a;
+    moved = a - start;
+    count = b - a;
+    return true;
+}
+
+bool fits_int(s64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
+    : vm(v), java_canvas(nullptr), bmi(), width(0), height(0), colour_buffer(nullptr), depth_buffer(nullptr) {
+    JNIEnv* env = get_env();
+    java_canvas = env->NewWeakGlobalRef(awtCanvas);
+    if (!java_canvas) {
+        throw_if_java_exception(env);
+        throw new NullPointerException();
+    }
+    try {
+        create_backbuffer(w, h);
+    } catch (...) {
+        env->DeleteWeakGlobalRef(java_canvas);
+        java_canvas = nullptr;
+        throw;
+    }
+}
+
+canvas::~canvas() {
+    free_backbuffer();
+    get_env()->DeleteWeakGlobalRef(java_canvas);
+    java_canvas = nullptr;
+}
+
+void canvas::create_backbuffer(int w, int h) {
+    size_t bytes = buffer_bytes(w, h);
+    width = w;
+    height = h;
+    // The runtime's allocator returns null on failure; never hand a missing buffer on.
+    // At least one aligned block, so that an empty canvas is told from a failed one.
+    size_t block = bytes ? bytes : 64;
+    colour_buffer = static_cast<u32*>(_aligned_malloc(block, 64));
+    depth_buffer = static_cast<float*>(_aligned_malloc(block, 64));
+    if (!colour_buffer || !depth_buffer) {
+        free_backbuffer();
+        width = height = 0;
+        throw new OutOfMemory("canvas back buffer");
+    }
+    std::memset(&bmi, 0, sizeof bmi);
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -h;  // top-down: the first stored row is the top row
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+}
+
+void canvas::free_backbuffer() {
+    // Nothing may draw into the buffers once they are gone: no toolkit and no rasterizer.
+    toolkit::forget_buffers(colour_buffer, depth_buffer);
+    _aligned_free(colour_buffer);
+    colour_buffer = nullptr;
+    _aligned_free(depth_buffer);
+    depth_buffer = nullptr;
+}
+
+void canvas::resized(jobject awtCanvas, int w, int h) {
+    buffer_bytes(w, h);  // a size refused keeps the canvas as it is
+    JNIEnv* env = get_env();
+    jweak component = env->NewWeakGlobalRef(awtCanvas);
+    if (!component) {
+        throw_if_java_exception(env);
+        throw new NullPointerException();
+    }
+    toolkit* tk = toolkit::m_pInstance;
+    bool target = tk && is_render_target_of(*tk);
+    free_backbuffer();
+    env->DeleteWeakGlobalRef(java_canvas);
+    java_canvas = component;
+    create_backbuffer(w, h);
+    if (target) tk->set_active_canvas(this);
+}
+
+void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
+    VANTREL_CHECK_AT(java_canvas, "../canvas", 194);
+    present(0, 0, x, y, w, h);
+}
+
+void canvas::flip_dirtyrect(s32 x, s32 y, s32 w, s32 h, s32 dx, s32 dy) {
+    present(x, y, (s64)x + dx, (s64)y + dy, w, h);
+}
+
+// Shows the w x h rectangle of the buffer whose top-left pixel is (srcX, srcY), rows
+// counted from the top, at the component's (destX, destY). The rectangle is clipped to
+// the buffer first, so GDI is only ever asked for pixels that exist.
+void canvas::present(s64 destX, s64 destY, s64 srcX, s64 srcY, s64 w, s64 h) {
+    // A canvas whose last resize failed has no buffer until the next one succeeds.
+    if (!colour_buffer || !java_canvas) return;
+    s64 sx, sy, mx, my, cw, ch;
+    if (!clip_span(srcX, w, width, sx, mx, cw) || !clip_span(srcY, h, height, sy, my, ch)) return;
+    destX += mx;
+    destY += my;
+    if (!fits_int(destX) || !fits_int(destY)) return;
+    JNIEnv* env = get_env();
+    JAWT awt;
+    std::memset(&awt, 0, sizeof awt);
+    awt.version = JAWT_VERSION_1_3;
+    if (!JAWT_GetAWT(env, &awt) || env->ExceptionCheck()) return;
+    // A strong reference for the call: the weak one may be cleared at any moment.
+    jobject component = env->NewLocalRef(java_canvas);
+    if (!component) return;
+    if (JAWT_DrawingSurface* ds = awt.GetDrawingSurface(env, component)) {
+        jint lock = ds->Lock(ds);
+        if (!(lock & JAWT_LOCK_ERROR)) {
+            if (JAWT_DrawingSurfaceInfo* dsi = ds->GetDrawingSurfaceInfo(ds)) {
+                const JAWT_Win32DrawingSurfaceInfo* win = static_cast<JAWT_Win32DrawingSurfaceInfo*>(dsi->platformInfo);
+                // The source's Y counts from the bitmap's bottom row; GDI gets every row.
+                if (win && win->hdc)
+                    SetDIBitsToDevice(win->hdc, (int)destX, (int)destY, (DWORD)cw, (DWORD)ch, (int)sx,
+                                      (int)(height - sy - ch), 0, (UINT)height, colour_buffer, &bmi,
+                                      DIB_RGB_COLORS);
+                ds->FreeDrawingSurfaceInfo(dsi);
+            }
+            ds->Unlock(ds);
+        }
+        awt.FreeDrawingSurface(ds);
+    }
+    env->DeleteLocalRef(component);
+}
+
+#else
 #include <dlfcn.h>
 #include <jawt.h>
 #include <jawt_md.h>
@@ -10,11 +178,6 @@
 
 #include <cstring>
 #include <string>
-
-#include "raster/Rasterizer.h"
-#include "toolkit/toolkit.h"
-#include "util/array/simplearray.h"
-#include "util/exception.h"
 
 namespace {
 
@@ -268,17 +431,6 @@ canvas::~canvas() {
     java_canvas = nullptr;
 }
 
-JNIEnv* canvas::get_env() {
-    JNIEnv* env = nullptr;
-    vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
-    return env;
-}
-
-bool canvas::is_render_target_of(const toolkit& tk) const {
-    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
-           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
-}
-
 void canvas::create_backbuffer(int w, int h) {
     width = w;
     height = h;
@@ -445,6 +597,8 @@ void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
 void canvas::flip_dirtyrect(s32, s32, s32, s32, s32, s32) {
     drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
 }
+
+#endif
 
 // The toolkit member that makes a canvas the render target.
 void toolkit::set_active_canvas(canvas* c) {

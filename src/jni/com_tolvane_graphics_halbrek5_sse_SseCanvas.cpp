@@ -38,8 +38,9 @@ JNIEXPORT void JNICALL Java_za_n(JNIEnv* env, jobject self, jint, jobject awtCan
     });
 }
 
-JNIEXPORT void JNICALL Java_za_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+// The boolean says whether the thread check runs (x64 Windows); elsewhere it is not read.
+JNIEXPORT void JNICALL Java_za_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         delete objconvert::get_canvas(env, self);
         objconvert::set_canvas(env, self, nullptr);
     });

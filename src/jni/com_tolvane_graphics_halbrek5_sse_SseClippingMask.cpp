@@ -27,8 +27,8 @@ JNIEXPORT void JNICALL Java_wa_l(JNIEnv* env, jobject self, jint, jobject poolPe
     });
 }
 
-JNIEXPORT void JNICALL Java_wa_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_wa_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         delete clippingmask::of_peer(env, self);
         objconvert::set_clippingmask(env, self, nullptr);
     });

@@ -23,8 +23,8 @@ JNIEXPORT void JNICALL Java_oa_g(JNIEnv* env, jobject self, jint width, jint hei
     });
 }
 
-JNIEXPORT void JNICALL Java_oa_za(JNIEnv* env, jobject self, jlong address, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_oa_za(JNIEnv* env, jobject self, jlong address, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         if (address) delete DepthBuffer_c::from_address(address);
         objconvert::set_depthbuffer(env, self, nullptr);
     });

@@ -26,8 +26,8 @@ JNIEXPORT void JNICALL Java_ia_EA(JNIEnv* env, jobject self, jint, jobject pool,
     });
 }
 
-JNIEXPORT void JNICALL Java_ia_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] { fontglue::destroy<font_paletted>(env, self, get, set); });
+JNIEXPORT void JNICALL Java_ia_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] { fontglue::destroy<font_paletted>(env, self, get, set); });
 }
 
 JNIEXPORT void JNICALL Java_ia_UA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,

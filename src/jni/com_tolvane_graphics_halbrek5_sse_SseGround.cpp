@@ -76,8 +76,8 @@ JNIEXPORT void JNICALL Java_i_SA(JNIEnv* env, jobject self) {
     export_guard(env, [&] { ground_of(env, self).finish(); });
 }
 
-JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         ground* g = ground::of_peer(env, self);
         if (g && g->busy()) throw new IllegalStateException("the ground is in use");
         delete g;

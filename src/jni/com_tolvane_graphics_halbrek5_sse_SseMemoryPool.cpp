@@ -46,8 +46,8 @@ JNIEXPORT void JNICALL Java_ba_ha(JNIEnv* env, jobject self) {
     });
 }
 
-JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         memorypool* pool = find_pool(env, self);
         if (pool) {
             toolkit* tk = toolkit::m_pInstance;
@@ -58,6 +58,9 @@ JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean) {
     });
 }
 
-JNIEXPORT void JNICALL Java_ba_u(JNIEnv*, jobject) {}
+// Nothing to do, but the thread check all the same.
+JNIEXPORT void JNICALL Java_ba_u(JNIEnv* env, jobject) {
+    export_guard(env, [] {});
+}
 
 }  // extern "C"

@@ -7,8 +7,8 @@
 
 extern "C" {
 
-JNIEXPORT void JNICALL Java_aa_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_aa_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         delete shadow::of_peer(env, self);
         objconvert::set_shadow(env, self, nullptr);
     });

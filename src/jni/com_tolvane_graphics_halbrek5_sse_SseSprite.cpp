@@ -196,8 +196,8 @@ JNIEXPORT void JNICALL Java_fa_K(JNIEnv* env, jobject self, jobject, jobject, ji
     });
 }
 
-JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         if (sprite) delete Sprite_c::from_address(sprite);
         objconvert::set_sprite(env, self, nullptr);
     });

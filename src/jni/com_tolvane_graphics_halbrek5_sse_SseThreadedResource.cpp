@@ -36,18 +36,20 @@ JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint fi
     });
 }
 
-JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         if (address) delete threadresource::from_address(address);
         objconvert::set_threadresource(env, self, nullptr);
     });
 }
 
+// Callable from any thread: no thread check.
 JNIEXPORT void JNICALL Java_a_JA(JNIEnv*, jobject, jlong address) {
     threadresource* tr = objconvert::from_jlong<threadresource>(address);
     if (threadresource::is_live(tr)) tr->linkthread();
 }
 
+// Callable from any thread: no thread check.
 JNIEXPORT void JNICALL Java_a_UA(JNIEnv*, jobject, jlong address) {
     threadresource* tr = objconvert::from_jlong<threadresource>(address);
     if (threadresource::is_live(tr)) tr->unlinkthread();
@@ -61,11 +63,10 @@ JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint 
     });
 }
 
-JNIEXPORT void JNICALL Java_a_ra(JNIEnv*, jobject, jlong, jfloat x1, jfloat y1, jfloat x2, jfloat y2, jfloat x3,
-                                 jfloat y3, jint colour1, jint colour2, jint colour3) {
-    // No guard (nothing here throws), but the library's floating-point mode all the same.
-    LibraryFloatMode_c mode;
-    toolkit::triangle_2d(x1, y1, x2, y2, x3, y3, (u32)colour1, (u32)colour2, (u32)colour3);
+JNIEXPORT void JNICALL Java_a_ra(JNIEnv* env, jobject, jlong, jfloat x1, jfloat y1, jfloat x2, jfloat y2,
+                                 jfloat x3, jfloat y3, jint colour1, jint colour2, jint colour3) {
+    // Nothing here throws; the guard gives the floating-point mode and the thread check.
+    export_guard(env, [&] { toolkit::triangle_2d(x1, y1, x2, y2, x3, y3, (u32)colour1, (u32)colour2, (u32)colour3); });
 }
 
 // Particles. The arrays are held copied, not pinned: a missing texture calls into Java

@@ -53,8 +53,8 @@ JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSourc
     });
 }
 
-JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean) {
-    export_guard(env, [&] {
+JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean checkThread) {
+    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         toolkit::destroy(get_toolkit(env, self));
         set_toolkit(env, self, nullptr);
     });
@@ -71,11 +71,16 @@ JNIEXPORT void JNICALL Java_ja_n(JNIEnv* env, jobject, jobject pool) {
     });
 }
 
+// Callable from any thread: no thread check.
 JNIEXPORT jint JNICALL Java_ja_za(JNIEnv*, jobject) { return (jint)allocatedmemory::allocated_size; }
 
+// Callable from any thread: no thread check.
 JNIEXPORT jint JNICALL Java_ja_j(JNIEnv*, jobject) { return 0; }
 
-JNIEXPORT void JNICALL Java_ja_N(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint, jint, jint, jint) {}
+// Nothing to do, but the thread check all the same.
+JNIEXPORT void JNICALL Java_ja_N(JNIEnv* env, jobject, jint, jint, jint, jint, jint, jint, jint, jint, jint) {
+    export_guard(env, [] {});
+}
 
 JNIEXPORT void JNICALL Java_ja_k(JNIEnv* env, jobject) {
     export_guard(env, [&] { toolkit::instance().resetviewport(); });

@@ -43,6 +43,11 @@ void Sprite_c::Allocate(unsigned width, unsigned height) {
     // aligned block that holds the last pixel.
     size_t bytes = ((size_t)pixels * 4 + 15) & ~(size_t)15;
     m_pPixels = static_cast<u32*>(_aligned_malloc(bytes, 16));
+    if (!m_pPixels && bytes) {
+        // Where the allocator returns null (Windows): an empty sprite, never a size without pixels.
+        m_Width = m_Height = m_Stride = 0;
+        throw new OutOfMemory("native(SIA)");
+    }
     m_Width = (s32)width;
     m_Height = (s32)height;
     m_Stride = (s32)width;

@@ -30,6 +30,11 @@ void DepthBuffer_c::Allocate(u32 w, u32 h) {
     // The span loop reads and writes whole aligned groups of four: the array ends on one.
     size_t bytes = ((size_t)count * sizeof(float) + 63) & ~(size_t)63;
     data = static_cast<float*>(_aligned_malloc(bytes, 64));
+    if (!data && bytes) {
+        // Where the allocator returns null (Windows): an empty buffer, never a size without data.
+        width = height = 0;
+        throw new OutOfMemory("native(SIA)");
+    }
 }
 
 bool DepthBuffer_c::is_live(const DepthBuffer_c* p) { return live_depthbuffers::Contains(p); }

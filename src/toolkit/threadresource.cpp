@@ -17,7 +17,11 @@ static_assert(sizeof(threadresource::scratch) ==
 // Java hands thread resources over as bare addresses.
 typedef LiveRegistry_c<threadresource> live_threadresources;
 
-void* threadresource::operator new(size_t size) { return _aligned_malloc(size, 16); }
+void* threadresource::operator new(size_t size) {
+    void* p = _aligned_malloc(size, 16);
+    if (!p) throw new OutOfMemory("native(SIA)");  // where the allocator returns null
+    return p;
+}
 void threadresource::operator delete(void* p) { _aligned_free(p); }
 
 threadresource::threadresource(toolkit& tk, int f, int s) : m_pToolkit(&tk), second(s), first(f), stamp(1) {

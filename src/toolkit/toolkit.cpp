@@ -25,7 +25,11 @@ typedef LiveRegistry_c<toolkit> live_toolkits;
 // The toolkit whose render target the rasterizer was given last.
 static const toolkit* rasterizer_target_owner = nullptr;
 
-void* toolkit::operator new(size_t size) { return _aligned_malloc(size, 16); }
+void* toolkit::operator new(size_t size) {
+    void* p = _aligned_malloc(size, 16);
+    if (!p) throw new OutOfMemory("native(SIA)");  // where the allocator returns null
+    return p;
+}
 void toolkit::operator delete(void* p) { _aligned_free(p); }
 
 toolkit& toolkit::instance() {

@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <atomic>
+#endif
+
 static char* copy_text(const char* text) {
     size_t n = std::strlen(text) + 1;
     char* copy = new char[n];
@@ -65,8 +72,30 @@ void ArrayIndexOutOfBoundsException::throwJavaException(JNIEnv* env) {
     if (obj) env->Throw((jthrowable)obj);
 }
 
+#if defined(_WIN32)
+// Windows: faults on the creating thread are not translated by this build yet; they end
+// the process as they do on Linux.
 void setup_se_handling(JNIEnv*) {}
 void restore_se_handling() {}
+
+#if defined(_WIN64)
+// The system id of the owner thread; all ones until the first check.
+static std::atomic<u32> jni_owner_thread{0xFFFFFFFFu};
+
+void check_jni_thread() {
+    u32 tid = (u32)GetCurrentThreadId();
+    u32 owner = 0xFFFFFFFFu;
+    // Of two first calls at once exactly one becomes the owner.
+    if (jni_owner_thread.compare_exchange_strong(owner, tid) || owner == tid) return;
+    char text[256];
+    throw new RuntimeException(Exception::format(text, sizeof text, "native(TH:%d,%d)", (int)owner, (int)tid));
+}
+#endif
+
+#else
+void setup_se_handling(JNIEnv*) {}
+void restore_se_handling() {}
+#endif
 
 void consistency_failure(const char* expr, const char* file, int line, const char* function) {
     std::fprintf(stderr, "%s:%d: %s: check `%s' failed\n", file, line, function, expr);

@@ -62,6 +62,15 @@ private:
 void setup_se_handling(JNIEnv* env);
 void restore_se_handling();
 
+// The library's globals have no locks. The x64 Windows build holds every export to the
+// first thread that passed this check (for good) and refuses any other with
+// RuntimeException "native(TH:owner,caller)"; elsewhere there is no check.
+#if defined(_WIN32) && defined(_WIN64)
+void check_jni_thread();
+#else
+inline void check_jni_thread() {}
+#endif
+
 // Consistency checks stay in release builds: report expression, file, line, function, end.
 [[noreturn]] void consistency_failure(const char* expr, const char* file, int line,
                                       const char* function);
@@ -76,11 +85,13 @@ void restore_se_handling();
 void throw_if_java_exception(JNIEnv* env);
 
 // The export guard: every export whose work can throw runs its body through it, in the
-// library's floating-point mode; the caller's mode is back when it returns.
+// library's floating-point mode; the caller's mode is back when it returns. The thread
+// check comes first, so a refused call does none of its work.
 template <class Body>
-inline void export_guard(JNIEnv* env, Body&& body) {
+inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) {
     LibraryFloatMode_c mode;
     try {
+        if (checkThread) check_jni_thread();
         body();
     } catch (Exception* e) {
         if (!env->ExceptionCheck()) e->throwJavaException(env);
@@ -91,4 +102,9 @@ inline void export_guard(JNIEnv* env, Body&& body) {
             if (cls) env->ThrowNew(cls, "System exception occured");
         }
     }
+}
+
+template <class Body>
+inline void export_guard(JNIEnv* env, Body&& body) {
+    export_guard_with_check(env, true, body);
 }

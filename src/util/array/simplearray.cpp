@@ -1,5 +1,7 @@
 #include "util/array/simplearray.h"
 
+#if !defined(_WIN32)
+// Windows: the runtime supplies the aligned allocation functions.
 #include <malloc.h>
 
 #include <cerrno>
@@ -31,3 +33,5 @@ void* _aligned_realloc(void* block, size_t size, size_t alignment) {
 }
 
 void _aligned_free(void* block) { std::free(block); }
+
+#endif

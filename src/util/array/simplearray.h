@@ -5,12 +5,17 @@
 #include "util/exception.h"
 #include "util/types.h"
 
+#if defined(_WIN32)
+// Aligned heap allocation from the Windows runtime: a failure returns null.
+#include <malloc.h>
+#else
 // Aligned heap allocation. The alignment is raised to at least 8. On Linux a failure throws
 // RuntimeException with the system's text; callers still test for null, as other platforms
 // return it.
 void* _aligned_malloc(size_t size, size_t alignment);
 void* _aligned_realloc(void* block, size_t size, size_t alignment);
 void _aligned_free(void* block);
+#endif
 
 template <class T> struct simplearray_empty { static T value() { return T(); } };
 

@@ -1,0 +1,504 @@
+// The Windows test host, run under Wine: loads vantrel.dll as the JVM would, through a
+// hand-written JNI environment, with the stand-in jawt.dll beside it.
+//   vantrel_wine_host DLL EXPECTED_SYMBOLS DRAWING_REFERENCE
+#include <windows.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "drawing.h"
+#include "fake_jvm.h"
+#include "jawt_standin.h"
+
+int failures = 0;
+
+namespace {
+
+#if defined(_WIN64)
+const bool thread_checked = true;
+#else
+const bool thread_checked = false;
+#endif
+
+typedef void(JNICALL* create_toolkit_f)(JNIEnv*, jobject, jobject, jint, jint);
+typedef void(JNICALL* destroy_f)(JNIEnv*, jobject, jboolean);
+typedef void(JNICALL* void_f)(JNIEnv*, jobject);
+typedef jint(JNICALL* int_f)(JNIEnv*, jobject);
+typedef void(JNICALL* at_f)(JNIEnv*, jobject, jlong);
+typedef void(JNICALL* nine_f)(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint, jint, jint, jint);
+typedef void(JNICALL* viewport_f)(JNIEnv*, jobject, jint, jint, jint, jint);
+typedef void(JNICALL* create_pool_f)(JNIEnv*, jobject, jint, jint);
+typedef void(JNICALL* triangle_f)(JNIEnv*, jobject, jlong, jfloat, jfloat, jfloat, jfloat, jfloat, jfloat, jint, jint,
+                                  jint);
+typedef void(JNICALL* create_canvas_f)(JNIEnv*, jobject, jint, jobject, jint, jint);
+typedef void(JNICALL* resize_canvas_f)(JNIEnv*, jobject, jobject, jint, jint);
+typedef void(JNICALL* flip_f)(JNIEnv*, jobject, jint, jint, jint, jint);
+typedef void(JNICALL* flip_dirty_f)(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint);
+typedef void(JNICALL* set_canvas_f)(JNIEnv*, jobject, jobject);
+typedef void(JNICALL* write_area_f)(JNIEnv*, jobject, jint, jint, jint, jint, jintArray, jint, jint);
+
+HMODULE lib;
+JNIEnv* env;
+
+// The exception a call left, cleared.
+fakejvm::Pending raised() { return fakejvm::take_exception(); }
+
+void expect_none(const char* what) {
+    fakejvm::Pending p = raised();
+    EXPECT(!p.any, "%s raised %s \"%s\"", what, p.cls.c_str(), p.message.c_str());
+}
+
+void expect_raised(const char* what, const char* cls, const char* message = nullptr) {
+    fakejvm::Pending p = raised();
+    EXPECT(p.any && p.cls == cls && (!message || p.message == message), "%s: expected %s \"%s\", got %s \"%s\"",
+           what, cls, message ? message : "*", p.any ? p.cls.c_str() : "nothing", p.message.c_str());
+}
+
+void on_other_thread(const std::function<void(DWORD)>& work) {
+    std::thread t([&] { work(GetCurrentThreadId()); });
+    t.join();
+}
+
+// --- exports ------------------------------------------------------------------------
+
+void test_exports(const char* expectedPath) {
+    std::ifstream in(expectedPath);
+    int found = 0, total = 0, decorated = 0;
+    for (std::string name; std::getline(in, name);) {
+        if (name.empty()) continue;
+        // Language-decorated names spell the platform's types: check-dll compares those.
+        if (name.compare(0, 2, "_Z") == 0) {
+            ++decorated;
+            continue;
+        }
+        ++total;
+        bool ok = GetProcAddress(lib, name.c_str()) != nullptr;
+        EXPECT(ok, "export %s not found by its JNI name", name.c_str());
+        found += ok;
+    }
+    EXPECT(total > 0, "no names in %s", expectedPath);
+    std::printf("exports: %d of %d JNI names found (%d decorated names left to check-dll)\n", found, total, decorated);
+}
+
+// --- thread check ---------------------------------------------------------------------
+
+// Runs before any other call: the first thread that passes a checked export owns the
+// library, and the unchecked ones make no thread the owner.
+void test_thread_check() {
+    auto bytes_allocated = EXPORT(lib, Java_ja_za, int_f);
+    auto zero = EXPORT(lib, Java_ja_j, int_f);
+    auto link_thread = EXPORT(lib, Java_a_JA, at_f);
+    auto unlink_thread = EXPORT(lib, Java_a_UA, at_f);
+    auto destroy_canvas = EXPORT(lib, Java_za_ma, destroy_f);
+    auto create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
+    auto destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
+    auto set_viewport = EXPORT(lib, Java_ja_A, viewport_f);
+    auto create_pool = EXPORT(lib, Java_ba_sa, create_pool_f);
+    auto destroy_pool = EXPORT(lib, Java_ba_ma, destroy_f);
+    auto nothing9 = EXPORT(lib, Java_ja_N, nine_f);
+    auto pool_nothing = EXPORT(lib, Java_ba_u, void_f);
+    auto triangle = EXPORT(lib, Java_a_ra, triangle_f);
+
+    jobject emptyCanvas = fakejvm::make_object("za");
+    on_other_thread([&](DWORD) {
+        bytes_allocated(env, nullptr);
+        zero(env, nullptr);
+        link_thread(env, nullptr, 0);
+        unlink_thread(env, nullptr, 0);
+        destroy_canvas(env, emptyCanvas, JNI_FALSE);
+        expect_none("unchecked exports on a first thread");
+    });
+
+    DWORD owner = GetCurrentThreadId();
+    jobject tk = fakejvm::make_object("ja");
+    create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none("toolkit create on the owner thread");
+    set_viewport(env, tk, 1, 2, 30, 40);
+    expect_none("viewport on the owner thread");
+
+    char refusal[64];
+    auto refused = [&](const char* what, DWORD caller) {
+        if (thread_checked) {
+            std::snprintf(refusal, sizeof refusal, "native(TH:%d,%d)", (int)owner, (int)caller);
+            expect_raised(what, "java/lang/RuntimeException", refusal);
+        } else {
+            expect_none(what);
+        }
+    };
+    on_other_thread([&](DWORD caller) {
+        set_viewport(env, tk, 5, 6, 7, 8);
+        refused("viewport on a second thread", caller);
+        nothing9(env, tk, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        refused("empty export ja.N on a second thread", caller);
+        pool_nothing(env, nullptr);
+        refused("empty export ba.u on a second thread", caller);
+        triangle(env, tk, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0);
+        refused("unguarded triangle on a second thread", caller);
+        EXPECT(bytes_allocated(env, nullptr) >= 0 && zero(env, nullptr) == 0, "unchecked queries");
+        link_thread(env, nullptr, 0);
+        unlink_thread(env, nullptr, 0);
+        expect_none("unchecked exports on a second thread");
+    });
+    // A refused create makes nothing: no pool bound, no bytes allocated.
+    jobject pool = fakejvm::make_object("ba");
+    jint bytes = bytes_allocated(env, nullptr);
+    on_other_thread([&](DWORD caller) {
+        create_pool(env, pool, 0, 100000);
+        refused("pool create on a second thread", caller);
+    });
+    if (thread_checked)
+        EXPECT(fakejvm::nativeid(pool) == 0 && bytes_allocated(env, nullptr) == bytes, "a refused create made a pool");
+    else
+        EXPECT(fakejvm::nativeid(pool) != 0, "no pool made on the second thread");
+    destroy_pool(env, pool, JNI_TRUE);
+    expect_none("pool destroy");
+
+    // The owner stays when the toolkit goes: a toolkit made on another thread is refused.
+    destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none("toolkit destroy");
+    jobject tk2 = fakejvm::make_object("ja");
+    on_other_thread([&](DWORD caller) {
+        create_toolkit(env, tk2, nullptr, 0, 0);
+        refused("toolkit create on a second thread after destroy", caller);
+        if (!thread_checked) {
+            destroy_toolkit(env, tk2, JNI_TRUE);
+            expect_none("toolkit destroy on the second thread");
+        }
+    });
+    EXPECT(fakejvm::nativeid(tk2) == 0, "a toolkit was bound on a second thread and left");
+    std::printf("thread check: %s\n", thread_checked ? "refuses second threads" : "absent");
+}
+
+// --- canvas ---------------------------------------------------------------------------
+
+const int CW = 64, CH = 48;            // the canvas
+const int DW = 80, DH = 60;            // the window it is shown in: a DIB section
+const uint32_t sentinel = 0x00ABCDEF;  // window pixels no flip wrote
+
+struct window_bitmap {
+    HDC dc;
+    HBITMAP bitmap;
+    uint32_t* bits;
+    window_bitmap() {
+        BITMAPINFO bi;
+        std::memset(&bi, 0, sizeof bi);
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = DW;
+        bi.bmiHeader.biHeight = -DH;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        SelectObject(dc, bitmap);
+    }
+    ~window_bitmap() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    void fill() {
+        GdiFlush();
+        for (int i = 0; i < DW * DH; ++i) bits[i] = sentinel;
+    }
+};
+
+// The canvas's pattern: distinct colours, and a top byte that must not show.
+uint32_t pattern(int x, int y) { return (uint32_t)((x * 7 + y * 13) & 0xFF) << 24 | (uint32_t)x << 16 | (uint32_t)y << 8 | 0x5A; }
+
+// Where the window's (wx, wy) comes from: the canvas pixel (sx, sy) shown there, or none.
+typedef std::function<bool(int wx, int wy, int& sx, int& sy)> placement;
+
+void expect_window(const char* what, window_bitmap& win, const placement& from) {
+    GdiFlush();
+    int wrong = 0;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            int sx, sy;
+            uint32_t want = from(x, y, sx, sy) && sx >= 0 && sy >= 0 && sx < CW && sy < CH ? pattern(sx, sy) & 0xFFFFFF : sentinel;
+            uint32_t got = win.bits[y * DW + x] & 0xFFFFFF;
+            if (got != want && wrong++ < 3) EXPECT(got == want, "%s: window (%d,%d) is %06x, not %06x", what, x, y, got, want);
+        }
+    EXPECT(wrong == 0, "%s: %d window pixels wrong", what, wrong);
+}
+
+// flip (x, y, w, h): canvas (x + i, y + j) at window (i, j).
+placement flipped(int x, int y, int w, int h) {
+    return [=](int wx, int wy, int& sx, int& sy) {
+        sx = x + wx;
+        sy = y + wy;
+        return wx < w && wy < h;
+    };
+}
+// flip_dirtyrect (x, y, w, h, dx, dy): canvas (x + dx + i, y + dy + j) at window (x + i, y + j).
+placement dirty(int x, int y, int w, int h, int dx, int dy) {
+    return [=](int wx, int wy, int& sx, int& sy) {
+        sx = wx + dx;
+        sy = wy + dy;
+        return wx >= x && wy >= y && (long long)wx < (long long)x + w && (long long)wy < (long long)y + h;
+    };
+}
+placement nowhere() {
+    return [](int, int, int&, int&) { return false; };
+}
+
+void test_canvas() {
+    auto create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
+    auto destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
+    auto create = EXPORT(lib, Java_za_n, create_canvas_f);
+    auto destroy = EXPORT(lib, Java_za_ma, destroy_f);
+    auto resize = EXPORT(lib, Java_za_wa, resize_canvas_f);
+    auto flip = EXPORT(lib, Java_za_H, flip_f);
+    auto flip_dirty = EXPORT(lib, Java_za_CA, flip_dirty_f);
+    auto set_canvas = EXPORT(lib, Java_ja_PA, set_canvas_f);
+    auto write_area = EXPORT(lib, Java_ja_BA, write_area_f);
+
+    HMODULE jawt = GetModuleHandleA("jawt.dll");
+    EXPECT(jawt != nullptr, "vantrel.dll did not load jawt.dll");
+    if (!jawt) return;
+    standin_state& awt = *reinterpret_cast<standin_function>(GetProcAddress(jawt, "standin"))();
+    window_bitmap win;
+    awt.hdc = win.dc;
+
+    jobject component = fakejvm::make_object("java/awt/Canvas");
+    jobject peer = fakejvm::make_object("za");
+    create(env, peer, 0, component, CW, CH);
+    expect_raised("canvas without a toolkit", "java/lang/IllegalStateException");
+
+    jobject tk = fakejvm::make_object("ja");
+    create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none("toolkit");
+    int refs = fakejvm::live_weak_refs();
+    create(env, peer, 0, component, CW, CH);
+    expect_none("canvas create");
+    EXPECT(fakejvm::live_weak_refs() == refs + 1, "the canvas holds one weak reference to its component");
+    canvas* c = reinterpret_cast<canvas*>(fakejvm::nativeid(peer));
+    EXPECT(c && c->width == CW && c->height == CH, "canvas record");
+    if (!c) return;
+    EXPECT(((uintptr_t)c->colour_buffer & 63) == 0 && ((uintptr_t)c->depth_buffer & 63) == 0, "buffers 64-byte aligned");
+    const BITMAPINFOHEADER& bh = c->bmi.bmiHeader;
+    EXPECT(bh.biSize == 40 && bh.biWidth == CW && bh.biHeight == -CH && bh.biPlanes == 1 && bh.biBitCount == 32 &&
+               bh.biCompression == BI_RGB && bh.biSizeImage == 0 && *(const uint32_t*)&c->bmi.bmiColors[0] == 0,
+           "bitmap header");
+
+    set_canvas(env, tk, peer);
+    std::vector<int32_t> pixels;
+    for (int y = 0; y < CH; ++y)
+        for (int x = 0; x < CW; ++x) pixels.push_back((int32_t)pattern(x, y));
+    write_area(env, tk, 0, 0, CW, CH, fakejvm::make_ints(pixels), 0, CW);
+    expect_none("canvas as render target, pattern written");
+
+    struct flip_case {
+        const char* name;
+        bool dirtyrect;
+        int x, y, w, h, dx, dy;
+    };
+    const flip_case cases[] = {
+        {"whole canvas", false, 0, 0, CW, CH, 0, 0},
+        {"inner rectangle at the corner", false, 5, 7, 10, 6, 0, 0},
+        {"width 0", false, 3, 3, 0, 10, 0, 0},
+        {"height 0", false, 3, 3, 10, 0, 0, 0},
+        {"negative width", false, 3, 3, -5, 10, 0, 0},
+        {"rectangle past the bottom right", false, 50, 40, 30, 30, 0, 0},
+        {"rectangle before the top left", false, -3, -2, 10, 10, 0, 0},
+        {"extreme rectangle", false, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0},
+        {"dirty rectangle in place", true, 9, 11, 12, 8, 0, 0},
+        {"dirty rectangle shifted", true, 3, 4, 8, 5, 2, 1},
+        {"dirty rectangle shifted back", true, 20, 30, 16, 10, -7, -9},
+        {"dirty rectangle height 0", true, 20, 30, 16, 0, 1, 1},
+        {"dirty rectangle partly outside", true, 50, 40, 25, 15, 4, 3},
+        {"extreme dirty rectangle", true, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+    };
+    for (const flip_case& k : cases) {
+        win.fill();
+        int locks = awt.locks;
+        if (k.dirtyrect) {
+            flip_dirty(env, peer, k.x, k.y, k.w, k.h, k.dx, k.dy);
+            expect_none(k.name);
+            expect_window(k.name, win, k.w > 0 && k.h > 0 ? dirty(k.x, k.y, k.w, k.h, k.dx, k.dy) : nowhere());
+        } else {
+            flip(env, peer, k.x, k.y, k.w, k.h);
+            expect_none(k.name);
+            expect_window(k.name, win, k.w > 0 && k.h > 0 ? flipped(k.x, k.y, k.w, k.h) : nowhere());
+        }
+        (void)locks;
+    }
+    EXPECT(awt.version == 0x10003, "JAWT asked for version %lx", (unsigned long)awt.version);
+    EXPECT(awt.locks == awt.unlocks && awt.surfaces == awt.surfaces_freed && awt.infos == awt.infos_freed,
+           "drawing surfaces not all released: %d/%d locks, %d/%d surfaces, %d/%d infos", awt.unlocks, awt.locks,
+           awt.surfaces_freed, awt.surfaces, awt.infos_freed, awt.infos);
+
+    // Every failing step shows nothing, raises nothing and undoes what was done.
+    const standin_mode failing[] = {standin_no_awt, standin_no_surface, standin_lock_error, standin_no_info};
+    for (standin_mode m : failing) {
+        awt.mode = m;
+        win.fill();
+        int unlocks = awt.unlocks, locks = awt.locks;
+        flip(env, peer, 0, 0, CW, CH);
+        flip_dirty(env, peer, 0, 0, CW, CH, 0, 0);
+        expect_none("flip with JAWT failing");
+        expect_window("flip with JAWT failing", win, nowhere());
+        if (m == standin_lock_error) EXPECT(awt.unlocks == unlocks && awt.locks == locks + 2, "a failed lock is not unlocked");
+        EXPECT(awt.surfaces == awt.surfaces_freed, "surface freed after failure %d", (int)m);
+    }
+    awt.mode = standin_ok;
+
+    // Resize: new buffers, also at the same size; the toolkit follows its target.
+    u32* before = c->colour_buffer;
+    resize(env, peer, component, CW, CH);
+    expect_none("resize to the same size");
+    EXPECT(c->colour_buffer && c->width == CW && fakejvm::live_weak_refs() == refs + 1, "resized canvas");
+    (void)before;
+    write_area(env, tk, 0, 0, CW, CH, fakejvm::make_ints(pixels), 0, CW);
+    win.fill();
+    flip(env, peer, 0, 0, CW, CH);
+    expect_window("flip after resize", win, flipped(0, 0, CW, CH));
+
+    // Bad input: Java exceptions, and the canvas as it was.
+    struct bad_size {
+        int w, h;
+        const char* cls;
+    };
+    const bad_size sizes[] = {{-1, 10, "java/lang/IllegalArgumentException"},
+                              {10, -1, "java/lang/IllegalArgumentException"},
+                              {32768, 1, "java/lang/IllegalArgumentException"},
+                              {30000, 30000, "java/lang/IllegalArgumentException"}};  // 3.6e9 bytes
+    for (const bad_size& b : sizes) {
+        jobject other = fakejvm::make_object("za");
+        create(env, other, 0, component, b.w, b.h);
+        expect_raised("canvas create of a bad size", b.cls);
+        EXPECT(fakejvm::nativeid(other) == 0, "a canvas of a bad size was bound");
+        resize(env, peer, component, b.w, b.h);
+        expect_raised("resize to a bad size", b.cls);
+    }
+    EXPECT(c->width == CW && c->height == CH && c->colour_buffer, "a refused resize changed the canvas");
+    jobject other = fakejvm::make_object("za");
+    create(env, other, 0, nullptr, 8, 8);
+    expect_raised("canvas create without a component", "java/lang/NullPointerException", "");
+    resize(env, peer, nullptr, 8, 8);
+    expect_raised("resize without a component", "java/lang/NullPointerException", "");
+    flip(env, other, 0, 0, 1, 1);
+    expect_raised("flip of a peer without canvas", "java/lang/NullPointerException", "");
+    flip_dirty(env, other, 0, 0, 1, 1, 0, 0);
+    expect_raised("dirty flip of a peer without canvas", "java/lang/NullPointerException", "");
+    resize(env, other, component, 8, 8);
+    expect_raised("resize of a peer without canvas", "java/lang/NullPointerException", "");
+    create(env, peer, 0, component, 8, 8);
+    expect_raised("second create on a bound peer", "java/lang/IllegalStateException");
+    jobject notCanvas = fakejvm::make_object("ja");
+    flip(env, notCanvas, 0, 0, 1, 1);
+    expect_raised("flip on an object of another class", "java/lang/ClassCastException");
+
+    // x86: the largest canvas that the limits let through, 2^31 - 2^17 bytes per buffer,
+    // which a 32-bit process cannot have twice. The canvas is then empty, never half made.
+    // (A 64-bit process may well have them, and slowly.)
+    if (!thread_checked) {
+        resize(env, peer, component, 32767, 16383);
+        expect_raised("resize beyond a 32-bit process's memory", "java/lang/OutOfMemoryError");
+        EXPECT(c->colour_buffer == nullptr && c->depth_buffer == nullptr && c->width == 0 && c->height == 0,
+               "a failed resize left a canvas of %d x %d", c->width, c->height);
+        win.fill();
+        flip(env, peer, 0, 0, CW, CH);
+        flip_dirty(env, peer, 0, 0, CW, CH, 0, 0);
+        expect_none("flip of a canvas without buffers");
+        expect_window("flip of a canvas without buffers", win, nowhere());
+    }
+
+    // Empty canvases are canvases: nothing to show.
+    resize(env, peer, component, 0, 0);
+    expect_none("resize to 0 x 0");
+    win.fill();
+    flip(env, peer, 0, 0, CW, CH);
+    expect_none("flip of an empty canvas");
+    expect_window("flip of an empty canvas", win, nowhere());
+    resize(env, peer, component, CW, CH);
+
+    // Destroy: from another thread only without the check (x64); twice is harmless.
+    on_other_thread([&](DWORD) {
+        destroy(env, peer, JNI_TRUE);
+        if (thread_checked) {
+            expect_raised("canvas destroy(true) on a second thread", "java/lang/RuntimeException");
+            EXPECT(fakejvm::nativeid(peer) != 0, "a refused destroy removed the canvas");
+        } else {
+            expect_none("canvas destroy(true) on a second thread");
+        }
+    });
+    on_other_thread([&](DWORD) {
+        destroy(env, peer, JNI_FALSE);
+        expect_none("canvas destroy(false) on a second thread");
+    });
+    EXPECT(fakejvm::nativeid(peer) == 0 && fakejvm::live_weak_refs() == refs, "destroyed canvas");
+    destroy(env, peer, JNI_TRUE);
+    expect_none("second destroy");
+    destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none("toolkit destroy");
+    std::printf("canvas: %zu flips checked pixel for pixel\n", sizeof cases / sizeof cases[0]);
+}
+
+// Of threads that make their first calls at once, exactly one becomes the owner.
+int race_for_ownership() {
+    auto pool_nothing = EXPORT(lib, Java_ba_u, void_f);
+    const int n = 8;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    std::vector<DWORD> ids(n);
+    std::vector<fakejvm::Pending> results(n);
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            ids[i] = GetCurrentThreadId();
+            while (!go.load()) {
+            }
+            pool_nothing(env, nullptr);
+            results[i] = raised();
+        });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    int owners = 0;
+    std::string refusal;
+    for (int i = 0; i < n; ++i) {
+        if (!results[i].any) {
+            ++owners;
+            refusal = "native(TH:" + std::to_string((int)ids[i]) + ",";
+        }
+    }
+    EXPECT(owners == 1, "%d of %d racing threads became the owner", owners, n);
+    for (int i = 0; i < n; ++i)
+        if (results[i].any)
+            EXPECT(results[i].message == refusal + std::to_string((int)ids[i]) + ")", "racing thread refused with \"%s\"",
+                   results[i].message.c_str());
+    std::printf("race: %d threads, one owner\n", n);
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s DLL EXPECTED_SYMBOLS DRAWING_REFERENCE\n", argv[0]);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    lib = LoadLibraryA(argv[1]);
+    if (!lib) {
+        std::fprintf(stderr, "LoadLibrary %s failed: %lu\n", argv[1], (unsigned long)GetLastError());
+        return 2;
+    }
+    env = fakejvm::env();
+    if (argc > 4 && std::strcmp(argv[4], "--race") == 0) return race_for_ownership();
+    test_exports(argv[2]);
+    test_thread_check();
+    test_canvas();
+    std::vector<drawn_frame> frames = draw_frames(lib);
+    check_reference(frames, argv[3], false);
+    std::printf("drawing: %zu frames drawn, held to the Linux reference\n", frames.size());
+    std::printf("%s: %d failures\n", thread_checked ? "x64" : "x86", failures);
+    return failures ? 1 : 0;
+}
