@@ -39,7 +39,16 @@ inline void store1(u32* p, __m128i v) { *p = (u32)_mm_cvtsi128_si32(v); }
 
 // Float to integer by truncation toward zero, in 64 bits; NaN and values beyond the range
 // give INT64_MIN (the SSE rule), which every caller treats as out of range.
-inline s64 trunc64(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
+inline s64 trunc64(float f) {
+#if defined(__x86_64__)
+    return _mm_cvttss_si64(_mm_set_ss(f));
+#else
+    // 32-bit x86 has no 64-bit conversion instruction: the same rule by hand. Within the
+    // range the compiler's conversion is exact.
+    if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return INT64_MIN;
+    return (s64)f;
+#endif
+}
 
 // What a draw derives from its colour, once, before the pixel loops.
 struct Colour_s {
