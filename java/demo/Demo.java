@@ -47,13 +47,14 @@ public final class Demo {
         final ia palettedFont = new ia();
 
         Scene() {
-            tk.q(null, 0, 0);
+            tk.q(new Object(), Burst.TEXTURES, 0);
             pool.sa(0, 1 << 20);
             tk.n(pool);
             thread.ha(0, 0, 0, 0);
             ball.RA(0, ballPixels(48), 0, 48, 48, 48, false);
             stripes.RA(0, stripePixels(64, 32), 0, 64, 64, 32, false);
             glyphs.create(pool, alphaFont, monoFont, palettedFont);
+            Burst.upload(tk);
         }
 
         /** One frame; t runs from 0 upwards and moves things about. */
@@ -105,6 +106,8 @@ public final class Demo {
             }
             ball.e(s, k[0], k[1], k[2], k[3], k[4], k[5], 1, 0, 1, 0);
             ball.e(b, 420, 170, 480, 170, 400, 230, 2, 0x80FFFFFF, 1, 0);
+            // A burst of particles in perspective: circles and a soft textured spark.
+            Burst.draw(tk, thread, t);
             // Text in the three font kinds, and the alpha font running upwards.
             glyphs.text(alphaFont::UA, "Anti-aliased text, alpha font", 20, 470, 0xFFFFFFFF);
             glyphs.text(monoFont::UA, "One-bit text, mono font", 20, 446, 0xFFFFE080);
@@ -252,6 +255,56 @@ public final class Demo {
                 bottom -= widths[g];
                 draw.glyph(g, x, bottom, colour, false);
             }
+        }
+    }
+
+    /**
+     * A particle burst: sparks flying out of one point in a perspective view, every other one a
+     * filled circle, the rest the spark texture, fading from yellow-white to red as they age.
+     */
+    static final class Burst {
+        static final int TEXTURES = 1, COUNT = 240, ONE = 4096;
+        static final short SPARK = 0, CIRCLE = -1;
+        final int[] positions = new int[3 * COUNT], colours = new int[COUNT], sizes = new int[COUNT];
+        final short[] textures = new short[COUNT];
+
+        /** The spark: white, its alpha falling off from the centre. */
+        static void upload(ja tk) {
+            int[] t = new int[128 * 128];
+            for (int y = 0; y < 128; y++)
+                for (int x = 0; x < 128; x++) {
+                    double d = Math.hypot(x - 63.5, y - 63.5) / 64;
+                    int a = d >= 1 ? 0 : (int) (255 * (1 - d) * (1 - d));
+                    t[y * 128 + x] = (a << 24) | 0xFFFFFF;
+                }
+            tk.F(SPARK, t, (short) 0, 2, (byte) 0, (byte) 0, 0, false, (byte) 0, (byte) 0, (byte) 0, (byte) 0,
+                 false, false, false, false, false, (byte) 0, false, false, 0);
+        }
+
+        static void draw(ja tk, a thread, int t) {
+            // Camera at the origin looking along +z; depth 0..1 from z = 50 to 1000.
+            float n = 50, f = 1000, aspect = (float) W / H;
+            tk.GA(0f, 1f);
+            tk.AA(new float[] {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+            tk.wa(new float[] {1.6f / aspect, 0, 0, 0, 0, 1.6f, 0, 0, 0, 0, (f + n) / (f - n), 1,
+                               0, 0, -2 * f * n / (f - n), 0});
+            Burst b = new Burst();
+            java.util.Random rnd = new java.util.Random(12);
+            for (int i = 0; i < COUNT; i++) {
+                double u = rnd.nextDouble() * 2 - 1, phi = rnd.nextDouble() * 2 * Math.PI, s = Math.sqrt(1 - u * u);
+                double age = (t * 0.015 + (double) i / COUNT) % 1, reach = 90 * Math.sqrt(age);
+                double x = 95 + s * Math.cos(phi) * reach, y = -60 + u * reach + 40 * age * age,
+                       z = 300 + s * Math.sin(phi) * reach;
+                b.positions[3 * i] = (int) (x * ONE);
+                b.positions[3 * i + 1] = (int) (y * ONE);
+                b.positions[3 * i + 2] = (int) (z * ONE);
+                int alpha = (int) (255 * (1 - age)), green = (int) (240 * (1 - age)), blue = (int) (200 * (1 - age) * (1 - age));
+                b.colours[i] = (alpha << 24) | 0xFF0000 | (green << 8) | blue;
+                boolean circle = i % 2 == 0;
+                b.sizes[i] = (int) ((circle ? 2.5 : 7) * (1.2 - age) * 2 * ONE);
+                b.textures[i] = circle ? CIRCLE : SPARK;
+            }
+            thread.b(thread.nativeid, 0, b.positions, b.colours, b.sizes, b.textures, COUNT);
         }
     }
 

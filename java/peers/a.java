@@ -46,4 +46,25 @@ public class a {
      */
     public native void ra(long ignored, float x1, float y1, float x2, float y2, float x3, float y3,
                           int colour1, int colour2, int colour3);
+
+    // Particles
+    /**
+     * Draws count particles, each projected with the camera and projection, culled against
+     * the viewport and drawn at its projected size over what is there, in array order; ignored
+     * is unread. positions holds x, y, z of particle i at 3i, 3i + 1, 3i + 2 in world units
+     * with 12 fraction bits (the fraction is dropped), colours its 0xAARRGGBB colour, sizes its
+     * radius in the same fixed point, textures its texture id, or -1 for a filled circle. A
+     * circle is alpha-blended by the colour's alpha; a texture (asked for through {@link
+     * ja#SA} when it is not in the cache; a particle whose texture is not supplied is skipped)
+     * is stretched to a square of the projected diameter, modulated by the colour and
+     * alpha-blended. With a depth buffer a circle draws where it is nearer than the stored
+     * depth, a texture where it is nearer or as near; depth is never written, and with only a
+     * depth buffer nothing changes. A count of 0 or less draws nothing. Raises
+     * NullPointerException for a null array when count is positive, ArrayIndexOutOfBoundsException
+     * (with the array's length) when positions is shorter than 3 * count or another array
+     * shorter than count, IllegalStateException without a toolkit, or when a particle names a
+     * texture and the toolkit was created without a texture source; nothing is drawn then.
+     */
+    public native void b(long threadResource, int ignored, int[] positions, int[] colours, int[] sizes,
+                         short[] textures, int count);
 }

@@ -70,8 +70,8 @@ public class ja {
     /** A memory pool is full: destroy objects that are no longer needed. */
     public void h() {}
 
-    /** A new shadow was made: return the peer object it is bound to. */
-    public Object WA() { return null; }
+    /** A new shadow was made: return a fresh shadow peer ({@link aa}) for it to be bound to. */
+    public Object WA() { return new aa(); }
 
     // Life cycle
     /**

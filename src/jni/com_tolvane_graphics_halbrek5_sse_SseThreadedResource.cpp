@@ -4,7 +4,21 @@
 #include "core/objconvert.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/array/copiedjniarray.h"
 #include "util/exception.h"
+
+namespace {
+
+// A Java array that must hold at least needed elements (64 bits: 3 x count can pass 2^31).
+// The first index read beyond a short array is its length.
+template <class JArray>
+void require_elements(JNIEnv* env, JArray a, s64 needed) {
+    if (!a) throw new NullPointerException();
+    const s32 length = env->GetArrayLength(a);
+    if (length < needed) throw new ArrayIndexOutOfBoundsException(length, length);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -52,6 +66,26 @@ JNIEXPORT void JNICALL Java_a_ra(JNIEnv*, jobject, jlong, jfloat x1, jfloat y1, 
     // No guard (nothing here throws), but the library's floating-point mode all the same.
     LibraryFloatMode_c mode;
     toolkit::triangle_2d(x1, y1, x2, y2, x3, y3, (u32)colour1, (u32)colour2, (u32)colour3);
+}
+
+// Particles. The arrays are held copied, not pinned: a missing texture calls into Java
+// ("SA") during the draw.
+JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintArray positions, jintArray colours,
+                                jintArray sizes, jshortArray textures, jint count) {
+    export_guard(env, [&] {
+        threadresource* tr = threadresource::from_address(address);
+        if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        if (count <= 0) return;
+        require_elements(env, positions, 3 * (s64)count);
+        require_elements(env, colours, count);
+        require_elements(env, sizes, count);
+        require_elements(env, textures, count);
+        copied_jintArrayRO::env = env;
+        copied_jshortArrayRO::env = env;
+        copied_jintArrayRO p(positions), c(colours), s(sizes);
+        copied_jshortArrayRO t(textures);
+        tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
+    });
 }
 
 }  // extern "C"

@@ -35,6 +35,23 @@ public:
     static threadresource* from_address(jlong address);
     static bool is_live(const threadresource* p);
 
+    // Particles (src/sprite/particles.cpp). Four parallel arrays of count particles: world
+    // positions x, y, z in 20.12 fixed point at 3i..3i + 2, 0xAARRGGBB colours, radii in the
+    // same fixed point, and texture ids (-1: a filled circle). Projected with the toolkit's
+    // camera and projection, culled against the viewport, drawn as alpha-blended circles or
+    // scaled textures; depth is tested where there is a depth buffer, never written.
+    // ColourWrite and ZTest say which buffers the render target has. Returns the particles
+    // handled: count, or fewer when a texture request changed the target's buffers (the
+    // particle at the result is then the first not drawn).
+    template <bool ColourWrite, bool ZTest>
+    s32 render_particles(const s32* positions, const s32* colours, const s32* sizes, const s16* textures,
+                          s32 count);
+    // The instance for the buffers of the toolkit's render target; none without either. The
+    // arrays hold count particles. IllegalStateException when the thread resource's toolkit
+    // is gone, or a particle names a texture and the toolkit has no texture cache.
+    void render_particles(const s32* positions, const s32* colours, const s32* sizes, const s16* textures,
+                          s32 count);
+
     // Aligned heap: the vertex slots are read and written as aligned 16-byte vectors.
     static void* operator new(size_t size);
     static void operator delete(void* p);

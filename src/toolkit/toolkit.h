@@ -91,7 +91,11 @@ public:
     void line(int x1, int y1, int x2, int y2, u32 colour, u32 type);
     void line(int x1, int y1, int x2, int y2, u32 colour, u32 type, const clippingmask& mask,
               int mx, int my);
-    void circle_fill(int x, int y, int z, int radius, u32 colour, u32 type);
+    void circle_fill(int x, int y, int z, int radius, u32 colour, u32 type) {
+        circle_fill(x, y, (float)z, radius, colour, type);
+    }
+    // The same disc, depth-tested against a depth with a fraction (particles).
+    void circle_fill(int x, int y, float z, int radius, u32 colour, u32 type);
     void circle_outline(int x, int y, int z, int radius, u32 colour, u32 type);
     void cls_masked(u32 colour, const clippingmask& mask, int x, int y);
     // Area access and scrolling ignore the clip rectangle; they keep to the target.

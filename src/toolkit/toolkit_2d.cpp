@@ -424,11 +424,10 @@ void toolkit::line(int x1, int y1, int x2, int y2, u32 colour, u32 type, const c
     });
 }
 
-void toolkit::circle_fill(int cx, int cy, int z, int r, u32 colour, u32 type) {
+void toolkit::circle_fill(int cx, int cy, float zf, int r, u32 colour, u32 type) {
     if (!m_pColourBuffer) return;
     with_blend(colour, type, [&](const auto& op) {
         const Bounds b = clip_bounds(*this);
-        const float zf = (float)z;
         // |INT_MIN| is taken as INT_MAX: every running sum then stays below 2^63.
         const s64 R = r >= 0 ? r : (r == INT32_MIN ? INT32_MAX : -(s64)r);
         const s64 R2 = R * R;

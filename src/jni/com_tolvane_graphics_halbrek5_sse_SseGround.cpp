@@ -1,0 +1,177 @@
+// JNI glue of the ground peer (Java class "i"), and the height queries for native callers.
+#include "jni/com_tolvane_graphics_halbrek5_sse_SseGround.h"
+
+#include <cstring>
+
+#include "core/objconvert.h"
+#include "terrain/ground.h"
+#include "terrain/shadow.h"
+#include "toolkit/toolkit.h"
+#include "util/array/copiedjniarray.h"
+#include "util/array/simplearray.h"
+#include "util/exception.h"
+
+namespace {
+ground& ground_of(JNIEnv* env, jobject self) {
+    ground* g = ground::of_peer(env, self);
+    if (!g) throw new NullPointerException();  // destroyed, or never created
+    return *g;
+}
+
+// Rows 0..rows-1 of a Java int[][], the first cols values of each, laid one after another.
+void flatten(JNIEnv* env, jobjectArray grid, s32 rows, s32 cols, int* out) {
+    if (!grid) throw new NullPointerException();
+    const s32 have = env->GetArrayLength(grid);
+    if (have < rows) throw new ArrayIndexOutOfBoundsException(have, have);
+    for (s32 r = 0; r < rows; ++r) {
+        struct local_ref {
+            JNIEnv* env;
+            jobject ref;
+            ~local_ref() {
+                if (ref) env->DeleteLocalRef(ref);
+            }
+        } row{env, env->GetObjectArrayElement(grid, r)};
+        throw_if_java_exception(env);
+        if (!row.ref) throw new NullPointerException();
+        copied_jintArrayRO values(static_cast<jintArray>(row.ref));
+        const s32 n = values.length();
+        if (n < cols) throw new ArrayIndexOutOfBoundsException(n, n);
+        std::memcpy(out + (s64)r * cols, values.elements, (size_t)cols * sizeof(int));
+    }
+}
+
+tile_array array_of(const copied_jintArrayRO& a) { return {a.elements, a.length()}; }
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_i_G(JNIEnv* env, jobject self, jobject, jobject memorypool, jint width, jint length,
+                                jobjectArray heights, jobjectArray lightheights, jint tilesize, jint ignored,
+                                jint flags) {
+    export_guard(env, [&] {
+        objconvert::require_unbound(env, self, ground::of_peer);
+        memorymanager* pool = objconvert::get_memorypool(env, memorypool);
+        if (!pool) throw new NullPointerException();  // a released or destroyed pool
+        if (width < 1 || length < 1) throw new IllegalArgumentException("ground size must be positive");
+        if (width != length) throw new IllegalArgumentException("ground must be square");
+        const u64 corners = (u64)(width + 1) * (u64)(length + 1);
+        if (corners > (u64)INT32_MAX / sizeof(int)) throw new IllegalArgumentException("ground too large");
+        copied_jintArrayRO::env = env;
+        simplearray<int> flat((u32)corners), flatlight((u32)corners);
+        flatten(env, heights, width + 1, length + 1, flat.data);
+        flatten(env, lightheights, width + 1, length + 1, flatlight.data);
+        ground* g = new ground(pool, width, length, flat.data, flatlight.data, tilesize, (u32)ignored, (u32)flags);
+        try {
+            // The pool may have called Java while the ground was made: the peer may be taken.
+            objconvert::require_unbound(env, self, ground::of_peer);
+            objconvert::set_ground(env, self, g);
+        } catch (...) {
+            delete g;
+            throw;
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_SA(JNIEnv* env, jobject self) {
+    export_guard(env, [&] { ground_of(env, self).finish(); });
+}
+
+JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean) {
+    export_guard(env, [&] {
+        ground* g = ground::of_peer(env, self);
+        if (g && g->busy()) throw new IllegalStateException("the ground is in use");
+        delete g;
+        objconvert::set_ground(env, self, nullptr);
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jintArray vx, jintArray vy, jintArray vz,
+                                 jintArray wd, jintArray colour, jintArray plancolour, jintArray texture,
+                                 jintArray scale, jint tileColour, jint wdEnable, jint, jboolean caster) {
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        copied_jintArrayRO::env = env;
+        copied_jintArrayRO avx(vx), avy(vy), avz(vz), awd(wd), acolour(colour), aplan(plancolour),
+            atexture(texture), ascale(scale);
+        tile_arrays a;
+        a.vx = array_of(avx);
+        a.vy = array_of(avy);
+        a.vz = array_of(avz);
+        a.wd = array_of(awd);
+        a.colour = array_of(acolour);
+        a.plancolour = array_of(aplan);
+        a.texture = array_of(atexture);
+        a.scale = array_of(ascale);
+        g.add_tile_blended(x, z, a, (u32)wdEnable, (u32)tileColour, caster != JNI_FALSE);
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_LA(JNIEnv* env, jobject self, jint x, jint z, jint value) {
+    export_guard(env, [&] { ground_of(env, self).add_soft_shadow(x, z, value); });
+}
+
+JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jobject shadowPeer) {
+    jobject result = nullptr;
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        shadow* reuse = shadowPeer ? shadow::of_peer(env, shadowPeer) : nullptr;
+        shadow* m = g.getshadow(x, z, reuse);
+        if (!m) return;
+        if (m == reuse) {
+            result = shadowPeer;
+            return;
+        }
+        try {
+            jobject peer = toolkit::instance().createshadow();
+            if (!peer) throw new IllegalStateException("\"WA\" gave no shadow peer");
+            // A peer that holds a shadow already would lose it.
+            if (shadow::of_peer(env, peer)) {
+                env->DeleteLocalRef(peer);
+                throw new IllegalStateException("the peer already holds a native object");
+            }
+            try {
+                objconvert::set_shadow(env, peer, m);
+            } catch (...) {
+                env->DeleteLocalRef(peer);
+                throw;
+            }
+            result = peer;
+        } catch (...) {
+            delete m;
+            throw;
+        }
+    });
+    return result;
+}
+
+JNIEXPORT void JNICALL Java_i_UA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
+                                 jboolean flag) {
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        if (!shadowPeer || !g.shadowmap) return;
+        g.addshadow(shadow::of_peer(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_NA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
+                                 jboolean flag) {
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        if (!shadowPeer || !g.shadowmap) return;
+        g.delshadow(shadow::of_peer(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
+    });
+}
+
+}  // extern "C"
+
+JNIEXPORT jint JNICALL SSEGROUND_GETH(JNIEnv* env, jobject peer, jint x, jint z) {
+    jint r = 0;
+    export_guard(env, [&] { r = ground_of(env, peer).geth(x, z); });
+    return r;
+}
+
+JNIEXPORT jint JNICALL SSEGROUND_GETAVH(JNIEnv* env, jobject peer, jint x, jint z) {
+    jint r = 0;
+    export_guard(env, [&] { r = ground_of(env, peer).getavh(x, z); });
+    return r;
+}

@@ -1,0 +1,533 @@
+#include "terrain/ground.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/objconvert.h"
+#include "raster/SSEMath.h"
+#include "terrain/complexground.h"
+#include "terrain/shadow.h"
+#include "terrain/shadow_map.h"
+#include "toolkit/texturecache.h"
+#include "toolkit/toolkit.h"
+#include "util/colourutils.h"
+#include "util/exception.h"
+#include "util/liveregistry.h"
+
+typedef LiveRegistry_c<ground> live_grounds;
+
+sharedarray<Vector4_s> ground::pc;
+sharedarray<unsigned short> ground::wd;
+sharedarray<unsigned int> ground::vertex_rgba;
+sharedarray<unsigned int> ground::vertex_planrgba;
+sharedarray<unsigned short> ground::vertex_tex;
+sharedarray<scale_data> ground::tex_scale;
+
+namespace {
+// Height and lighting arithmetic is 32-bit two's complement: products and sums of Java's
+// values wrap instead of overflowing.
+inline s32 wmul(s32 a, s32 b) { return (s32)((u32)a * (u32)b); }
+inline s32 wadd(s32 a, s32 b) { return (s32)((u32)a + (u32)b); }
+inline s32 wsub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
+
+// Shadow maps are sized for 1 to 252 cells a tile edge: a tile's texture must fit in a
+// 256-byte row after the first four columns.
+constexpr s32 MaxTileCells = 252;
+
+// The work arrays are the builder's alone while a tile is built; a build started from a
+// Java callback inside another would take them over.
+bool building = false;
+}  // namespace
+
+namespace {
+s32 floor_log2(s32 t) {
+    s32 shift = 0;
+    if (t >= 2)
+        while ((t >> (shift + 1)) != 0) ++shift;
+    return shift;
+}
+
+// The tile count of a grid the ground can index: the Java grids arrive row after row with
+// length + 1 values, so only a square grid meets the corners' strides; world coordinates
+// are ints, so the far edge must be one.
+u32 checked_tiles(int w, int l, int tilesize) {
+    if (w < 1 || l < 1) throw new IllegalArgumentException("ground size must be positive");
+    if (w != l) throw new IllegalArgumentException("ground must be square");
+    if ((s64)w * ((s64)1 << floor_log2(tilesize)) > (s64)INT32_MAX) throw new IllegalArgumentException("ground too large");
+    const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
+    if ((u64)w * (u64)l > (u64)INT32_MAX / sizeof(void*) || cornercount > (u64)INT32_MAX / sizeof(Vector4_s))
+        throw new IllegalArgumentException("ground too large");
+    return (u32)(w * l);
+}
+}  // namespace
+
+ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lightheights, int t, unsigned int,
+               unsigned int f)
+    : tiles(checked_tiles(w, l, t)),
+      shadow_tex_next(0),
+      manager(mgr),
+      width(w),
+      length(l),
+      tilesize(1 << floor_log2(t)),
+      tileshift(floor_log2(t)),
+      flags(f),
+      shadowmap(nullptr),
+      m_Busy(0) {
+    const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
+
+    // The shadow map needs the toolkit's shadow shift, and a tile texture that fits a row.
+    if (flags & GF_OMIT_TEXTURES) flags &= ~(u32)GF_SHADOWMAP;
+    s32 shift = 0;
+    if (flags & GF_SHADOWMAP) {
+        if (!toolkit::m_pInstance) throw new IllegalStateException("a shadow map needs the toolkit");
+        shift = toolkit::m_pInstance->m_ShadowShift;
+        s32 cells = shift >= 0 && shift < 31 ? tilesize >> shift : 0;
+        if (cells < 1 || cells > MaxTileCells) flags &= ~(u32)GF_SHADOWMAP;
+    }
+
+    heights = sharedarray<int>(manager, (u32)cornercount);
+    normals = sharedarray<Vector4_s>(manager, (u32)cornercount);
+    softshadow = sharedarray<unsigned char>(manager, (u32)cornercount);
+    freelights.make_head();
+    activelights.make_head();
+
+    try {
+        if (flags & GF_SHADOWMAP) {
+            shadowmap = new shadow_map(manager, this, shift);
+            shadow_tex_dirty = sharedarray<bool>(manager, (u32)(w * l));
+            std::memset(shadow_tex_dirty.elements(), 0, (size_t)w * l);
+        }
+    } catch (...) {
+        delete shadowmap;
+        throw;
+    }
+    // Every allocation is done: the element addresses hold from here on.
+    std::memcpy(heights.elements(), h, (size_t)cornercount * sizeof(int));
+    std::memset(softshadow.elements(), 0, (size_t)cornercount);
+
+    // Normals from the light heights: central differences over two corners, y of -256 per
+    // unit of them. Border corners carry none.
+    Vector4_s* n = normals.elements();
+    auto L = [&](int i, int j) { return lightheights[corner_index(i, j)]; };
+    for (int i = 0; i <= w; ++i)
+        for (int j = 0; j <= l; ++j) {
+            Vector4_s& v = n[corner_index(i, j)];
+            if (i == 0 || j == 0 || i == w || j == l) {
+                v = {0.0f, 0.0f, 0.0f, 1.0f};
+                continue;
+            }
+            s32 dx = wsub(L(i + 1, j), L(i - 1, j));
+            s32 dz = wsub(L(i, j + 1), L(i, j - 1));
+            float s = (float)wmul(dx, dx) + 65536.0f + (float)wmul(dz, dz);
+            float r = 1.0f / std::sqrt(s);
+            v = {(float)dx * r, -256.0f * r, (float)dz * r, 1.0f};
+        }
+    for (int i = 0; i < LightSlots; ++i) freelights.append(&lights[i].node);
+    live_grounds::Add(this);
+}
+
+ground::~ground() {
+    live_grounds::Remove(this);
+    for (s32 i = 0; i < tiles.count; ++i) {
+        delete tiles[i];
+        tiles[i] = nullptr;
+    }
+    delete shadowmap;
+    shadowmap = nullptr;
+}
+
+bool ground::is_live(const ground* g) { return live_grounds::Contains(g); }
+
+ground* ground::of_peer(JNIEnv* env, jobject peer) {
+    ground* g = objconvert::get_ground(env, peer);
+    if (g && !is_live(g)) throw new IllegalArgumentException("not a ground");
+    return g;
+}
+
+void ground::check_tile(int x, int z) const {
+    if (x < 0 || x >= width) throw new ArrayIndexOutOfBoundsException(x, width);
+    if (z < 0 || z >= length) throw new ArrayIndexOutOfBoundsException(z, length);
+}
+
+void ground::check_corner(int x, int z) const {
+    if (x < 0 || x > width) throw new ArrayIndexOutOfBoundsException(x, width + 1);
+    if (z < 0 || z > length) throw new ArrayIndexOutOfBoundsException(z, length + 1);
+}
+
+void ground::check_pool() const {
+    if (!heights.elements()) throw new IllegalStateException("the ground's pool has been released");
+}
+
+int ground::geth(int x, int z) const {
+    if (x < 0 || x > width || z < 0 || z > length || !heights.elements()) return 0;
+    return heights[corner_index(x, z)];
+}
+
+int ground::getavh(int x, int z) const {
+    const s32 S = tileshift, T = tilesize;
+    const s32 tx = x >> S, tz = z >> S;
+    if (tx < 0 || tz < 0 || tx >= width || tz >= length || !heights.elements()) return 0;
+    const int* H = heights.elements();
+    auto h = [&](int i, int j) { return H[corner_index(i, j)]; };
+    const s32 fx = x & (T - 1), fz = z & (T - 1);
+    // Along x first, each interpolation shifted before the next (floor at every shift).
+    const s32 nearh = wadd(wmul(fx, h(tx + 1, tz)), wmul(T - fx, h(tx, tz))) >> S;
+    const s32 farh = wadd(wmul(fx, h(tx + 1, tz + 1)), wmul(T - fx, h(tx, tz + 1))) >> S;
+    return wadd(wmul(farh, fz), wmul(nearh, T - fz)) >> S;
+}
+
+void ground::finish() { softshadow = sharedarray<unsigned char>(); }
+
+bool ground::get_shadow_tex_dirty(int x, int z) const {
+    if (!shadow_tex_dirty.elements()) return false;
+    return shadow_tex_dirty[x * width + z];
+}
+
+void ground::set_shadow_tex_dirty(int x, int z, bool dirty) {
+    if (shadow_tex_dirty.elements()) shadow_tex_dirty[x * width + z] = dirty;
+}
+
+void ground::add_soft_shadow(int x, int z, int value) {
+    check_corner(x, z);
+    if (finished()) throw new IllegalStateException("the ground is finished");
+    check_pool();
+    u8& s = softshadow[corner_index(x, z)];
+    if ((int)s < value) s = (u8)value;
+}
+
+// ---- Colours ---------------------------------------------------------------------------
+
+bool ground::rendertranslucent(int type) const {
+    return (flags & GF_TRANSLUCENT) && (type == 4 || type == 8 || type == 9);
+}
+
+namespace {
+// The metrics of a texture id; null without a texture cache or for id 0xFFFF. An id past
+// the cache's descriptions raises ArrayIndexOutOfBoundsException.
+const texturemetrics* metrics_of(u16 id) {
+    texturecache* cache = toolkit::instance().m_pTextureCache;
+    return cache ? cache->getmetrics(id) : nullptr;
+}
+}  // namespace
+
+bool ground::is_texture_omitted(int texture) const {
+    if (texture == -1) return true;
+    if (!(flags & GF_OMIT_TEXTURES)) return false;
+    const texturemetrics* m = metrics_of((u16)texture);
+    return m && m->omit;
+}
+
+u32 ground::light_getunlitrgb(unsigned int rgb, unsigned int k, unsigned short texture) const {
+    if (texture == 0xFFFF) return rgb;
+    const texturemetrics* m = metrics_of(texture);
+    if (!m) return rgb;
+    u32 c[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+    const u32 b = m->greymix;
+    if (b != 0 && m->type != 4) {
+        const u32 grey = k > 127 ? 255 : 2 * k;
+        for (u32& ch : c) ch = (ch * (256 - b) + grey * b) >> 8;
+    }
+    const u32 r = m->brighten;
+    if (r != 0)
+        for (u32& ch : c) {
+            u32 v = ch * (256 + r);
+            ch = (v > 0xFFFF ? 0xFFFF : v) >> 8;
+        }
+    return c[0] << 16 | c[1] << 8 | c[2];
+}
+
+u32 ground::light_getlitrgb(unsigned int rgb, const Vector4_s& n, unsigned char alpha, float factor) {
+    const toolkit& tk = toolkit::instance();
+    const float d = (tk.m_SunDirection[0] * n.x + tk.m_SunDirection[1] * n.y + tk.m_SunDirection[2] * n.z) / n.w;
+    const float f = d > 0.0f ? tk.m_SunFrontFactor : tk.m_SunBackFactor;
+    const s32 L = SSEMath::truncate_to_int((d * f * factor + tk.m_Ambient) * 256.0f);
+    const u32 ch[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+    u32 out[3];
+    for (int i = 0; i < 3; ++i) {
+        s32 v = wmul((s32)((ch[i] * tk.m_SunColour[i]) >> 8), L) >> 8;
+        out[i] = v > 252 ? 252 : v <= 3 ? 4 : (u32)v;
+    }
+    return (u32)alpha << 24 | out[0] << 16 | out[1] << 8 | out[2];
+}
+
+// ---- Tile builder --------------------------------------------------------------------
+
+u32 ground::add_point(float X, float Z, float lx, int dy, float lz, unsigned short w, unsigned int& count) {
+    Vector4_s* p = pc.elements();
+    const float T = (float)tilesize;
+    s32 slot = -1;
+    if (lx == 0.0f && lz == 0.0f) slot = PC_CORNER_00;
+    else if (lx == T && lz == 0.0f) slot = PC_CORNER_T0;
+    else if (lx == T && lz == T) slot = PC_CORNER_TT;
+    else if (lx == 0.0f && lz == T) slot = PC_CORNER_0T;
+    const float a = X + lx, b = Z + lz;
+    // Out-of-range positions convert to INT_MIN, which lies off the grid (height 0).
+    const s32 ia = SSEMath::truncate_to_int(a), ib = SSEMath::truncate_to_int(b);
+    if (slot >= 0) {
+        // Corners are rewritten by every face that names them: the last one decides.
+        p[slot] = {a, (float)wadd(getavh(ia, ib), dy), b, 1.0f};
+        if (wd.elements()) wd[slot] = w;
+        return (u32)slot;
+    }
+    for (u32 i = PC_FIRST_FREE; i < count; ++i)
+        if (p[i].x == a && p[i].z == b) return i;  // the first face to name a point decides
+    // pc holds a slot for every face corner beside the four corners.
+    VANTREL_CHECK((s32)count < pc.count());
+    p[count] = {a, (float)wadd(getavh(ia, ib), dy), b, 1.0f};
+    if (wd.elements()) wd[count] = w;
+    return count++;
+}
+
+void ground::add_hsl(int index, short texture, unsigned short hsl, unsigned short planhsl, int lx, int lz,
+                     unsigned short, const Vector4_s& norm00, const Vector4_s& norm01, const Vector4_s& norm11,
+                     const Vector4_s& norm10, unsigned char s00, unsigned char s01, unsigned char s11,
+                     unsigned char s10, unsigned int, unsigned int) {
+    const s32 T = tilesize, S = tileshift;
+    const bool left = lx == 0, right = lx == T, top = lz == 0, bottom = lz == T;
+    s32 s;
+    Vector4_s normal;
+    if (left && top) s = s00, normal = norm00;
+    else if (left && bottom) s = s01, normal = norm01;
+    else if (right && bottom) s = s11, normal = norm11;
+    else if (right && top) s = s10, normal = norm10;
+    else {
+        const s32 nearS = s00 + (wmul(s10 - s00, lx) >> S);
+        const s32 farS = s01 + (wmul(s11 - s01, lx) >> S);
+        s = (u8)wadd(nearS, wmul(farS - nearS, lz) >> S);
+        const float fx = (float)lx / (float)T, fz = (float)lz / (float)T;
+        const float n0x = norm00.x + (norm10.x - norm00.x) * fx, n1x = norm01.x + (norm11.x - norm01.x) * fx;
+        const float n0y = norm00.y + (norm10.y - norm00.y) * fx, n1y = norm01.y + (norm11.y - norm01.y) * fx;
+        const float n0z = norm00.z + (norm10.z - norm00.z) * fx, n1z = norm01.z + (norm11.z - norm01.z) * fx;
+        normal = {n0x + (n1x - n0x) * fz, n0y + (n1y - n0y) * fz, n0z + (n1z - n0z) * fz, 1.0f};
+    }
+    // Soft shadows darken through k; strengths past 74 leave no light rather than wrapping
+    // to the brightest lightness.
+    const s32 k = s > 74 ? 0 : 74 - s;
+    auto lightness = [k](u32 c) {
+        s32 L = ((s32)(c & 0x7F) * k) >> 7;
+        return (u32)(L < 2 ? 2 : L > 126 ? 126 : L);
+    };
+    if (vertex_rgba.elements()) {
+        const u32 rgb = colourutils::hsl_2_rgb((hsl & 0xFF80) | lightness(hsl));
+        vertex_rgba[index] = light_getunlitrgb(rgb, (u32)k, (u16)texture);
+    }
+    if (vertex_planrgba.elements()) {
+        const u32 rgb = colourutils::hsl_2_rgb((planhsl & 0xFF80) | lightness(planhsl));
+        vertex_planrgba[index] = light_getlitrgb(rgb, normal, 255, 1.0f);
+    }
+}
+
+void ground::add_uv(int, int lx0, int lx1, int lx2, int lz0, int lz1, int lz2, uv_data& out) const {
+    const float k = 127.0f / (float)tilesize;
+    out = {(float)lx2 * k, (float)lx1 * k, (float)lx0 * k, (float)lz2 * k, (float)lz1 * k, (float)lz0 * k};
+}
+
+void ground::add_scale(int x, int z, int index, int, int, int s) {
+    const float scale = s == 0 ? 1.0f : (float)tilesize / (float)s;
+    tex_scale[index] = {scale, (float)(x << 7) * scale, (float)(z << 7) * scale};
+}
+
+namespace {
+// Resets the builder's work arrays on every way out of a build, so that no block stays
+// held between builds.
+struct work_arrays_c {
+    work_arrays_c() {
+        if (building) throw new IllegalStateException("a tile is being built");
+        building = true;
+    }
+    ~work_arrays_c() {
+        ground::pc = sharedarray<Vector4_s>();
+        ground::wd = sharedarray<unsigned short>();
+        ground::vertex_rgba = sharedarray<unsigned int>();
+        ground::vertex_planrgba = sharedarray<unsigned int>();
+        ground::vertex_tex = sharedarray<unsigned short>();
+        ground::tex_scale = sharedarray<scale_data>();
+        building = false;
+    }
+};
+}  // namespace
+
+void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, u32 tileColour, bool caster) {
+    check_tile(x, z);
+    if (!a.vx.data || a.vx.count == 0) return;
+    check_pool();
+    if (finished()) throw new IllegalStateException("the ground is finished");
+    if (!a.vz.data || !a.colour.data || !a.texture.data) throw new NullPointerException();
+    const s32 n = a.vx.count;
+    if (n % 3 != 0) throw new IllegalArgumentException("face corners must come in threes");
+    if (n / 3 > TILE_MAX_FACES) throw new IllegalArgumentException("more than 85 faces in a tile");
+    // Every present array holds an entry for each face corner.
+    for (const tile_array* arr : {&a.vy, &a.vz, &a.wd, &a.colour, &a.plancolour, &a.texture, &a.scale})
+        if (arr->data && arr->count < n) throw new ArrayIndexOutOfBoundsException(arr->count, arr->count);
+    const int *vx = a.vx.data, *vy = a.vy.data, *vz = a.vz.data, *wds = a.wd.data;
+    const int *colour = a.colour.data, *plancolour = a.plancolour.data, *texture = a.texture.data;
+    const int* scale = a.scale.data;
+    toolkit::instance();  // colours and textures are the toolkit's
+    // A Java callback of the pool may come back here while this ground is in use.
+    if (busy()) throw new IllegalStateException("the ground is in use");
+    use_c inuse(*this);
+    work_arrays_c work;
+
+    const s32 W1 = width + 1;
+    const Vector4_s n00 = normals[x * W1 + z], n01 = normals[x * W1 + z + 1];
+    const Vector4_s n11 = normals[(x + 1) * W1 + z + 1], n10 = normals[(x + 1) * W1 + z];
+    const u8 s00 = softshadow[x * W1 + z], s01 = softshadow[x * W1 + z + 1];
+    const u8 s11 = softshadow[(x + 1) * W1 + z + 1], s10 = softshadow[(x + 1) * W1 + z];
+
+    bool useWd = false;
+    if (wdEnable && wds)
+        for (s32 i = 0; i < n && !useWd; ++i) useWd = wds[i] > 0;
+
+    u8 counts[FACE_KINDS] = {0, 0, 0, 0, 0, 0};
+    pc = sharedarray<Vector4_s>(manager, (u32)n + 4);
+    if (useWd) wd = sharedarray<unsigned short>(manager, (u32)n + 4);
+
+    const float X = (float)(x << tileshift), Z = (float)(z << tileshift), T = (float)tilesize;
+    pc[PC_CORNER_00] = {X, 0.0f, Z, 1.0f};
+    pc[PC_CORNER_T0] = {X + T, 0.0f, Z, 1.0f};
+    pc[PC_CORNER_TT] = {X + T, 0.0f, Z + T, 1.0f};
+    pc[PC_CORNER_0T] = {X, 0.0f, Z + T, 1.0f};
+    u32 vertices = PC_FIRST_FREE;
+
+    u8 index[255];
+    u8 kind[TILE_MAX_FACES];
+    bool translucent = false;
+    const s32 faces = n / 3;
+    for (s32 f = 0; f < faces; ++f) {
+        const s32 i = 3 * f;
+        for (s32 j = i; j < i + 3; ++j) {
+            u32 v = add_point(X, Z, (float)vx[j], vy ? vy[j] : 0, (float)vz[j],
+                              useWd ? (u16)wds[j] : (u16)0, vertices);
+            if (vertices > (u32)TILE_MAX_VERTICES)
+                throw new IllegalArgumentException("more than 256 vertices in a tile");
+            index[j] = (u8)v;
+        }
+        const int* c = colour + i;
+        const int* t = texture + i;
+        u8 k;
+        if (c[0] == -1 && c[1] == -1 && c[2] == -1) k = FACE_MAP_ONLY;
+        else if (is_texture_omitted(t[0]) || is_texture_omitted(t[1]) || is_texture_omitted(t[2])) k = FACE_GOURAUD;
+        else {
+            if (!translucent) {
+                const texturemetrics* m = metrics_of((u16)t[0]);
+                translucent = rendertranslucent(m ? m->type : 0);
+            }
+            const bool sameTex = t[0] == t[1] && t[1] == t[2];
+            const int* s = scale ? scale + i : nullptr;
+            if (!s || (s[0] == tilesize && s[1] == tilesize && s[2] == tilesize))
+                k = sameTex ? FACE_TEXTURE : FACE_TEXTURE_PER_CORNER;
+            else
+                k = sameTex && s[0] == s[1] && s[1] == s[2] ? FACE_TEXTURE_SCALE : FACE_TEXTURE_SCALE_PER_CORNER;
+        }
+        kind[f] = k;
+        ++counts[k];
+    }
+    pc.handle.resize(vertices * (u32)sizeof(Vector4_s));
+    if (useWd) wd.handle.resize(vertices * (u32)sizeof(unsigned short));
+    if (plancolour) vertex_planrgba = sharedarray<unsigned int>(manager, (u32)a.plancolour.count);
+
+    const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3], c4 = counts[4];
+    u8 tileflags = caster ? TF_CASTER : 0;
+    if (c0 + c1 + c2 + c3 + c4 == 0) {
+        tileflags |= TF_HIDDEN;
+    } else {
+        vertex_rgba = sharedarray<unsigned int>(manager, (u32)a.colour.count);
+        vertex_tex = sharedarray<unsigned short>(manager, (u32)(3 * (c0 + c1) + c2 + c3));
+        tex_scale = sharedarray<scale_data>(manager, (u32)(3 * c0 + c2));
+    }
+    if (translucent) tileflags |= TF_TRANSLUCENT;
+
+    // Grouped layout: kind k's faces start after those of the kinds below it.
+    s32 next[FACE_KINDS];
+    next[0] = 0;
+    for (s32 k = 1; k < FACE_KINDS; ++k) next[k] = next[k - 1] + counts[k - 1];
+    s32 tex0 = 0, tex1 = 3 * c0, tex2 = 3 * (c0 + c1), tex3 = 3 * (c0 + c1) + c2;
+    s32 scale0 = 0, scale2 = 3 * c0;
+    corners facecorners[255];
+    uv_data uvs[255];
+    for (s32 f = 0; f < faces; ++f) {
+        const s32 i = 3 * f;
+        const s32 F = next[kind[f]]++;
+        const int* t = texture + i;
+        const bool omitted = is_texture_omitted(t[0]) || is_texture_omitted(t[1]) || is_texture_omitted(t[2]);
+        for (s32 k = 0; k < 3; ++k) {
+            const int c = colour[i + k];
+            const int p = plancolour ? plancolour[i + k] : -1;
+            add_hsl(3 * F + k, (short)(omitted ? -1 : t[k]), c == -1 ? 0 : (u16)c, p == -1 ? 0 : (u16)p,
+                    vx[i + k], vz[i + k], 0, n00, n01, n11, n10, s00, s01, s11, s10, 0, 0);
+        }
+        if (kind[f] <= FACE_TEXTURE)
+            add_uv(F, vx[i], vx[i + 1], vx[i + 2], vz[i], vz[i + 1], vz[i + 2], uvs[F]);
+        facecorners[F] = {{index[i], index[i + 1], index[i + 2]}};
+        switch (kind[f]) {
+            case FACE_TEXTURE_SCALE_PER_CORNER:
+                for (s32 k = 0; k < 3; ++k) {
+                    vertex_tex[tex0++] = (u16)t[k];
+                    add_scale(x, z, scale0++, 0, 0, scale[i + k]);
+                }
+                break;
+            case FACE_TEXTURE_PER_CORNER:
+                for (s32 k = 0; k < 3; ++k) vertex_tex[tex1++] = (u16)t[k];
+                break;
+            case FACE_TEXTURE_SCALE:
+                vertex_tex[tex2++] = (u16)t[0];
+                add_scale(x, z, scale2++, 0, 0, scale[i]);
+                break;
+            case FACE_TEXTURE:
+                vertex_tex[tex3++] = (u16)t[0];
+                break;
+            case FACE_GOURAUD:
+            case FACE_MAP_ONLY:
+                break;
+            default:
+                VANTREL_CHECK_AT(false, "ground", 446);
+        }
+    }
+
+    complexground* made = new complexground(manager, pc, wd, vertex_rgba, vertex_planrgba, vertex_tex, tex_scale,
+                                            facecorners, uvs, counts, tileflags, tileColour);
+    // A tile built again replaces the old one, which would otherwise be lost.
+    genericground*& slot = tiles[x * width + z];
+    delete slot;
+    slot = made;
+}
+
+// ---- Shadows -------------------------------------------------------------------------
+
+shadow* ground::getshadow(int x, int z, shadow* reuse) {
+    check_tile(x, z);
+    genericground* t = tile(x, z);
+    if (!t) return nullptr;
+    check_pool();
+    use_c inuse(*this);
+    return t->getshadow(*this, x, z, reuse);
+}
+
+template <bool Add>
+void ground::placeshadow(shadow* s, int x, int y, int z) {
+    if (!s || !shadowmap) return;
+    const toolkit& tk = toolkit::instance();
+    const s32 sh = tk.m_ShadowShift;
+    // The caster's position moved along the sun by its height, in cells.
+    const s32 cx = wsub(x, wmul(y, tk.m_ShadowSkewX) >> 8) >> sh;
+    const s32 cz = wsub(z, wmul(y, tk.m_ShadowSkewZ) >> 8) >> sh;
+    if (Add) shadowmap->addshadow(*s, cx, cz);
+    else shadowmap->delshadow(*s, cx, cz);
+}
+
+void ground::addshadow(shadow* s, int x, int y, int z, int, bool) { placeshadow<true>(s, x, y, z); }
+void ground::delshadow(shadow* s, int x, int y, int z, int, bool) { placeshadow<false>(s, x, y, z); }
+
+void ground::allocate_shadow_tex(sharedarray<unsigned char>& tex, int& column) {
+    const s32 n = shadowmap->tilecells;
+    if (!shadow_tex_pool.handle.block) {
+        shadow_tex_next = 4;
+        shadow_tex_pool = sharedarray<unsigned char>(manager, (u32)(n * 256 + 1));
+        std::memset(shadow_tex_pool.elements(), 0, (size_t)n * 256);
+    }
+    tex = shadow_tex_pool;
+    column = shadow_tex_next;
+    shadow_tex_next += n;
+    // The block cannot take another tile: the tiles keep it alive, the next asks anew.
+    if (shadow_tex_next > 256 - n) shadow_tex_pool = sharedarray<unsigned char>();
+}

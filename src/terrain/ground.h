@@ -1,0 +1,149 @@
+#pragma once
+// The terrain of one scene: a square grid of width x length tiles over corner heights,
+// normals and soft shadows, the tiles built one by one, 255 point-light slots and, when
+// asked for, a shadow map. Corner (i, j) is element i * (width + 1) + j of a per-corner
+// array, tile (x, z) element x * width + z of a per-tile array.
+#include <jni.h>
+
+#include "core/Matrix.h"
+#include "terrain/genericground.h"
+#include "util/array/sharedarray.h"
+#include "util/array/simplearray.h"
+#include "util/list/linkable.h"
+#include "util/types.h"
+
+class memorymanager;
+class shadow;
+class shadow_map;
+
+// Ground flags.
+enum {
+    GF_TRANSLUCENT = 0x08,     // faces of texture type 4, 8 or 9 are translucent
+    GF_SHADOWMAP = 0x10,       // keep a shadow map and per-tile dirty flags
+    GF_OMIT_TEXTURES = 0x20,   // textures marked omitted count as absent; no shadow map
+};
+
+struct pointlight {
+    linkable node;  // in freelights or activelights (must stay first)
+    s32 key;
+    u16 intensity;  // 0..256
+    u32 colour;
+};
+
+// One of a tile's Java int arrays: null data is an absent array.
+struct tile_array {
+    const int* data = nullptr;
+    s32 count = 0;
+};
+
+// The eight Java arrays of one tile. Face f uses entries 3f, 3f+1, 3f+2 of each.
+struct tile_arrays {
+    tile_array vx, vy, vz, wd, colour, plancolour, texture, scale;
+};
+
+class ground {
+public:
+    static const s32 LightSlots = 255;
+
+    // heights and lightheights: (width + 1) * (length + 1) ints laid as the corners; both
+    // are read, neither kept. IllegalArgumentException for a grid that is not square, not
+    // positive, or wider than world coordinates reach; IllegalStateException for a shadow
+    // map without a toolkit.
+    ground(memorymanager* manager, int width, int length, const int* heights, const int* lightheights,
+           int tilesize, unsigned int, unsigned int flags);
+    ~ground();
+
+    // Corner height; 0 outside the grid.
+    int geth(int x, int z) const;
+    // Height at world (x, z), bilinear over the tile that holds it; 0 outside the grid.
+    int getavh(int x, int z) const;
+    // Releases the soft shadows: no tile may be built and no soft shadow added afterwards.
+    void finish();
+    bool finished() const { return !softshadow.handle.block; }
+    bool get_shadow_tex_dirty(int x, int z) const;
+    void set_shadow_tex_dirty(int x, int z, bool dirty);
+
+    // Tile builder. Validates the arrays against count, the faces and vertices against a
+    // tile's limits and the position against the grid before it changes anything.
+    void add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, u32 tileColour, bool caster);
+    u32 add_point(float X, float Z, float lx, int dy, float lz, unsigned short wd, unsigned int& count);
+    void add_hsl(int index, short texture, unsigned short hsl, unsigned short planhsl, int lx, int lz,
+                 unsigned short wd, const Vector4_s& norm00, const Vector4_s& norm01, const Vector4_s& norm11,
+                 const Vector4_s& norm10, unsigned char s00, unsigned char s01, unsigned char s11,
+                 unsigned char s10, unsigned int, unsigned int);
+    void add_uv(int F, int lx0, int lx1, int lx2, int lz0, int lz1, int lz2, uv_data& out) const;
+    void add_scale(int x, int z, int index, int, int, int s);
+    u32 light_getunlitrgb(unsigned int rgb, unsigned int k, unsigned short texture) const;
+    static u32 light_getlitrgb(unsigned int rgb, const Vector4_s& normal, unsigned char alpha, float factor);
+    bool rendertranslucent(int type) const;
+    bool is_texture_omitted(int texture) const;
+    // Keeps the strongest soft shadow of a corner (the low byte of value).
+    void add_soft_shadow(int x, int z, int value);
+
+    // Shadow masks and the shadow map.
+    shadow* getshadow(int x, int z, shadow* reuse);
+    void addshadow(shadow* s, int x, int y, int z, int, bool);
+    void delshadow(shadow* s, int x, int y, int z, int, bool);
+    // A column range of the ground's current shadow-texture block for one tile.
+    void allocate_shadow_tex(sharedarray<unsigned char>& tex, int& column);
+
+    // ArrayIndexOutOfBoundsException unless (x, z) names a tile, or a corner.
+    void check_tile(int x, int z) const;
+    void check_corner(int x, int z) const;
+    // IllegalStateException once the ground's pool has been released or destroyed: the
+    // ground's arrays are then empty and its pool may be gone.
+    void check_pool() const;
+    genericground* tile(int x, int z) const { return tiles[x * width + z]; }
+
+    // The ground bound to a ground peer: null when it holds none, IllegalArgumentException
+    // when "nativeid" names no live ground.
+    static ground* of_peer(JNIEnv* env, jobject peer);
+    static bool is_live(const ground* g);
+
+    // True while an operation that may call into Java (through its pool) runs on it: the
+    // ground must not be destroyed then.
+    bool busy() const { return m_Busy > 0; }
+
+    simplearray<genericground*> tiles;
+    sharedarray<unsigned char> shadow_tex_pool;
+    s32 shadow_tex_next;
+    memorymanager* manager;
+    s32 width;
+    s32 length;
+    s32 tilesize;
+    s32 tileshift;
+    u32 flags;
+    sharedarray<int> heights;
+    sharedarray<Vector4_s> normals;
+    sharedarray<unsigned char> softshadow;
+    pointlight lights[LightSlots];
+    linkable freelights;
+    linkable activelights;
+    shadow_map* shadowmap;
+    sharedarray<bool> shadow_tex_dirty;
+
+    // The builder's work arrays, shared by every ground and empty between builds.
+    static sharedarray<Vector4_s> pc;
+    static sharedarray<unsigned short> wd;
+    static sharedarray<unsigned int> vertex_rgba;
+    static sharedarray<unsigned int> vertex_planrgba;
+    static sharedarray<unsigned short> vertex_tex;
+    static sharedarray<scale_data> tex_scale;
+
+    // Held by an operation that may reach Java through the pool.
+    class use_c {
+    public:
+        explicit use_c(ground& g) : m_Ground(g) { ++g.m_Busy; }
+        ~use_c() { --m_Ground.m_Busy; }
+
+    private:
+        ground& m_Ground;
+    };
+
+private:
+    ground(const ground&) = delete;
+    ground& operator=(const ground&) = delete;
+    s32 corner_index(int i, int j) const { return i * (width + 1) + j; }
+    template <bool Add> void placeshadow(shadow* s, int x, int y, int z);
+    s32 m_Busy;
+};

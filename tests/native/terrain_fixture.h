@@ -1,0 +1,105 @@
+#pragma once
+// Grounds built straight from C++ over a toolkit of the recording JNI environment, in a pool
+// whose compactions are counted.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "terrain/complexground.h"
+#include "terrain/ground.h"
+#include "terrain/shadow.h"
+#include "terrain/shadow_map.h"
+#include "toolkit_fixture.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace terrain_test {
+
+class CountingPool final : public memorymanager {
+public:
+    explicit CountingPool(u32 size) : memorymanager(size) {}
+    u8* defragment() override {
+        ++compactions;
+        return memorymanager::defragment();
+    }
+    int compactions = 0;
+};
+
+// The native exception a call raises, as its class, checked and deleted.
+template <class E, class F>
+void ExpectThrows(F f, int index = -1) {
+    try {
+        f();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (Exception* e) {
+        E* typed = dynamic_cast<E*>(e);
+        EXPECT_NE(typed, nullptr) << "wrong class: " << (e->message() ? e->message() : "");
+        if constexpr (std::is_same_v<E, ArrayIndexOutOfBoundsException>) {
+            if (typed && index >= 0) {
+                EXPECT_EQ(typed->index(), index);
+            }
+        }
+        delete e;
+    }
+}
+
+// Faces as the builder takes them: three corners each, every field per corner.
+struct Faces {
+    std::vector<int> vx, vy, vz, wd, colour, plancolour, texture, scale;
+    bool withVy = false, withWd = false, withPlan = false, withScale = false;
+
+    // A face of corners (x, z) with one colour and texture for all three.
+    Faces& face(int x0, int z0, int x1, int z1, int x2, int z2, int c = 0x1234, int tex = -1) {
+        return face3({x0, x1, x2}, {z0, z1, z2}, {c, c, c}, {tex, tex, tex});
+    }
+    Faces& face3(std::array<int, 3> x, std::array<int, 3> z, std::array<int, 3> c, std::array<int, 3> t,
+                 std::array<int, 3> dy = {0, 0, 0}, std::array<int, 3> s = {0, 0, 0}) {
+        for (int k = 0; k < 3; ++k) {
+            vx.push_back(x[k]);
+            vz.push_back(z[k]);
+            colour.push_back(c[k]);
+            texture.push_back(t[k]);
+            vy.push_back(dy[k]);
+            scale.push_back(s[k]);
+            wd.push_back(0);
+            plancolour.push_back(c[k]);
+        }
+        return *this;
+    }
+    tile_arrays arrays() const {
+        tile_arrays a;
+        a.vx = {vx.data(), (s32)vx.size()};
+        a.vz = {vz.data(), (s32)vz.size()};
+        a.colour = {colour.data(), (s32)colour.size()};
+        a.texture = {texture.data(), (s32)texture.size()};
+        if (withVy) a.vy = {vy.data(), (s32)vy.size()};
+        if (withWd) a.wd = {wd.data(), (s32)wd.size()};
+        if (withPlan) a.plancolour = {plancolour.data(), (s32)plancolour.size()};
+        if (withScale) a.scale = {scale.data(), (s32)scale.size()};
+        return a;
+    }
+};
+
+class TerrainTest : public ToolkitFixture {
+protected:
+    // A square ground of n x n tiles with the given corner heights (row after row), flat
+    // light heights unless given.
+    ground* make(int n, int tilesize, const std::vector<int>& h = {}, u32 flags = 0,
+                 const std::vector<int>& light = {}) {
+        const size_t corners = (size_t)(n + 1) * (n + 1);
+        std::vector<int> hh = h.empty() ? std::vector<int>(corners, 0) : h;
+        std::vector<int> ll = light.empty() ? std::vector<int>(corners, 0) : light;
+        grounds.emplace_back(new ground(&pool, n, n, hh.data(), ll.data(), tilesize, 0, flags));
+        return grounds.back().get();
+    }
+    void TearDown() override {
+        grounds.clear();
+        ToolkitFixture::TearDown();
+    }
+    complexground* tile(ground* g, int x, int z) { return static_cast<complexground*>(g->tile(x, z)); }
+
+    CountingPool pool{1 << 20};
+    std::vector<std::unique_ptr<ground>> grounds;
+};
+
+}  // namespace terrain_test
