@@ -201,13 +201,14 @@ struct alignas(16) HorizontalLine_s {
     __m128i FogPair;          // fog term, like the colour
     __m128 TexCoord;          // (u/z, v/z) of the first pixel, twice
     __m128 TexCoordStep;      // (du, dv), twice
+    __m128 WeightPair;        // three textures: weights I, J of the left edge, then of the right
     // Constant over a half triangle.
     __m128i FlatColour;       // broadcast 0xAARRGGBB
     __m128i SourceWeight;     // constant alpha: a (Gouraud) or a * 256 (textured) per lane
     __m128i DestWeight;       // 256 - a per lane
     __m128i ShadowShift;      // shift count zero-extended to 64 bits
-    __m128 TexScale, TexOffset;
-    const u32* pTexels;
+    __m128 TexScale[3], TexOffset[3];  // one texture uses element 0
+    const u32* pTexels[3];
     const u8* pShadowMap;
 };
 
@@ -217,6 +218,7 @@ struct alignas(16) HLineIterationData_s {
     __m128i Colour01, Colour23;    // 8.8 colour of pixels 0, 1 and 2, 3
     __m128i Fog01, Fog23;
     __m128 TexCoord01, TexCoord23; // (u/z, v/z) of pixels 0, 1 and 2, 3
+    __m128i Weights;               // three textures: I of pixels 0-3, then J of pixels 0-3
     u32 MaskBits;                  // lanes written, one bit per lane
     __m128i Shade01, Shade23;      // textured colour on the byte scale (up to 509), unblended
 };
@@ -280,18 +282,18 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
     __m128 t01 = p01, t23 = p23;
     if constexpr (TexTransform) {
         if constexpr (ShadowMap) {
-            t01 = _mm_mul_ps(t01, line.TexScale);
-            t23 = _mm_mul_ps(t23, line.TexScale);
+            t01 = _mm_mul_ps(t01, line.TexScale[0]);
+            t23 = _mm_mul_ps(t23, line.TexScale[0]);
         }
-        t01 = _mm_add_ps(t01, line.TexOffset);
-        t23 = _mm_add_ps(t23, line.TexOffset);
+        t01 = _mm_add_ps(t01, line.TexOffset[0]);
+        t23 = _mm_add_ps(t23, line.TexOffset[0]);
     }
     // Texel indices in the low half, map indices in the high half: one pack for both.
     const __m128i texWords = RepeatTexelWords(t01, t23);
     __m128i mapWords = texWords;
     if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
     const __m128i indices = _mm_packus_epi16(texWords, mapWords);
-    const __m128i texels = GatherTexels(line.pTexels, SSEMath::low64(indices));
+    const __m128i texels = GatherTexels(line.pTexels[0], SSEMath::low64(indices));
     __m128i c01 = it.Colour01, c23 = it.Colour23;
     if constexpr (ShadowMap) {
         __m128i s01, s23;
@@ -310,16 +312,28 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
     it.Shade23 = s23;
 }
 
-// The four pixels that a quad writes, blended with the colour buffer where the blend says.
+// The colours of one quad of a three-texture span, like HLineIterationBody's; with the
+// three-texture section below.
+template <bool TexTransform, bool FogEnabled, bool ShadowMap>
+VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationData_s& it);
+
+// The four pixels that a quad writes (colour), blended with the colour buffer where the
+// blend says, and the lanes to write: mask, the lanes that passed the depth test and lie in
+// the span, narrowed where the shading rejects a pixel after its texel fetch.
 template <VANTREL_RASTER_PARAMS>
-VANTREL_INLINE __m128i ShadeQuad(const HorizontalLine_s& line, HLineIterationData_s& it, const u32* pc) {
+VANTREL_INLINE __m128 ShadeQuad(const HorizontalLine_s& line, HLineIterationData_s& it, const u32* pc, __m128 mask,
+                                __m128i& colour) {
     if constexpr (S == ShadeMode_Flat) {
-        return line.FlatColour;
+        colour = line.FlatColour;
     } else {
         __m128i s01, s23;
         if constexpr (S == ShadeMode_Gouraud) {
             s01 = it.Colour01;
             s23 = it.Colour23;
+        } else if constexpr (S == ShadeMode_TriTexture) {
+            TriTextureBody<TexTransform, FogEnabled, ShadowMap>(line, it);
+            s01 = it.Shade01;
+            s23 = it.Shade23;
         } else {
             HLineIterationBody<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap>(line, it);
             s01 = it.Shade01;
@@ -330,7 +344,7 @@ VANTREL_INLINE __m128i ShadeQuad(const HorizontalLine_s& line, HLineIterationDat
                 s01 = _mm_srli_epi16(s01, 8);
                 s23 = _mm_srli_epi16(s23, 8);
             }
-            return _mm_packus_epi16(s01, s23);
+            colour = _mm_packus_epi16(s01, s23);
         } else {
             static_assert(Blend == BlendMode_ConstantAlpha, "texel-alpha blending is not built here");
             // p = s * weight >> 16, q = (d << 8) * (256 - a) >> 16; the sum fits 16 bits.
@@ -340,9 +354,10 @@ VANTREL_INLINE __m128i ShadeQuad(const HorizontalLine_s& line, HLineIterationDat
                                               _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dst), line.DestWeight));
             const __m128i r23 = _mm_add_epi16(_mm_mulhi_epu16(s23, line.SourceWeight),
                                               _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dst), line.DestWeight));
-            return _mm_packus_epi16(r01, r23);
+            colour = _mm_packus_epi16(r01, r23);
         }
     }
+    return mask;
 }
 
 // Writes one quad: Masked merges the lanes of mask into what the buffers hold, otherwise the
@@ -366,23 +381,37 @@ VANTREL_INLINE void PlotQuadMasked(u32* pc, float* pd, __m128i colour, __m128 ma
 // Which running values an instance carries.
 template <VANTREL_RASTER_PARAMS>
 struct SpanTraits {
-    static constexpr bool Textured = S == ShadeMode_Textured;
-    static constexpr bool Colours = ColourWrite && (S == ShadeMode_Gouraud || Textured);
-    static constexpr bool FogTerm = FogEnabled && Textured;
+    // Texture coordinates run over the span (perspective needs the depth); one texture, or
+    // three blended by running weights.
+    static constexpr bool TexCoords = S == ShadeMode_Textured || S == ShadeMode_TriTexture;
+    static constexpr bool SingleTexture = S == ShadeMode_Textured;
+    static constexpr bool TriTexture = S == ShadeMode_TriTexture;
+    // The shading may drop lanes of a quad after its texel fetch; the quad is then stored
+    // through the narrowed mask, colour and depth alike.
+    static constexpr bool NarrowsMask = ColourKey || Blend == BlendMode_TexelAlpha;
+    static constexpr bool Colours = ColourWrite && (S == ShadeMode_Gouraud || TexCoords);
+    static constexpr bool FogTerm = FogEnabled && TexCoords;
     static constexpr bool DepthWrite = ZWrite && ZTest;
     static constexpr bool Writes = ColourWrite || DepthWrite;
-    static constexpr bool Depth = Writes && (ZTest || Textured);
+    static constexpr bool Depth = Writes && (ZTest || TexCoords);
     // The 16-bit lanes are exact integers modulo 2^16, so a span that tests depth sets them
     // up at its first drawn quad and jumps over the rejected quads before it with one
     // multiply. Depths and texture coordinates are floats: they advance quad by quad.
-    static constexpr bool Lanes16 = Colours || FogTerm;
+    static constexpr bool Weights = TriTexture;  // 16-bit weights of textures 0 and 1
+    static constexpr bool Lanes16 = Colours || FogTerm || Weights;
     static constexpr bool Lazy = ZTest && Lanes16;
+    // Quads of a span share two call sites of the shading (head and tail; the quads between)
+    // where the shading is large, so that it is inlined twice rather than three or four
+    // times. A single texture's body is small enough that a call site per kind of quad runs
+    // faster (some 4% fewer instructions per textured pixel).
+    static constexpr bool SharedQuadSites = TriTexture;
 };
 
 // Per-quad increments, formed once per span.
 struct alignas(16) QuadSteps_s {
     __m128 Z;
     __m128i Colour, Fog;
+    __m128i Weights;
     __m128 TexCoord;
 };
 
@@ -402,6 +431,20 @@ VANTREL_INLINE void SpanLanes(__m128i pair, __m128 inv, __m128 skip, bool clippe
     } else {
         first = _mm_unpacklo_epi64(pair, pair);
     }
+}
+
+// Weights I and J of a span's first pixel and their per-pixel steps, I in words 0-3 and J in
+// words 4-7: first = trunc(left + skip x d) clamped to 0..65535, step = trunc(d) saturated
+// to s16, with d = (right - left) x inv. The edge weights are floats, so unlike the colour
+// lanes the first pixel is always computed.
+VANTREL_INLINE void SpanWeights(__m128 pair, __m128 inv, __m128 skip, __m128i& first, __m128i& step) {
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(pair, pair), pair), inv);  // dI, dJ in lanes 0, 1
+    const __m128i f = SSEMath::truncate_to_int(_mm_add_ps(pair, _mm_mul_ps(skip, d)));
+    const __m128i di = SSEMath::truncate_to_int(d);
+    // Words I, J, x, x, I, J, x, x: word 0 spread low, word 5 high.
+    const __m128i f16 = SSEMath::saturate_s32_to_u16(f, f), d16 = SSEMath::saturate_s32_to_s16(di, di);
+    first = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f16, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 1, 1, 1));
+    step = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d16, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 1, 1, 1));
 }
 
 // Lanes (c, c + d) and (c + 2d, c + 3d) of a 16-bit quantity whose first lane is c.
@@ -427,6 +470,14 @@ VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIt
         QuadLanes(_mm_sub_epi16(first, _mm_mullo_epi16(step, backs)), step, it.Fog01, it.Fog23);
         q.Fog = _mm_slli_epi16(step, 2);
     }
+    if constexpr (T::Weights) {
+        __m128i c, d;
+        SpanWeights(line.WeightPair, line.Inv, line.Skip, c, d);
+        // Lanes k and 4 + k: pixel k of the quad.
+        const __m128i k = _mm_sub_epi16(_mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3), backs);
+        it.Weights = _mm_add_epi16(c, _mm_mullo_epi16(d, k));
+        q.Weights = _mm_slli_epi16(d, 2);
+    }
 }
 
 // The 16-bit lanes n quads on: the product keeps its low 16 bits, as n wrapping additions do.
@@ -444,13 +495,16 @@ VANTREL_INLINE void SkipLanes16(HLineIterationData_s& it, const QuadSteps_s& q, 
         it.Fog01 = _mm_add_epi16(it.Fog01, d);
         it.Fog23 = _mm_add_epi16(it.Fog23, d);
     }
+    if constexpr (T::Weights) {
+        it.Weights = _mm_add_epi16(it.Weights, _mm_mullo_epi16(q.Weights, k));
+    }
 }
 
 template <VANTREL_RASTER_PARAMS>
 VANTREL_INLINE void AdvanceFloats(HLineIterationData_s& it, const QuadSteps_s& q) {
     using T = SpanTraits<VANTREL_RASTER_ARGS>;
     if constexpr (T::Depth) it.Z = _mm_add_ps(it.Z, q.Z);
-    if constexpr (T::Textured) {
+    if constexpr (T::TexCoords) {
         it.TexCoord01 = _mm_add_ps(it.TexCoord01, q.TexCoord);
         it.TexCoord23 = _mm_add_ps(it.TexCoord23, q.TexCoord);
     }
@@ -467,12 +521,111 @@ VANTREL_INLINE void AdvanceLanes16(HLineIterationData_s& it, const QuadSteps_s& 
         it.Fog01 = _mm_add_epi16(it.Fog01, q.Fog);
         it.Fog23 = _mm_add_epi16(it.Fog23, q.Fog);
     }
+    if constexpr (T::Weights) {
+        it.Weights = _mm_add_epi16(it.Weights, q.Weights);
+    }
+}
+
+// ---- Three textures --------------------------------------------------------------------------
+
+// Texel indices of texture k under its own transform: trunc(base x scale + offset).
+VANTREL_INLINE __m128i TransformedTexelWords(const HorizontalLine_s& line, int k, __m128 p01, __m128 p23) {
+    return RepeatTexelWords(_mm_add_ps(_mm_mul_ps(p01, line.TexScale[k]), line.TexOffset[k]),
+                            _mm_add_ps(_mm_mul_ps(p23, line.TexScale[k]), line.TexOffset[k]));
+}
+
+// The colours of one quad of a three-texture span: perspective, texel indices (one set, or
+// one per texture under the transform), the shadow map at the untransformed coordinates,
+// then the order fixed for every channel: the weighted texel sum, times the colour (scaled
+// by the map byte first), plus the fog term.
+template <bool TexTransform, bool FogEnabled, bool ShadowMap>
+VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationData_s& it) {
+    const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
+    const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
+    __m128i mapWords = _mm_setzero_si128();
+    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    // Byte pairs (column, row) of four pixels: index column + 256 x row in each 16-bit word.
+    u64 w0, w1, w2, wm;
+    if constexpr (TexTransform) {
+        const __m128i i01 =
+            _mm_packus_epi16(TransformedTexelWords(line, 0, p01, p23), TransformedTexelWords(line, 1, p01, p23));
+        const __m128i i2m = _mm_packus_epi16(TransformedTexelWords(line, 2, p01, p23), mapWords);
+        w0 = SSEMath::low64(i01);
+        w1 = SSEMath::low64(_mm_unpackhi_epi64(i01, i01));
+        w2 = SSEMath::low64(i2m);
+        wm = SSEMath::low64(_mm_unpackhi_epi64(i2m, i2m));
+    } else {
+        const __m128i indices = _mm_packus_epi16(RepeatTexelWords(p01, p23), mapWords);
+        w0 = w1 = w2 = SSEMath::low64(indices);
+        wm = SSEMath::low64(_mm_unpackhi_epi64(indices, indices));
+    }
+    const __m128i t0 = GatherTexels(line.pTexels[0], w0);
+    const __m128i t1 = GatherTexels(line.pTexels[1], w1);
+    const __m128i t2 = GatherTexels(line.pTexels[2], w2);
+    // K = 0xFFFF - I - J modulo 2^16, unclamped: where I + J passes 0xFFFF texture 2 adds a
+    // large share on top.
+    // Each pixel's weights spread over its four channel words.
+    const __m128i wi = _mm_unpacklo_epi16(it.Weights, it.Weights), wj = _mm_unpackhi_epi16(it.Weights, it.Weights);
+    const __m128i i01 = _mm_unpacklo_epi32(wi, wi), i23 = _mm_unpackhi_epi32(wi, wi);
+    const __m128i j01 = _mm_unpacklo_epi32(wj, wj), j23 = _mm_unpackhi_epi32(wj, wj);
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i k01 = _mm_xor_si128(_mm_add_epi16(i01, j01), ones);
+    const __m128i k23 = _mm_xor_si128(_mm_add_epi16(i23, j23), ones);
+    const __m128i zero = _mm_setzero_si128();
+    // Each term is the high half of texel byte x weight; the sum is at most 762.
+    __m128i s01 = _mm_add_epi16(
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t0, zero), i01),
+                      _mm_mulhi_epu16(_mm_unpacklo_epi8(t1, zero), j01)),
+        _mm_mulhi_epu16(_mm_unpacklo_epi8(t2, zero), k01));
+    __m128i s23 = _mm_add_epi16(
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(t0, zero), i23),
+                      _mm_mulhi_epu16(_mm_unpackhi_epi8(t1, zero), j23)),
+        _mm_mulhi_epu16(_mm_unpackhi_epi8(t2, zero), k23));
+    __m128i c01 = it.Colour01, c23 = it.Colour23;
+    if constexpr (ShadowMap) {
+        __m128i m01, m23;
+        GatherShadow(line.pShadowMap, wm, it.MaskBits, m01, m23);
+        c01 = _mm_mulhi_epu16(c01, m01);
+        c23 = _mm_mulhi_epu16(c23, m23);
+    }
+    s01 = _mm_mulhi_epu16(s01, c01);
+    s23 = _mm_mulhi_epu16(s23, c23);
+    if constexpr (FogEnabled) {
+        s01 = _mm_adds_epu16(s01, _mm_srli_epi16(it.Fog01, 8));
+        s23 = _mm_adds_epu16(s23, _mm_srli_epi16(it.Fog23, 8));
+    }
+    it.Shade01 = s01;
+    it.Shade23 = s23;
+}
+
+// Shades and writes one quad; the caller steps the lanes. mask (movemask bits) selects the
+// lanes that lie in the span and pass the depth test; the shading may narrow it, and the
+// colour store, the depth write and the choice of storing the quad whole all follow the
+// narrowed mask. whole: every lane passed, so the quad is stored whole unless the shading
+// dropped a lane.
+template <VANTREL_RASTER_PARAMS>
+VANTREL_INLINE void RenderQuad(const HorizontalLine_s& line, HLineIterationData_s& it, u32* pc, float* pd,
+                               __m128 mask, int bits, bool whole) {
+    using T = SpanTraits<VANTREL_RASTER_ARGS>;
+    it.MaskBits = (u32)bits;
+    __m128i colour = _mm_setzero_si128();
+    if constexpr (ColourWrite) mask = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, pc, mask, colour);
+    if constexpr (T::NarrowsMask) whole = whole && _mm_movemask_ps(mask) == 15;
+    if (whole)
+        PlotQuadMasked<T::DepthWrite, ColourWrite, false>(pc, pd, colour, mask, it.Z);
+    else
+        PlotQuadMasked<T::DepthWrite, ColourWrite, true>(pc, pd, colour, mask, it.Z);
 }
 
 // Fills one span in aligned quads: a head quad up to the first 16-byte boundary, whole
 // quads, a tail quad. Every lane value is taken from the first pixel; the head quad's lanes
 // are extrapolated back from it. A quad that fails the depth test in every lane costs its
 // test and the advance of the float lanes only.
+//
+// Where the shading is large (T::SharedQuadSites) it is inlined at two call sites: one for
+// the head and the tail quad, one for the quads between them, whole or partly hidden.
+// Elsewhere each kind of quad (head, whole, partly hidden, tail) keeps a call site of its
+// own, with its position and whether it is stored whole known at compile time.
 template <VANTREL_RASTER_PARAMS>
 VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
     using T = SpanTraits<VANTREL_RASTER_ARGS>;
@@ -493,7 +646,7 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             {-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
         alignas(16) static const s32 TailMasks[4][4] = {
             {-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-        __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
+        const __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
         // All lanes set when the span starts on a boundary: the first pixel's values are then
         // the first quad's as they are, otherwise they are extrapolated back (chosen by mask,
         // not by a branch on the alignment).
@@ -507,7 +660,7 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             it.Z = _mm_add_ps(z, _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
             q.Z = _mm_set1_ps(4.0f * line.DZ);
         }
-        if constexpr (T::Textured) {
+        if constexpr (T::TexCoords) {
             const __m128 behind = _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep);
             const __m128 uv = SSEMath::select(aligned, line.TexCoord, _mm_sub_ps(line.TexCoord, behind));
             it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
@@ -532,17 +685,11 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
                 if (o != current) SkipLanes16<VANTREL_RASTER_ARGS>(it, q, (s32)((o - current) >> 2));
             }
         };
-        // Shades and writes the quad at o whose lanes `bits` selects, and steps every lane.
-        const auto draw = [&](ptrdiff_t o, int bits, __m128 mask, bool edge) __attribute__((always_inline)) {
-            it.MaskBits = (u32)bits;
-            __m128i colour = _mm_setzero_si128();
-            u32* const c = ColourWrite ? pc + o : nullptr;
-            float* const d = ZTest ? pd + o : nullptr;
-            if constexpr (ColourWrite) colour = ShadeQuad<VANTREL_RASTER_ARGS>(line, it, c);
-            if (!edge && bits == 15)
-                PlotQuadMasked<T::DepthWrite, ColourWrite, false>(c, d, colour, mask, it.Z);
-            else
-                PlotQuadMasked<T::DepthWrite, ColourWrite, true>(c, d, colour, mask, it.Z);
+        const auto quad = [&](ptrdiff_t o, __m128 mask, int bits, bool whole) __attribute__((always_inline)) {
+            RenderQuad<VANTREL_RASTER_ARGS>(line, it, ColourWrite ? pc + o : nullptr, ZTest ? pd + o : nullptr, mask,
+                                            bits, whole);
+        };
+        const auto advance = [&]() __attribute__((always_inline)) {
             AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
             AdvanceLanes16<VANTREL_RASTER_ARGS>(it, q);
         };
@@ -550,21 +697,6 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const auto depthTest = [&](ptrdiff_t o, __m128& mask) __attribute__((always_inline)) {
             mask = _mm_cmple_ps(it.Z, _mm_load_ps(pd + o));
             return _mm_movemask_ps(mask);
-        };
-        const auto edgeQuad = [&](ptrdiff_t o, __m128 edgeMask) __attribute__((always_inline)) {
-            __m128 mask = edgeMask;
-            if constexpr (ZTest) {
-                depthTest(o, mask);
-                mask = _mm_and_ps(mask, edgeMask);
-            }
-            const int bits = _mm_movemask_ps(mask);
-            if (ZTest && bits == 0) {
-                AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
-            } else {
-                catchUp(o);
-                draw(o, bits, mask, true);
-                current = o + 4;
-            }
         };
 
         // The first quad always takes the head mask (all lanes when the span starts on a
@@ -574,45 +706,90 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
-        if (last == 0) headMask = _mm_and_ps(headMask, tailMask);
-        edgeQuad(0, headMask);
-        if (last == 0) return;
-        ptrdiff_t o = 4;
-        const ptrdiff_t wholeEnd = last;
-        if constexpr (ZTest) {
-            // Runs of rejected quads, which step the depths alone, and runs of drawn quads,
-            // which keep every lane current by addition.
-            while (o < wholeEnd) {
-                __m128 mask;
-                int bits = depthTest(o, mask);
-                if (bits == 0) {
-                    AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
-                    o += 4;
-                    continue;
-                }
+        const __m128 firstMask = last == 0 ? _mm_and_ps(headMask, tailMask) : headMask;
+
+        // One pass per end of the span: the quad at o under edgeMask, and after the head the
+        // quads up to the tail. False once the span is done; nothing is stepped after the tail.
+        const auto pass = [&](ptrdiff_t o, __m128 edgeMask) __attribute__((always_inline)) {
+            __m128 mask = edgeMask;
+            if constexpr (ZTest) {
+                depthTest(o, mask);
+                mask = _mm_and_ps(mask, edgeMask);
+            }
+            const int bits = _mm_movemask_ps(mask);
+            const bool drawn = !ZTest || bits != 0;
+            if (drawn) {
                 catchUp(o);
-                // A run of drawn quads: those that pass in every lane loop on their own.
-                for (;;) {
-                    while (bits == 15) {
-                        draw(o, 15, mask, false);
+                quad(o, mask, bits, false);
+            }
+            if (o == last) return false;
+            if (drawn) {
+                advance();
+                current = o + 4;
+            } else {
+                AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
+            }
+            o += 4;
+            if constexpr (ZTest) {
+                // Runs of rejected quads, which step the float lanes alone, and runs of drawn
+                // quads, which keep every lane current by addition.
+                while (o < last) {
+                    int bits = depthTest(o, mask);
+                    if (bits == 0) {
+                        AdvanceFloats<VANTREL_RASTER_ARGS>(it, q);
                         o += 4;
-                        if (o == wholeEnd) goto run_end;
-                        bits = depthTest(o, mask);
+                        continue;
                     }
-                    if (bits == 0) break;
-                    draw(o, bits, mask, true);
-                    o += 4;
-                    if (o == wholeEnd) break;
-                    bits = depthTest(o, mask);
+                    catchUp(o);
+                    if constexpr (T::SharedQuadSites) {
+                        for (;;) {
+                            quad(o, mask, bits, bits == 15);
+                            advance();
+                            o += 4;
+                            if (o == last) break;
+                            bits = depthTest(o, mask);
+                            if (bits == 0) break;
+                        }
+                    } else {
+                        // Quads that pass in every lane loop on their own.
+                        for (;;) {
+                            while (bits == 15) {
+                                quad(o, mask, 15, true);
+                                advance();
+                                o += 4;
+                                if (o == last) goto run_end;
+                                bits = depthTest(o, mask);
+                            }
+                            if (bits == 0) break;
+                            quad(o, mask, bits, false);
+                            advance();
+                            o += 4;
+                            if (o == last) break;
+                            bits = depthTest(o, mask);
+                        }
+                    run_end:;
+                    }
+                    current = o;
                 }
-            run_end:
-                current = o;
+            } else {
+                const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+                for (; o < last; o += 4) {
+                    quad(o, all, 15, true);
+                    advance();
+                }
+            }
+            return true;
+        };
+        if constexpr (T::SharedQuadSites) {
+            ptrdiff_t o = 0;
+            __m128 edgeMask = firstMask;
+            while (pass(o, edgeMask)) {
+                o = last;
+                edgeMask = tailMask;
             }
         } else {
-            const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-            for (; o < wholeEnd; o += 4) draw(o, 15, all, false);
+            if (pass(0, firstMask)) pass(last, tailMask);
         }
-        edgeQuad(last, tailMask);
     }
 }
 
@@ -696,15 +873,26 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         if constexpr (S == ShadeMode_Flat && ColourWrite) line.FlatColour = _mm_set1_epi32((int)h.FlatColour);
         if constexpr (Blend == BlendMode_ConstantAlpha) {
             const u32 a = h.Alpha;
-            line.SourceWeight = _mm_set1_epi32((int)(T::Textured ? a << 8 : a));
+            line.SourceWeight = _mm_set1_epi32((int)(T::TexCoords ? a << 8 : a));
             line.DestWeight = _mm_set1_epi32((int)(0x01000100u - a));
         }
-        if constexpr (T::Textured) {
-            line.pTexels = h.pTexels[0];
+        if constexpr (T::SingleTexture) {
+            line.pTexels[0] = h.pTexels[0];
             if constexpr (TexTransform) {
-                line.TexOffset = h.TexOffset[0];
-                if constexpr (ShadowMap) line.TexScale = h.TexScale[0];
+                line.TexOffset[0] = h.TexOffset[0];
+                if constexpr (ShadowMap) line.TexScale[0] = h.TexScale[0];
             }
+        }
+        if constexpr (T::TriTexture) {
+            for (int k = 0; k < 3; ++k) {
+                line.pTexels[k] = h.pTexels[k];
+                if constexpr (TexTransform) {
+                    line.TexScale[k] = h.TexScale[k];
+                    line.TexOffset[k] = h.TexOffset[k];
+                }
+            }
+        }
+        if constexpr (T::TexCoords) {
             if constexpr (ShadowMap) {
                 line.pShadowMap = h.pShadowMap;
                 line.ShadowShift = _mm_cvtsi32_si128(_mm_cvtsi128_si32(h.ShadowMapShift));
@@ -715,6 +903,7 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         const __m128 edgeSteps = h.EdgeSteps;
         __m128i colours = h.Colours, fog = h.FogAdd;
         __m128 tex = h.TexCoordEdges;
+        __m128 weights = h.WeightEdges;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
 
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
@@ -749,8 +938,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                     line.Clipped = clipped;
                     line.ColourPair = colours;
                     line.FogPair = fog;
+                    if constexpr (T::Weights) line.WeightPair = weights;
                 }
-                if constexpr (T::Textured) {
+                if constexpr (T::TexCoords) {
                     __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
                     d = _mm_movelh_ps(d, d);
                     line.TexCoordStep = d;
@@ -761,13 +951,15 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             edges = _mm_add_ps(edges, edgeSteps);
             if constexpr (T::Colours) colours = _mm_add_epi16(colours, h.ColourSteps);
             if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, h.FogAddSteps);
-            if constexpr (T::Textured) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
+            if constexpr (T::TexCoords) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
+            if constexpr (T::Weights) weights = _mm_add_ps(weights, h.WeightEdgeSteps);
         }
         h.Row += rows;
         h.Edges = edges;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
-        if constexpr (T::Textured) h.TexCoordEdges = tex;
+        if constexpr (T::TexCoords) h.TexCoordEdges = tex;
+        if constexpr (T::Weights) h.WeightEdges = weights;
     }
 }
 
@@ -780,14 +972,16 @@ void RenderTriangle(const Triangle_s& t) {
     using Half = RenderHalfTriangle_c<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite,
                                       ColourWrite, ZTest>;
     using T = SpanTraits<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite, ColourWrite, ZTest>;
-    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_Textured, "shade mode not built here");
+    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_TriTexture, "shade mode not built here");
+    static_assert(!T::TriTexture || (U == TexAddress_Repeat && Blend == BlendMode_Opaque && ZWrite),
+                  "three textures are drawn opaque with repeat addressing, writing depth where they test it");
     static_assert(U == V && U != TexAddress_Clamp && !ColourKey && Blend != BlendMode_TexelAlpha,
                   "clamped addressing, colour key and texel alpha are not built here");
-    static_assert(T::Textured || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
+    static_assert(T::TexCoords || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
                   "texture features need a textured shade mode");
-    static_assert(S == ShadeMode_Gouraud || T::Textured || (Fog == FogMode_None && Blend == BlendMode_Opaque),
+    static_assert(S == ShadeMode_Gouraud || T::TexCoords || (Fog == FogMode_None && Blend == BlendMode_Opaque),
                   "flat and byte-mask triangles take no fog and no blend");
-    static_assert(!T::Textured || ColourWrite, "textured triangles write colour");
+    static_assert(!T::TexCoords || ColourWrite, "textured triangles write colour");
 
     // 1. Sort by ascending y; of equal y the higher index comes first. NaN compares false.
     const float y0 = t.Position[0].y, y1 = t.Position[1].y, y2 = t.Position[2].y;
@@ -839,7 +1033,7 @@ void RenderTriangle(const Triangle_s& t) {
 
     // 7. Colours and features.
     [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
-    [[maybe_unused]] PairEdges_s texEdges;
+    [[maybe_unused]] PairEdges_s texEdges, weightEdges;
     if constexpr (T::Colours || T::FogTerm) {
         __m128 c[3], f[3];
         for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
@@ -865,17 +1059,20 @@ void RenderTriangle(const Triangle_s& t) {
     }
     if constexpr (S == ShadeMode_Flat && ColourWrite) h.FlatColour = t.FlatColour;
     if constexpr (Blend == BlendMode_ConstantAlpha) h.Alpha = t.Alpha;
-    if constexpr (T::Textured) {
+    if constexpr (T::SingleTexture) {
         h.pTexels[0] = t.pTexels[0];
         if constexpr (TexTransform) {
             h.TexOffset[0] = _mm_load_ps(&t.TexOffset[0].x);
             if constexpr (ShadowMap) h.TexScale[0] = _mm_load_ps(&t.TexScale[0].x);
         }
+    }
+    if constexpr (T::TexCoords) {
         if constexpr (ShadowMap) {
             h.pShadowMap = t.pShadowMap;
             h.ShadowMapShift = t.ShadowMapShift;
         }
-        // (u, v) x reciprocal estimate of z per vertex; without a shadow map the scale comes first.
+        // (u, v) x reciprocal estimate of z per vertex. One texture without a shadow map takes
+        // its scale here; three textures are transformed per pixel.
         const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
         alignas(16) float rz[4];
         _mm_store_ps(rz, r);
@@ -883,7 +1080,7 @@ void RenderTriangle(const Triangle_s& t) {
         for (int i = 0; i < 3; ++i) {
             const __m128 tc = _mm_load_ps(&t.TexCoord[i].x);
             uv[i] = _mm_movelh_ps(tc, tc);
-            if constexpr (TexTransform && !ShadowMap) {
+            if constexpr (T::SingleTexture && TexTransform && !ShadowMap) {
                 const __m128 scale = _mm_load_ps(&t.TexScale[0].x);
                 uv[i] = _mm_mul_ps(uv[i], _mm_movelh_ps(scale, scale));
             }
@@ -891,6 +1088,21 @@ void RenderTriangle(const Triangle_s& t) {
         }
         texEdges = PairEdges(uv[it], uv[im], uv[ib], kU, kL, kW);
         StartPair(texEdges, longLeft, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    }
+    if constexpr (T::TriTexture) {
+        for (int k = 0; k < 3; ++k) {
+            h.pTexels[k] = t.pTexels[k];
+            if constexpr (TexTransform) {
+                h.TexScale[k] = _mm_load_ps(&t.TexScale[k].x);
+                h.TexOffset[k] = _mm_load_ps(&t.TexOffset[k].x);
+            }
+        }
+        // Weights (I, J, I, J) of textures 0 and 1 by vertex index: texture k has its full
+        // weight at vertex k, whatever the order of the vertices on the screen.
+        alignas(16) static const float IJ[3][4] = {
+            {65535.0f, 0.0f, 65535.0f, 0.0f}, {0.0f, 65535.0f, 0.0f, 65535.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+        weightEdges = PairEdges(_mm_load_ps(IJ[it]), _mm_load_ps(IJ[im]), _mm_load_ps(IJ[ib]), kU, kL, kW);
+        StartPair(weightEdges, longLeft, skipF, h.WeightEdges, h.WeightEdgeSteps);
     }
 
     // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
@@ -916,7 +1128,8 @@ void RenderTriangle(const Triangle_s& t) {
     RestartPair(xz, lowerLongLeft, mF, h.Edges, h.EdgeSteps);
     if constexpr (T::Colours) RestartLanes(colourEdges, lowerLongLeft, m, h.Colours, h.ColourSteps);
     if constexpr (T::FogTerm) RestartLanes(fogEdges, lowerLongLeft, m, h.FogAdd, h.FogAddSteps);
-    if constexpr (T::Textured) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    if constexpr (T::TexCoords) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    if constexpr (T::TriTexture) RestartPair(weightEdges, lowerLongLeft, mF, h.WeightEdges, h.WeightEdgeSteps);
 
     // 11.
     Half::RenderHalfTriangle(h);
