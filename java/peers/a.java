@@ -67,4 +67,19 @@ public class a {
      */
     public native void b(long threadResource, int ignored, int[] positions, int[] colours, int[] sizes,
                          short[] textures, int count);
+
+    // Terrain
+    /**
+     * Draws tiles x0..x1 - 1 by z0..z1 - 1 of the ground at native address ground (an {@link
+     * i}'s "nativeid") seen from above into the colour buffer, without depth: tile (x, z) as a
+     * square of step / 256 whole pixels (step in 8.8 fixed point) at screen (sx + (x - x0) * d,
+     * sy + (z1 - z0) * step / 256 - (z - z0) * d), tile z upwards, in the map colours of its
+     * faces or their textures' average colours. rows[x - x0][z - z0] selects tile (x, z); tiles
+     * outside the grid are skipped. Raises NullPointerException for a null rows or row, or a
+     * ground address of 0, ArrayIndexOutOfBoundsException (with the length) for rows or a row
+     * too short, IllegalArgumentException for an address of no live ground, IllegalStateException
+     * without a toolkit or once the ground's pool has been released.
+     */
+    public native void i(long threadResource, long ground, int sx, int sy, int step, int x0, int z0, int x1,
+                         int z1, boolean[][] rows);
 }

@@ -8,6 +8,7 @@
 #include "terrain/shadow.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
+#include "util/array/pinnedjniarray.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 
@@ -159,6 +160,29 @@ JNIEXPORT void JNICALL Java_i_NA(JNIEnv* env, jobject self, jobject shadowPeer, 
         ground& g = ground_of(env, self);
         if (!shadowPeer || !g.shadowmap) return;
         g.delshadow(shadow::of_peer(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_A(JNIEnv* env, jobject self, jint key, jint x, jint y, jint z, jint radius,
+                                jint colour, jintArray mask) {
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        copied_jintArrayRO::env = env;
+        copied_jintArrayRO m(mask);
+        g.add_pointlight(key, x, y, z, radius, (u32)colour, m.elements, m.length());
+    });
+}
+
+JNIEXPORT void JNICALL Java_i_d(JNIEnv* env, jobject self, jint key) {
+    export_guard(env, [&] { ground_of(env, self).del_pointlight(key); });
+}
+
+JNIEXPORT void JNICALL Java_i_t(JNIEnv* env, jobject self, jfloatArray intensities) {
+    export_guard(env, [&] {
+        ground& g = ground_of(env, self);
+        pinned_jfloatArrayRO::env = env;
+        pinned_jfloatArrayRO values(intensities);
+        g.update_pointlights(values.elements, values.length);
     });
 }
 

@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "core/objconvert.h"
+#include "terrain/ground.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
@@ -86,6 +87,16 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
         tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
+    });
+}
+
+// The map view of a rectangle of tiles.
+JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint sx, jint sy,
+                                jint step, jint x0, jint z0, jint x1, jint z1, jobjectArray rows) {
+    export_guard(env, [&] {
+        threadresource* tr = threadresource::from_address(address);
+        if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        ground::from_address(groundAddress)->renderplan(env, *tr, sx, sy, step, x0, z0, x1, z1, rows);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "raster/Rasterizer.h"
 #include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
@@ -60,4 +61,39 @@ void complexground::generateshadow(ground& g, int x, int z, shadow* s) {
         // Faces wound the other way, or without area, cast nothing.
         if ((s64)(bx - ax) * (cz - az) - (s64)(bz - az) * (cx - ax) > 0) s->rastertriangle(az, bz, cz, ax, bx, cx);
     }
+}
+
+void complexground::fillfacegridmask(memorymanager& manager, ground& g, int tx, int tz, bool diagonal) {
+    const s32 N = drawnfaces();
+    facegridmask = sharedarray<unsigned char>(&manager, (u32)N);
+    const float X = (float)(tx * g.tilesize), Z = (float)(tz * g.tilesize);
+    const Vector4_s* p = pc.elements();
+    u8* out = facegridmask.elements();
+    for (s32 i = 0; i < N; ++i) {
+        bool a = true, b = true;
+        for (int k = 0; k < 3; ++k) {
+            const Vector4_s& v = p[faces[i].v[k]];
+            const float x = v.x - X, z = v.z - Z;
+            if (diagonal) {
+                a = a && x + z <= 128.001f;
+                b = b && x + z >= 127.99f;
+            } else {
+                a = a && z >= x;
+                b = b && x >= z;
+            }
+        }
+        out[i] = diagonal ? (a ? 3 : b ? 5 : 1) : (a ? 4 : b ? 2 : 1);
+    }
+}
+
+void complexground::renderplan(threadresource& tr, ground& g, int x, int z, float X, float Y, float d) {
+    if (!Rasterizer_n::m_pColourBuffer) return;
+    // Each face is coloured from its own texture id: kinds 0 and 1 hold three ids a face,
+    // kinds 2 and 3 one, kinds 4 and 5 none.
+    s32 f = 0, tex = 0;
+    for (int k = 0; k < FACE_KINDS; ++k)
+        for (s32 i = 0; i < facecount[k]; ++i, ++f) {
+            renderface_plan(tr, g, x, z, f, faces[f], k <= 3 ? tex : -1, X, Y, d);
+            tex += k <= 1 ? 3 : k <= 3 ? 1 : 0;
+        }
 }

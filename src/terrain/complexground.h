@@ -34,6 +34,13 @@ public:
     ~complexground() override;
 
     void generateshadow(ground& g, int x, int z, shadow* s) override;
+    void renderplan(threadresource& tr, ground& g, int x, int z, float X, float Y, float d) override;
+    template <bool ColourWrite, bool DepthWrite> void renderComplex(threadresource& tr, ground& g, int x, int z);
+
+    // Marks each face of kinds 0-4 with the half of the tile (x, z) it lies in, for the cut
+    // x = z (diagonal false: 4 for z >= x, 2 for x >= z) or x + z = 128 (true: 3 for the
+    // lower, 5 for the upper half), 1 for a face in neither.
+    void fillfacegridmask(memorymanager& manager, ground& g, int tx, int tz, bool diagonal);
 
     // Faces of kinds 0-4, the ones drawn in the 3D view.
     s32 drawnfaces() const;

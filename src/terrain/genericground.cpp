@@ -1,9 +1,15 @@
 #include "terrain/genericground.h"
 
+#include "raster/Rasterizer.h"
+#include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "toolkit/texturecache.h"
+#include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/colourutils.h"
+#include "util/exception.h"
 
 genericground::genericground(u8 flags)
     : shadow_tex_column(0), shadow_tex_data(nullptr), shadow_tex_shift(0), tileflags(flags), pldata_index(0) {}
@@ -74,4 +80,257 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
             const s32 k = (C[m] != 0) + (C[m - 1] != 0) + (C[m + 1] != 0) + (C[m - W] != 0) + (C[m + W] != 0);
             shadow_tex_data[i * 256 + j] = (u8)(255 - 9 * k);
         }
+}
+
+// ---- Face rendering ------------------------------------------------------------------
+
+namespace {
+using namespace Rasterizer_n;
+
+template <ShadeMode_e S, bool TT, FogMode_e F, BlendMode_e B, bool SM, bool ZW, bool ZT>
+VANTREL_INLINE void draw(const Triangle_s& t) {
+    RenderTriangle<S, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, true, ZT>(t);
+}
+
+// The fog mode and shadow texture chosen per face; everything else is fixed by the caller.
+template <ShadeMode_e S, bool TT, BlendMode_e B, bool SM, bool ZW, bool ZT, bool HeightFog>
+VANTREL_INLINE void draw_fog(const Triangle_s& t, bool fog) {
+    if constexpr (HeightFog) {
+        if (fog) draw<S, TT, FogMode_HeightAndDistance, B, SM, ZW, ZT>(t);
+        else draw<S, TT, FogMode_Height, B, SM, ZW, ZT>(t);
+    } else {
+        if (fog) draw<S, TT, FogMode_Distance, B, SM, ZW, ZT>(t);
+        else draw<S, TT, FogMode_None, B, SM, ZW, ZT>(t);
+    }
+}
+
+template <ShadeMode_e S, bool TT, BlendMode_e B, bool ZW, bool ZT, bool HeightFog>
+VANTREL_INLINE void draw_textured(const Triangle_s& t, bool fog, bool shadowmap) {
+    if (shadowmap) draw_fog<S, TT, B, true, ZW, ZT, HeightFog>(t, fog);
+    else draw_fog<S, TT, B, false, ZW, ZT, HeightFog>(t, fog);
+}
+
+// Trivial reject in 16-bit lanes against the viewport's right, bottom and depth bounds
+// (left and top at 0; the rasterizer clips the rest): true when the face may be visible.
+VANTREL_INLINE bool inside_bounds(const Vector4_s& a, const Vector4_s& b, const Vector4_s& c) {
+    const __m128 scale = _mm_set_ps(32767.0f, 32767.0f, 1.0f, 1.0f);
+    auto pack = [&](const Vector4_s& v) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_load_ps(&v.x), scale)); };
+    // Lanes x, y, z, z of a and b, then of c twice, saturated to s16.
+    const __m128i ab = _mm_packs_epi32(pack(a), pack(b));
+    const __m128i cc = _mm_packs_epi32(pack(c), pack(c));
+    alignas(16) s16 p[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), ab);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), cc);
+    const s16* C = m_TriangleCuller;
+    const s16 *P0 = p, *P1 = p + 4, *P2 = p + 8;
+    if (!(P0[3] > C[3] && P1[3] > C[3] && P2[3] > C[3])) return false;
+    for (int l = 0; l < 3; ++l) {
+        if (P0[l] > C[l] && P1[l] > C[l] && P2[l] > C[l]) return false;
+        if (P0[l] < 0 && P1[l] < 0 && P2[l] < 0) return false;
+    }
+    return true;
+}
+
+VANTREL_INLINE float lerp(float a, float b, float t) { return a + (b - a) * t; }
+}  // namespace
+
+template <int Kind, bool HeightFog, bool ColourWrite, bool DepthWrite>
+void genericground::renderface(threadresource& tr, ground& g, int x, int z, int face, corners c, int texIndex,
+                               int scaleIndex, const uv_data* uv, const tile_pldata* rec, unsigned char facemask) {
+    static_assert(Kind >= 0 && Kind <= 4, "faces of kinds 0-4 are drawn");
+    const Vector4_s& p0 = tr.scratch[c.v[0]];
+    const Vector4_s& p1 = tr.scratch[c.v[1]];
+    const Vector4_s& p2 = tr.scratch[c.v[2]];
+    if (!inside_bounds(p0, p1, p2)) return;
+    if (!((p0.x - p1.x) * (p2.y - p1.y) > (p0.y - p1.y) * (p2.x - p1.x))) return;
+
+    Triangle_s t;
+    t.Position[0] = p0;
+    t.Position[1] = p1;
+    t.Position[2] = p2;
+    if constexpr (!ColourWrite) {
+        RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
+                       false, false, true, false, true>(t);
+        return;
+    } else {
+        toolkit& tk = *tr.m_pToolkit;
+        const u32* const colourBuffer = m_pColourBuffer;
+        const float* const depthBuffer = m_pDepthBuffer;
+
+        // Textures. Without a texture cache every face is drawn untextured.
+        texturecache* cache = tk.m_pTextureCache;
+        bool textured = false, translucent = false;
+        if constexpr (Kind <= 3) {
+            if (cache) {
+                constexpr int n = Kind <= 1 ? 3 : 1;
+                textured = true;
+                for (int k = 0; k < n; ++k) {
+                    const cachedtexture* e = cache->gettex(vertex_tex[texIndex + k]);
+                    if (!e) {
+                        textured = false;
+                        continue;  // all are fetched, as the cache expects
+                    }
+                    t.pTexels[k] = e->texels;
+                    if constexpr (Kind >= 2 && !HeightFog) translucent = g.rendertranslucent(e->metrics.type);
+                }
+                // A texture request ran Java, which may have changed the render target: the
+                // buffers this instance was chosen for must still be the bound ones.
+                if (m_pColourBuffer != colourBuffer || m_pDepthBuffer != depthBuffer) return;
+            }
+        }
+
+        if (!g.normals.handle.block) throw new NullPointerException();
+        if (3 * face + 2 >= vertex_rgba.count()) throw new ArrayIndexOutOfBoundsException(3 * face + 2, vertex_rgba.count());
+        const s32 T = g.tilesize, S = g.tileshift, W1 = g.width + 1;
+        const Vector4_s* N = g.normals.elements();
+        const Vector4_s &n00 = N[x * W1 + z], &n01 = N[x * W1 + z + 1];
+        const Vector4_s &n10 = N[(x + 1) * W1 + z], &n11 = N[(x + 1) * W1 + z + 1];
+        const Vector4_s* P = pc.elements();
+        const u32* rgba = vertex_rgba.elements() + 3 * face;
+        for (int k = 0; k < 3; ++k) {
+            const Vector4_s& v = P[c.v[k]];
+            const u32 lx = (u16)((u32)SSEMath::truncate_to_int(v.x) - (u32)(x * T));
+            const u32 lz = (u16)((u32)SSEMath::truncate_to_int(v.z) - (u32)(z * T));
+            Vector4_s n;
+            if (lx == 0 && lz == 0) n = n00;
+            else if (lx == 0 && (s32)lz == T) n = n01;
+            else if ((s32)lx == T && lz == 0) n = n10;
+            else if ((s32)lx == T && (s32)lz == T) n = n11;
+            else {
+                const float fx = (float)lx / (float)T, fz = (float)lz / (float)T;
+                const float ax = lerp(n00.x, n10.x, fx), ay = lerp(n00.y, n10.y, fx), az = lerp(n00.z, n10.z, fx);
+                const float bx = lerp(n01.x, n11.x, fx), by = lerp(n01.y, n11.y, fx), bz = lerp(n01.z, n11.z, fx);
+                n = {lerp(ax, bx, fz), lerp(ay, by, fz), lerp(az, bz, fz), 1.0f};
+            }
+            u32 lit = ground::light_getlitrgb(rgba[k], n, 255, 1.0f);
+            if (!HeightFog && rec) {
+                // Terms are 0..256 at the corners, interpolated in 16 bits; w = term x I / 256.
+                s32 sum[3] = {(s32)(lit & 0xFF), (s32)((lit >> 8) & 0xFF), (s32)((lit >> 16) & 0xFF)};
+                for (int i = 0; i < rec->count; ++i) {
+                    const u32 I = rec->light[i]->intensity;
+                    if (I == 0 || (rec->mask[i] != 1 && rec->mask[i] != facemask)) continue;
+                    const s32 T0 = (u16)rec->term[0][i], T1 = (u16)rec->term[1][i];
+                    const s32 T2 = (u16)rec->term[2][i], T3 = (u16)rec->term[3][i];
+                    const s32 A = (u16)(T0 + (((T3 - T0) * (s32)lx) >> S));
+                    const s32 B = (u16)(T1 + (((T2 - T1) * (s32)lx) >> S));
+                    const u32 Tm = (u16)(A + (((B - A) * (s32)lz) >> S));
+                    const u32 w = (u16)((Tm * I) >> 8);
+                    const u32 L = rec->light[i]->colour;
+                    for (int ch = 0; ch < 3; ++ch)
+                        sum[ch] += (s32)((((L >> (8 * ch)) & 0xFF) * ((lit >> (8 * ch)) & 0xFF) * w) >> 16);
+                }
+                u32 out = lit & 0xFF000000u;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const s32 v = sum[ch] > 252 ? 252 : sum[ch] <= 3 ? 4 : sum[ch];
+                    out |= (u32)v << (8 * ch);
+                }
+                lit = out;
+            }
+            t.Colour[k] = ColourToLanes(lit);
+        }
+
+        const bool fog = tk.m_FogDistance > 0.0f &&
+                         (p0.z > m_DistanceFogStart || p1.z > m_DistanceFogStart || p2.z > m_DistanceFogStart);
+        if constexpr (HeightFog) {
+            tk.m_UnderwaterLevel = 0.0f;
+            tk.m_UnderwaterScale = 1.0f / 2048.0f;
+            const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+            for (int l = 0; l < 4; ++l) m_HeightFogColour[l] = red[l];
+            t.FogColour = {1.0f, 0.0f, 0.0f, 1.0f};
+            auto f = [&](float y) {
+                const float v = (y - tk.m_UnderwaterLevel) * tk.m_UnderwaterScale;
+                return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+            };
+            t.FogFactors = {f(P[c.v[0]].y), f(P[c.v[1]].y), f(P[c.v[2]].y), f(1.0f)};
+        }
+        constexpr bool Z = DepthWrite;
+        if (!textured) {
+            draw_fog<ShadeMode_Gouraud, false, BlendMode_Opaque, false, true, Z, HeightFog>(t, fog);
+            return;
+        }
+        for (int k = 0; k < 3; ++k) t.TexCoord[k] = {(&uv->u2)[2 - k], (&uv->v2)[2 - k], (&uv->u2)[2 - k], (&uv->v2)[2 - k]};
+        t.ShadowMapShift = _mm_cvtsi32_si128((int)shadow_tex_shift);
+        t.pShadowMap = shadow_tex_data;
+        const bool sm = shadow_tex_data != nullptr;
+        if constexpr (Kind == 0 || Kind == 2) {
+            for (int k = 0; k < (Kind == 0 ? 3 : 1); ++k) {
+                const scale_data& s = tex_scale[scaleIndex + k];
+                t.TexScale[k] = {s.scale, s.scale, s.scale, s.scale};
+                t.TexOffset[k] = {s.uoffset, s.voffset, s.uoffset, s.voffset};
+            }
+        }
+        constexpr bool TT = Kind == 0 || Kind == 2;
+        if constexpr (Kind <= 1) {
+            draw_textured<ShadeMode_TriTexture, TT, BlendMode_Opaque, true, Z, HeightFog>(t, fog, sm);
+        } else if constexpr (HeightFog) {
+            draw_textured<ShadeMode_Textured, TT, BlendMode_Opaque, true, Z, true>(t, fog, sm);
+        } else {
+            if (!translucent) {
+                draw_textured<ShadeMode_Textured, TT, BlendMode_Opaque, true, Z, false>(t, fog, sm);
+            } else {
+                // Translucent faces of kind 2 write depth where they pass; those of kind 3 only test it.
+                t.Alpha = 0x009B009B;
+                draw_textured<ShadeMode_Textured, TT, BlendMode_ConstantAlpha, Kind == 2, Z, false>(t, fog, sm);
+            }
+        }
+    }
+}
+
+// Depth only, every kind; the height-fog ones draw as the others.
+#define DEPTH(K)                                                                                             \
+    template void genericground::renderface<K, false, false, true>(threadresource&, ground&, int, int, int, \
+                                                                  corners, int, int, const uv_data*,        \
+                                                                  const tile_pldata*, unsigned char);       \
+    template void genericground::renderface<K, true, false, true>(threadresource&, ground&, int, int, int,  \
+                                                                 corners, int, int, const uv_data*,         \
+                                                                 const tile_pldata*, unsigned char);
+#define COLOUR(K)                                                                                            \
+    template void genericground::renderface<K, false, true, true>(threadresource&, ground&, int, int, int,  \
+                                                                 corners, int, int, const uv_data*,         \
+                                                                 const tile_pldata*, unsigned char);        \
+    template void genericground::renderface<K, false, true, false>(threadresource&, ground&, int, int, int, \
+                                                                  corners, int, int, const uv_data*,        \
+                                                                  const tile_pldata*, unsigned char);       \
+    template void genericground::renderface<K, true, true, true>(threadresource&, ground&, int, int, int,   \
+                                                                corners, int, int, const uv_data*,          \
+                                                                const tile_pldata*, unsigned char);         \
+    template void genericground::renderface<K, true, true, false>(threadresource&, ground&, int, int, int,  \
+                                                                 corners, int, int, const uv_data*,         \
+                                                                 const tile_pldata*, unsigned char);
+DEPTH(0)
+DEPTH(1)
+DEPTH(2)
+DEPTH(3)
+DEPTH(4)
+COLOUR(2)
+COLOUR(3)
+COLOUR(4)
+#undef COLOUR
+#undef DEPTH
+
+void genericground::renderface_plan(threadresource&, ground& g, int x, int z, int face, corners c, int texIndex,
+                                    float X, float Y, float d) {
+    const float T = (float)g.tilesize, bx = (float)x * T, bz = (float)z * T;
+    Triangle_s t;
+    const Vector4_s* P = pc.elements();
+    for (int k = 0; k < 3; ++k) {
+        const Vector4_s& v = P[c.v[k]];
+        const float sx = ((v.x - bx) * d) / T + X, sy = Y - ((v.z - bz) * d) / T;
+        t.Position[k] = {(float)SSEMath::truncate_to_int(sx), (float)SSEMath::truncate_to_int(sy), 0.0f, 1.0f};
+    }
+    // A face with a texture shows the texture's average colour, unless it is marked omitted;
+    // otherwise its map colours. Without a texture cache only the map colours are known.
+    const texturecache* cache = toolkit::m_pInstance ? toolkit::m_pInstance->m_pTextureCache : nullptr;
+    const texturemetrics* m = nullptr;
+    if (cache && texIndex >= 0 && texIndex < vertex_tex.count() && vertex_tex[texIndex] != 0xFFFF)
+        m = const_cast<texturecache*>(cache)->getmetrics(vertex_tex[texIndex]);
+    const sharedarray<unsigned int>& colours = vertex_planrgba.handle.block ? vertex_planrgba : vertex_rgba;
+    for (int k = 0; k < 3; ++k) {
+        u32 colour;
+        if (m && !m->omit) colour = colourutils::hsl_2_rgb(m->averagecolour);
+        else colour = colours.at(3 * face + k);
+        t.Colour[k] = ColourToLanes(colour);
+    }
+    RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
+                   false, false, false, true, false>(t);
 }

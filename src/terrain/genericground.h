@@ -7,6 +7,7 @@
 
 class ground;
 class shadow;
+class threadresource;
 struct pointlight;
 
 // Tile flags.
@@ -59,6 +60,8 @@ public:
     explicit genericground(u8 tileflags);
     virtual void generateshadow(ground& g, int x, int z, shadow* s) = 0;
     virtual ~genericground();
+    // Draws the tile in the map view, its origin at screen (X, Y), d pixels a tile.
+    virtual void renderplan(threadresource& tr, ground& g, int x, int z, float X, float Y, float d) = 0;
     // The tile's shadow mask, reusing reuse when it is large enough; null for a tile that
     // casts none (tileflags 0).
     virtual shadow* getshadow(ground& g, int x, int z, shadow* reuse);
@@ -66,6 +69,19 @@ public:
     // Brings the tile's shadow texture up to date from the ground's shadow map when the
     // tile is marked, and points shadow_tex_data at it (null when the tile has none).
     void update_shadow_tex(ground& g, int x, int z);
+
+    // One face projected into tr's scratch: culled, lit and rasterized. Kind 0..4 is the face
+    // kind, HeightFog the toolkit's underwater mode, ColourWrite and DepthWrite the buffers
+    // bound. texIndex and scaleIndex are the face's first entries of vertex_tex and
+    // tex_scale, uv its texture coordinates (kinds 0-3), rec the tile's point lights (null
+    // for none) and facemask the face's half of the tile (1 whole, 0 in height-fog mode).
+    template <int Kind, bool HeightFog, bool ColourWrite, bool DepthWrite>
+    void renderface(threadresource& tr, ground& g, int x, int z, int face, corners c, int texIndex,
+                    int scaleIndex, const uv_data* uv, const tile_pldata* rec, unsigned char facemask);
+    // One face of the map view: flat Gouraud in screen pixels, colour buffer only. texIndex
+    // names the face's texture id, or -1 for a face without one.
+    void renderface_plan(threadresource& tr, ground& g, int x, int z, int face, corners c, int texIndex, float X,
+                         float Y, float d);
 
     s32 vertexcount() const { return pc.count(); }
 

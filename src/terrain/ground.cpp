@@ -6,11 +6,13 @@
 #include "core/objconvert.h"
 #include "raster/SSEMath.h"
 #include "terrain/complexground.h"
+#include "terrain/splitground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
 #include "util/colourutils.h"
+#include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
 
@@ -137,6 +139,13 @@ ground::~ground() {
 }
 
 bool ground::is_live(const ground* g) { return live_grounds::Contains(g); }
+
+ground* ground::from_address(jlong address) {
+    ground* g = objconvert::from_jlong<ground>(address);
+    if (!g) throw new NullPointerException();
+    if (!is_live(g)) throw new IllegalArgumentException("not a ground");
+    return g;
+}
 
 ground* ground::of_peer(JNIEnv* env, jobject peer) {
     ground* g = objconvert::get_ground(env, peer);
@@ -530,4 +539,234 @@ void ground::allocate_shadow_tex(sharedarray<unsigned char>& tex, int& column) {
     shadow_tex_next += n;
     // The block cannot take another tile: the tiles keep it alive, the next asks anew.
     if (shadow_tex_next > 256 - n) shadow_tex_pool = sharedarray<unsigned char>();
+}
+
+// ---- Point lights --------------------------------------------------------------------
+
+int pl_getlightingterm(int lx, int ly, int lz, int px, int py, int pz, const Vector4_s& n, int r) {
+    const float dx = (float)wsub(lx, px), dy = (float)wsub(ly, py), dz = (float)wsub(lz, pz);
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // A corner at the light itself has no direction to it: it is lit fully within a reach.
+    if (d == 0.0f) return r > 0 ? 256 : 0;
+    const float inv = 1.0f / d;
+    const float q = d / (float)r;
+    const float falloff = 1.0f - q * q;
+    const float cosine = (dx * inv) * n.x + (dy * inv) * n.y + (dz * inv) * n.z;
+    const float t = (cosine > 0.0f ? cosine : 0.0f) * (falloff > 0.0f ? falloff : 0.0f) * 2.0f;
+    return t > 1.0f ? 256 : SSEMath::truncate_to_int(t * 256.0f);
+}
+
+namespace {
+// The light's square of tiles, and its part inside the grid.
+struct light_square {
+    s64 xmin, xmax, zmin, zmax;
+    s64 txlo, txhi, tzlo, tzhi;
+    bool any() const { return txlo <= txhi && tzlo <= tzhi; }
+    s64 entry(s64 tx, s64 tz) const { return (tz - zmin) * (xmax - xmin + 1) + (tx - xmin); }
+    // The first entry at or past n that the walk reads (walk order reads entries upwards).
+    s64 first_read_from(s64 n) const {
+        const s64 W = xmax - xmin + 1;
+        s64 row = n / W, col = n - row * W;
+        if (zmin + row < tzlo) return entry(txlo, tzlo);
+        if (col < txlo - xmin) return entry(txlo, zmin + row);
+        if (col > txhi - xmin) return entry(txlo, zmin + row + 1);
+        return n;
+    }
+};
+}  // namespace
+
+void ground::add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour, const int* mask, s32 masklength) {
+    check_pool();
+    if (busy()) throw new IllegalStateException("the ground is in use");
+    const s32 S = tileshift;
+    // 64 bits: a reach near the int range must not wrap the square around.
+    const s64 r = (s64)radius - (tilesize >> 1);
+    light_square q;
+    q.xmin = ((s64)x - r) >> S;
+    q.xmax = ((s64)x + r) >> S;
+    q.zmin = ((s64)z - r) >> S;
+    q.zmax = ((s64)z + r) >> S;
+    q.txlo = q.xmin < 0 ? 0 : q.xmin;
+    q.txhi = q.xmax >= width ? width - 1 : q.xmax;
+    q.tzlo = q.zmin < 0 ? 0 : q.zmin;
+    q.tzhi = q.zmax >= length ? length - 1 : q.zmax;
+    const bool walk = q.zmin <= q.zmax && q.xmin <= q.xmax && q.any();
+    if (walk) {
+        if (!mask) throw new NullPointerException();
+        const s64 last = q.entry(q.txhi, q.tzhi);
+        if (last >= masklength) {
+            const s64 bad = q.first_read_from(masklength < 0 ? 0 : masklength);
+            throw new ArrayIndexOutOfBoundsException((int)(bad > INT32_MAX ? INT32_MAX : bad), masklength);
+        }
+    }
+
+    linkable* node = freelights.next;
+    if (freelights.empty_list()) return;  // every slot is taken: the light is not added
+    node->unlink();
+    activelights.append(node);
+    pointlight* light = reinterpret_cast<pointlight*>(node);
+    light->key = key;
+    light->colour = colour;
+    if (!walk) return;
+
+    use_c inuse(*this);
+    auto each_tile = [&](auto f) {
+        for (s64 tz = q.tzlo; tz <= q.tzhi; ++tz)
+            for (s64 tx = q.txlo; tx <= q.txhi; ++tx) {
+                const int m = mask[q.entry(tx, tz)];
+                if (m != 0 && tiles[(s32)tx * width + (s32)tz]) f((s32)tx, (s32)tz, m);
+            }
+    };
+    u32 n = 0;
+    each_tile([&](s32 tx, s32 tz, int) { n += tile(tx, tz)->pldata.handle.block ? 0 : 1; });
+    sharedarray<tile_pldata> records;
+    if (n) {
+        records = sharedarray<tile_pldata>(manager, n);
+        std::memset(records.elements(), 0, (size_t)n * sizeof(tile_pldata));
+    }
+    u16 next = 0;
+    const s32 T = tilesize;
+    each_tile([&](s32 tx, s32 tz, int m) {
+        static const int CX[4] = {0, 0, 1, 1}, CZ[4] = {0, 1, 1, 0};
+        s32 term[4];
+        bool lit = false;
+        for (int c = 0; c < 4; ++c) {
+            const s32 cx = tx + CX[c], cz = tz + CZ[c];
+            term[c] = pl_getlightingterm(x, y, z, cx * T, geth(cx, cz), cz * T, normals[corner_index(cx, cz)],
+                                         (int)r);
+            lit = lit || term[c] != 0;
+        }
+        if (!lit) return;
+        genericground* t = tile(tx, tz);
+        if (!t->pldata.handle.block) {
+            complexground* ct = dynamic_cast<complexground*>(t);
+            if (m != 1 && ct) {
+                const bool diagonal = m == 3 || m == 5;
+                const float x0 = (float)(tx << S), z0 = (float)(tz << S);
+                if (splitground::needssplitting(*this, x0, z0, *ct, diagonal)) ct = cut(ct, tx, tz, diagonal);
+                ct->fillfacegridmask(*manager, *this, tx, tz, diagonal);
+                t = ct;
+            }
+            t->pldata = records;
+            t->pldata_index = next++;
+        }
+        // The record's address is taken after the allocations above, which may move it.
+        tile_pldata& rec = t->pldata[t->pldata_index];
+        if (rec.count >= 4) return;  // a fifth light is not recorded on this tile
+        const int k = rec.count;
+        for (int c = 0; c < 4; ++c) rec.term[c][k] = (s16)term[c];
+        rec.light[k] = light;
+        rec.mask[k] = (u8)m;
+        rec.count = (u8)(k + 1);
+    });
+}
+
+complexground* ground::cut(complexground* t, int tx, int tz, bool diagonal) {
+    splitground* old = dynamic_cast<splitground*>(t);
+    // A cut tile that lost its lights is cut again from its source when the new light halves
+    // it along the other diagonal.
+    if (old && old->diagonal == diagonal) return t;
+    complexground* src = old ? old->source : t;
+    const float x0 = (float)(tx << tileshift), z0 = (float)(tz << tileshift);
+    splitground* made = new splitground(*this, x0, z0, *src, diagonal);
+    if (made->overflowed()) {
+        made->source = nullptr;
+        delete made;
+        return t;
+    }
+    // The shadow texture follows the tile position, not its faces: it stays valid.
+    made->shadow_tex = t->shadow_tex;
+    made->shadow_tex_column = t->shadow_tex_column;
+    tiles[tx * width + tz] = made;
+    if (old) {
+        old->source = nullptr;
+        delete old;
+    }
+    return made;
+}
+
+void ground::del_pointlight(int key) {
+    linkable* node = activelights.next;
+    for (; node != &activelights; node = node->next)
+        if (reinterpret_cast<pointlight*>(node)->key == key) break;
+    if (node == &activelights) return;
+    node->unlink();
+    freelights.append(node);
+    const pointlight* light = reinterpret_cast<pointlight*>(node);
+    for (s32 a = 0; a < width; ++a)
+        for (s32 b = 0; b < length; ++b) {
+            genericground* t = tiles[a * width + b];
+            if (!t || !t->pldata.handle.block) continue;
+            tile_pldata& rec = t->pldata[t->pldata_index];
+            const int k = rec.count;
+            int j = 0;
+            while (j < k && rec.light[j] != light) ++j;
+            if (j == k) continue;
+            if (k == 1) {
+                t->pldata = sharedarray<tile_pldata>();
+                t->pldata_index = 0xFFFF;
+                continue;
+            }
+            for (int p = j; p < k - 1; ++p) {
+                rec.light[p] = rec.light[p + 1];
+                rec.mask[p] = rec.mask[p + 1];
+                for (int c = 0; c < 4; ++c) rec.term[c][p] = rec.term[c][p + 1];
+            }
+            rec.count = (u8)(k - 1);
+        }
+}
+
+void ground::update_pointlights(const float* intensities, s32 count) {
+    if (!intensities) return;
+    s32 i = 0;
+    for (linkable* node = activelights.next; node != &activelights && i < count; node = node->next, ++i) {
+        const float v = intensities[i];
+        // Below 0 would wrap to an overbright 16-bit value; NaN gives no light.
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        reinterpret_cast<pointlight*>(node)->intensity = (u16)SSEMath::truncate_to_int(c * 256.0f);
+    }
+}
+
+// ---- Map view ------------------------------------------------------------------------
+
+void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int step, int x0, int z0, int x1, int z1,
+                        jobjectArray rows) {
+    // Laid out with the fractional step for the origin and the whole pixels between tiles;
+    // the product wraps in 32 bits.
+    const float d = (float)(step >> 8);
+    const float Y0 = (float)sy + (float)(wmul(wsub(z1, z0), step) / 256);
+    if (x0 >= x1) return;
+    check_pool();
+    const s64 nrows = (s64)x1 - x0, ncols = z1 > z0 ? (s64)z1 - z0 : 0;
+    if (!rows) throw new NullPointerException();
+    const s32 have = env->GetArrayLength(rows);
+    if (have < nrows) throw new ArrayIndexOutOfBoundsException(have, have);
+    float X = (float)sx;
+    for (s64 x = x0; x < x1; ++x) {
+        struct local_ref {
+            JNIEnv* env;
+            jobject ref;
+            ~local_ref() {
+                if (ref) env->DeleteLocalRef(ref);
+            }
+        } row{env, env->GetObjectArrayElement(rows, (jsize)(x - x0))};
+        throw_if_java_exception(env);
+        if (!row.ref) throw new NullPointerException();
+        pinned_jbooleanArrayRW::env = env;
+        {
+            // Pinned while its tiles are drawn: nothing below calls into Java.
+            pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.ref));
+            if (selected.length < ncols) throw new ArrayIndexOutOfBoundsException(selected.length, selected.length);
+            const bool column = x >= 0 && x < width;
+            float Y = Y0;
+            for (s64 z = z0; z < z1; ++z) {
+                if (column && z >= 0 && z < length && selected.elements[z - z0]) {
+                    genericground* t = tiles[(s32)x * width + (s32)z];
+                    if (t) t->renderplan(tr, *this, (int)x, (int)z, X, Y, d);
+                }
+                Y = Y - d;
+            }
+        }
+        X = X + d;
+    }
 }

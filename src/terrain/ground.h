@@ -12,9 +12,11 @@
 #include "util/list/linkable.h"
 #include "util/types.h"
 
+class complexground;
 class memorymanager;
 class shadow;
 class shadow_map;
+class threadresource;
 
 // Ground flags.
 enum {
@@ -40,6 +42,10 @@ struct tile_array {
 struct tile_arrays {
     tile_array vx, vy, vz, wd, colour, plancolour, texture, scale;
 };
+
+// The term 0..256 of a light at (lx, ly, lz) of reach r on the point (px, py, pz) of the
+// given normal: 256 * 2 * cosine * (1 - (d / r)^2), each factor clamped at 0, capped at 256.
+int pl_getlightingterm(int lx, int ly, int lz, int px, int py, int pz, const Vector4_s& normal, int r);
 
 class ground {
 public:
@@ -87,6 +93,29 @@ public:
     // A column range of the ground's current shadow-texture block for one tile.
     void allocate_shadow_tex(sharedarray<unsigned char>& tex, int& column);
 
+    // Point lights of the ground. mask holds one entry per tile of the light's square of
+    // tiles, row after row along x (entry (tz - zmin) * (xmax - xmin + 1) + (tx - xmin)): 0
+    // skips the tile, 1 lights it whole, 2-5 one half (see complexground::fillfacegridmask).
+    // Only tiles inside the grid read their entry; the entries they read must be there
+    // (NullPointerException, ArrayIndexOutOfBoundsException, checked before anything changes).
+    void add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour, const int* mask, s32 masklength);
+    void del_pointlight(int key);
+    // Intensity i (clamped to 0..1, then x 256) goes to the i-th light in adding order, for
+    // the first min(count, active lights) lights.
+    void update_pointlights(const float* intensities, s32 count);
+
+    // Drawing. rendertile draws tile (x, z) into the current render target;
+    // ArrayIndexOutOfBoundsException for a position outside the grid.
+    void rendertile(threadresource& tr, int x, int z);
+
+    // The map view of tiles x0..x1-1 by z0..z1-1 (exclusive ends) anchored at screen (sx, sy),
+    // step/256 pixels a tile (8.8 fixed point), tile z upwards. rows holds x1 - x0 boolean
+    // arrays of z1 - z0 entries, entry z - z0 of row x - x0 selecting tile (x, z); tiles
+    // outside the grid are skipped. NullPointerException for a null array or row,
+    // ArrayIndexOutOfBoundsException for one too short (with its length).
+    void renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int step, int x0, int z0, int x1, int z1,
+                    jobjectArray rows);
+
     // ArrayIndexOutOfBoundsException unless (x, z) names a tile, or a corner.
     void check_tile(int x, int z) const;
     void check_corner(int x, int z) const;
@@ -98,6 +127,9 @@ public:
     // The ground bound to a ground peer: null when it holds none, IllegalArgumentException
     // when "nativeid" names no live ground.
     static ground* of_peer(JNIEnv* env, jobject peer);
+    // The live ground at a native address from Java: 0 raises NullPointerException, an
+    // address that names none IllegalArgumentException.
+    static ground* from_address(jlong address);
     static bool is_live(const ground* g);
 
     // True while an operation that may call into Java (through its pool) runs on it: the
@@ -145,5 +177,8 @@ private:
     ground& operator=(const ground&) = delete;
     s32 corner_index(int i, int j) const { return i * (width + 1) + j; }
     template <bool Add> void placeshadow(shadow* s, int x, int y, int z);
+    // The tile at (tx, tz) cut along a diagonal, stored in tiles; tile itself when the cut
+    // cannot be made (more than 256 vertices) or is there already.
+    complexground* cut(complexground* tile, int tx, int tz, bool diagonal);
     s32 m_Busy;
 };
