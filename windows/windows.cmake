@@ -43,6 +43,9 @@ file(GLOB_RECURSE VANTREL_ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}
 file(GLOB VANTREL_GLUE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/jni/*.cpp)
 list(REMOVE_ITEM VANTREL_ENGINE_SOURCES ${VANTREL_GLUE_SOURCES})
 
+# A fault in the library's code is turned into a C++ exception thrown from the faulting
+# instruction (util/exception): every instruction that can fault must be able to unwind.
+add_compile_options(-fnon-call-exceptions)
 add_library(vantrel_core STATIC ${VANTREL_ENGINE_SOURCES})
 target_include_directories(vantrel_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vantrel_core PUBLIC vantrel_jni_headers)

@@ -8,8 +8,11 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <dbghelp.h>
+#include <rpc.h>
 
 #include <atomic>
+#include <cwchar>
 #endif
 
 static char* copy_text(const char* text) {
@@ -73,10 +76,244 @@ void ArrayIndexOutOfBoundsException::throwJavaException(JNIEnv* env) {
 }
 
 #if defined(_WIN32)
-// Windows: faults on the creating thread are not translated by this build yet; they end
-// the process as they do on Linux.
-void setup_se_handling(JNIEnv*) {}
-void restore_se_handling() {}
+// Windows: a fault in the library's own code on the thread that created the toolkit is
+// written to a minidump and becomes NativeError carrying the dump's path.
+//
+// g++ has no structured-exception translator, so a vectored handler stands in for it: the
+// library is built with -fnon-call-exceptions, and the handler makes the faulting thread
+// "call" se_fault_entry from the faulting instruction, which throws a C++ exception that
+// unwinds through the faulting frame to the export guard.
+
+namespace {
+
+typedef BOOL(WINAPI* minidump_write_f)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                       PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+typedef RPC_STATUS(RPC_ENTRY* uuid_create_f)(UUID*);
+typedef bool (*minidump_callback_f)(const wchar_t* dump_path, const wchar_t* minidump_id, void* context,
+                                    EXCEPTION_POINTERS* exinfo, void* assertion, bool succeeded);
+
+// The small crash-handler kit: a thread of its own writes each dump while the faulting
+// thread waits, so the dump shows the faulting thread's stack as it was.
+class DumpHandler {
+public:
+    DumpHandler(const wchar_t* directory, minidump_callback_f callback, void* context)
+        : m_Callback(callback), m_Context(context) {
+        std::wcsncpy(m_Directory, directory, MAX_PATH - 1);
+        m_Directory[MAX_PATH - 1] = 0;
+        m_Dbghelp = LoadLibraryW(L"dbghelp.dll");
+        m_Rpcrt4 = LoadLibraryW(L"rpcrt4.dll");
+        if (m_Dbghelp) m_Write = (minidump_write_f)(void*)GetProcAddress(m_Dbghelp, "MiniDumpWriteDump");
+        if (m_Rpcrt4) m_Uuid = (uuid_create_f)(void*)GetProcAddress(m_Rpcrt4, "UuidCreate");
+        m_Request = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        m_Done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (m_Request && m_Done) m_Thread = CreateThread(nullptr, 0, &DumpHandler::thread_main, this, 0, nullptr);
+    }
+    ~DumpHandler() {
+        if (m_Thread) {
+            m_Quit = true;
+            SetEvent(m_Request);
+            WaitForSingleObject(m_Thread, INFINITE);
+            CloseHandle(m_Thread);
+        }
+        if (m_Request) CloseHandle(m_Request);
+        if (m_Done) CloseHandle(m_Done);
+        if (m_Dbghelp) FreeLibrary(m_Dbghelp);
+        if (m_Rpcrt4) FreeLibrary(m_Rpcrt4);
+    }
+    // Returns after the dump was written, or failed, and the callback ran.
+    bool write_minidump(EXCEPTION_POINTERS* info) {
+        if (!m_Thread) return false;
+        m_Info = info;
+        m_Faulting = GetCurrentThreadId();
+        SetEvent(m_Request);
+        WaitForSingleObject(m_Done, INFINITE);
+        return m_Succeeded;
+    }
+
+private:
+    static DWORD WINAPI thread_main(void* self) {
+        DumpHandler* h = static_cast<DumpHandler*>(self);
+        for (;;) {
+            WaitForSingleObject(h->m_Request, INFINITE);
+            if (h->m_Quit) return 0;
+            h->m_Succeeded = h->write();
+            SetEvent(h->m_Done);
+        }
+    }
+    bool write() {
+        UUID id;
+        if (!m_Uuid || m_Uuid(&id) != RPC_S_OK) return false;
+        wchar_t name[40];
+        swprintf(name, 40, L"%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", (unsigned)id.Data1,
+                 (unsigned)id.Data2, (unsigned)id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3],
+                 id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+        wchar_t path[MAX_PATH];
+        bool ok = false;
+        int n = swprintf(path, MAX_PATH, L"%ls\\%ls.dmp", m_Directory, name);
+        if (n > 0 && n < MAX_PATH && m_Write) {
+            HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                MINIDUMP_EXCEPTION_INFORMATION mei;
+                mei.ThreadId = m_Faulting;
+                mei.ExceptionPointers = m_Info;
+                mei.ClientPointers = FALSE;
+                ok = m_Write(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &mei, nullptr,
+                             nullptr) != FALSE;
+                CloseHandle(file);
+                if (!ok) DeleteFileW(path);
+            }
+        }
+        return m_Callback(m_Directory, name, m_Context, m_Info, nullptr, ok);
+    }
+
+    wchar_t m_Directory[MAX_PATH];
+    minidump_callback_f m_Callback;
+    void* m_Context;
+    HMODULE m_Dbghelp = nullptr, m_Rpcrt4 = nullptr;
+    minidump_write_f m_Write = nullptr;
+    uuid_create_f m_Uuid = nullptr;
+    HANDLE m_Request = nullptr, m_Done = nullptr, m_Thread = nullptr;
+    volatile bool m_Quit = false;
+    EXCEPTION_POINTERS* m_Info = nullptr;
+    DWORD m_Faulting = 0;
+    bool m_Succeeded = false;
+};
+
+u32 se_handling_refcount = 0;
+DumpHandler* eh = nullptr;
+PVOID previous_se_translator = nullptr;  // the vectored handler in place of a translator
+DWORD se_thread = 0;
+wchar_t dump_directory[MAX_PATH];
+bool dump_directory_known = false;
+wchar_t dump_file[MAX_PATH];
+bool dump_written = false;
+
+// Room for the separator, the 36-character id and ".dmp" within MAX_PATH.
+const jsize longest_dump_directory = MAX_PATH - 1 - 1 - 36 - 4;
+
+bool minidump_written(const wchar_t* dump_path, const wchar_t* minidump_id, void*, EXCEPTION_POINTERS*, void*,
+                      bool succeeded) {
+    if (swprintf(dump_file, MAX_PATH, L"%ls\\%ls.dmp", dump_path, minidump_id) < 0) dump_file[0] = 0;
+    dump_written = succeeded;
+    return succeeded;
+}
+
+void find_dump_directory(JNIEnv* env) {
+    if (dump_directory_known) return;
+    std::wcscpy(dump_directory, L"c:\\temp");
+    dump_directory_known = true;
+    jclass cls = env->FindClass("java/lang/System");
+    if (!cls) return;
+    jmethodID mid = env->GetStaticMethodID(cls, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    if (!mid) return;
+    static const jchar name[] = {'j', 'a', 'v', 'a', '.', 'i', 'o', '.', 't', 'm', 'p', 'd', 'i', 'r'};
+    jstring key = env->NewString(name, 14);
+    if (!key) return;
+    jstring value = (jstring)env->CallStaticObjectMethod(cls, mid, key);
+    if (!value) return;
+    jsize n = env->GetStringLength(value);
+    // A directory too long for the dump's name keeps the default rather than overrunning.
+    if (n <= 0 || n > longest_dump_directory) return;
+    const jchar* chars = env->GetStringChars(value, nullptr);
+    if (!chars) return;
+    for (jsize i = 0; i < n; ++i) dump_directory[i] = (wchar_t)chars[i];
+    dump_directory[n] = 0;
+    env->ReleaseStringChars(value, chars);
+}
+
+// The fault's record and context, kept for the dump: the handler's own copies are gone
+// once execution resumes in se_fault_entry.
+EXCEPTION_RECORD fault_record;
+CONTEXT fault_context;
+EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
+
+[[noreturn]] void se_translator(unsigned int, EXCEPTION_POINTERS* info) {
+    char buffer[520];
+    std::memset(buffer, 0, sizeof buffer);
+    bool failed = true;
+    // No path of an earlier dump may stand for this one.
+    dump_file[0] = 0;
+    dump_written = false;
+    if (eh) {
+        eh->write_minidump(info);
+        size_t converted = 0;
+        if (dump_written && dump_file[0] &&
+            wcstombs_s(&converted, buffer, sizeof buffer, dump_file, std::wcslen(dump_file) + 1) == 0)
+            failed = false;
+    }
+    if (failed) throw new RuntimeException("Error during error reporting");
+    throw new NativeError(buffer);
+}
+
+[[noreturn]] void se_fault_entry() { se_translator(fault_record.ExceptionCode, &fault_pointers); }
+
+bool in_library(const void* address) {
+    HMODULE self = nullptr, at = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       (LPCWSTR)(void*)&in_library, &self);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            (LPCWSTR)address, &at))
+        return false;
+    return at == self;
+}
+
+bool is_fault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The JVM raises and handles access violations of its own on purpose: only faults of this
+// library's code on the installing thread are taken.
+LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
+    if (GetCurrentThreadId() != se_thread || !is_fault(info->ExceptionRecord->ExceptionCode) ||
+        !in_library(info->ExceptionRecord->ExceptionAddress))
+        return EXCEPTION_CONTINUE_SEARCH;
+    fault_record = *info->ExceptionRecord;
+    fault_context = *info->ContextRecord;
+    CONTEXT* c = info->ContextRecord;
+    // A call from the faulting instruction: the unwinder then finds the faulting frame.
+#if defined(_WIN64)
+    c->Rsp -= sizeof(DWORD64);
+    *(DWORD64*)c->Rsp = c->Rip;
+    c->Rip = (DWORD64)(void*)&se_fault_entry;
+#else
+    c->Esp -= sizeof(DWORD);
+    *(DWORD*)c->Esp = c->Eip;
+    c->Eip = (DWORD)(void*)&se_fault_entry;
+#endif
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void setup_se_handling(JNIEnv* env) {
+    if (++se_handling_refcount != 1) return;
+    find_dump_directory(env);
+    VANTREL_CHECK_AT(eh == nullptr, "util/exception", 50);
+    eh = new DumpHandler(dump_directory, &minidump_written, nullptr);
+    se_thread = GetCurrentThreadId();
+    previous_se_translator = AddVectoredExceptionHandler(1, &se_vectored_handler);
+}
+
+void restore_se_handling() {
+    if (se_handling_refcount == 0 || --se_handling_refcount != 0) return;
+    if (eh) delete eh;
+    eh = nullptr;
+    if (previous_se_translator) RemoveVectoredExceptionHandler(previous_se_translator);
+    previous_se_translator = nullptr;
+    se_thread = 0;
+}
 
 #if defined(_WIN64)
 // The system id of the owner thread; all ones until the first check.

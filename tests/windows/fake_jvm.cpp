@@ -120,10 +120,42 @@ jintArray JNICALL NewIntArray(JNIEnv*, jsize n) {
     o->data.assign((size_t)n * 4, 0);
     return reinterpret_cast<jintArray>(o);
 }
+bool poisoned = false;
 void* elements(jarray a, jboolean* isCopy) {
     if (isCopy) *isCopy = JNI_FALSE;
+    // An address no page is mapped at: the library faults on its first element.
+    if (poisoned) return reinterpret_cast<void*>(16);
     return obj(a)->data.data();
 }
+
+// java.lang.System.getProperty answers "java.io.tmpdir" from the test's setting.
+bool has_tmpdir = false;
+std::u16string tmpdir;
+jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass c, const char* name, const char* sig) {
+    if (obj(c)->cls == "java/lang/System" && std::strcmp(name, "getProperty") == 0 &&
+        std::strcmp(sig, "(Ljava/lang/String;)Ljava/lang/String;") == 0)
+        return reinterpret_cast<jmethodID>(&tmpdir);
+    return nullptr;
+}
+jstring JNICALL NewString(JNIEnv*, const jchar* chars, jsize n) {
+    Object* o = new_object("java/lang/String");
+    o->length = n;
+    o->element_size = 2;
+    o->data.assign(reinterpret_cast<const unsigned char*>(chars), reinterpret_cast<const unsigned char*>(chars + n));
+    return reinterpret_cast<jstring>(o);
+}
+jobject JNICALL CallStaticObjectMethodV(JNIEnv* e, jclass, jmethodID, va_list args) {
+    Object* key = obj(va_arg(args, jobject));
+    std::u16string k(reinterpret_cast<const char16_t*>(key->data.data()), (size_t)key->length);
+    if (k != u"java.io.tmpdir" || !has_tmpdir) return nullptr;
+    return NewString(e, reinterpret_cast<const jchar*>(tmpdir.data()), (jsize)tmpdir.size());
+}
+jsize JNICALL GetStringLength(JNIEnv*, jstring s) { return obj(s)->length; }
+const jchar* JNICALL GetStringChars(JNIEnv*, jstring s, jboolean* c) {
+    if (c) *c = JNI_FALSE;
+    return reinterpret_cast<const jchar*>(obj(s)->data.data());
+}
+void JNICALL ReleaseStringChars(JNIEnv*, jstring, const jchar*) {}
 jint* JNICALL GetIntArrayElements(JNIEnv*, jintArray a, jboolean* c) { return (jint*)elements(a, c); }
 jfloat* JNICALL GetFloatArrayElements(JNIEnv*, jfloatArray a, jboolean* c) { return (jfloat*)elements(a, c); }
 jbyte* JNICALL GetByteArrayElements(JNIEnv*, jbyteArray a, jboolean* c) { return (jbyte*)elements(a, c); }
@@ -186,6 +218,12 @@ struct Setup {
         functions.ReleasePrimitiveArrayCritical = ReleasePrimitiveArrayCritical;
         functions.GetByteArrayRegion = GetByteArrayRegion;
         functions.GetJavaVM = GetJavaVM;
+        functions.GetStaticMethodID = GetStaticMethodID;
+        functions.CallStaticObjectMethodV = CallStaticObjectMethodV;
+        functions.NewString = NewString;
+        functions.GetStringLength = GetStringLength;
+        functions.GetStringChars = GetStringChars;
+        functions.ReleaseStringChars = ReleaseStringChars;
         the_env.functions = &functions;
         slots = reinterpret_cast<void**>(&invoke);
         for (size_t i = 0; i < sizeof invoke / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&unexpected);
@@ -222,6 +260,13 @@ Pending take_exception() {
     Pending p = pending;
     pending = Pending();
     return p;
+}
+
+void poison_arrays(bool on) { poisoned = on; }
+
+void set_tmpdir(const std::u16string* value) {
+    has_tmpdir = value != nullptr;
+    tmpdir = value ? *value : std::u16string();
 }
 
 int live_weak_refs() {

@@ -38,6 +38,10 @@ jlong nativeid(jobject peer);
 
 // The pending exception, cleared by taking it.
 Pending take_exception();
+// While on, array elements are handed out at an unmapped address.
+void poison_arrays(bool on);
+// The value of the "java.io.tmpdir" property; null: no such property.
+void set_tmpdir(const std::u16string* value);
 // Weak global references made and not yet deleted.
 int live_weak_refs();
 

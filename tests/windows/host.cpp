@@ -478,6 +478,202 @@ int race_for_ownership() {
     return failures ? 1 : 0;
 }
 
+// --- fault handling -------------------------------------------------------------------
+
+// Ends a thread whose fault the library left alone; the host's own last-chance handler
+// sends it here.
+const DWORD left_alone = 0xFA;
+std::atomic<bool> expecting_fault{false};
+std::atomic<int> faults_seen{0};
+void end_thread() { ExitThread(left_alone); }
+LONG CALLBACK host_handler(EXCEPTION_POINTERS* info) {
+    if (!expecting_fault || info->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+        return EXCEPTION_CONTINUE_SEARCH;
+    ++faults_seen;
+    // A raised one simply returns; a real fault ends its thread.
+    if (info->ExceptionRecord->ExceptionFlags == 0 && info->ExceptionRecord->NumberParameters == 0)
+        return EXCEPTION_CONTINUE_EXECUTION;
+#if defined(_WIN64)
+    info->ContextRecord->Rsp = (info->ContextRecord->Rsp & ~(DWORD64)15) - 8;
+    info->ContextRecord->Rip = (DWORD64)(void*)&end_thread;
+#else
+    info->ContextRecord->Esp &= ~(DWORD)15;
+    info->ContextRecord->Eip = (DWORD)(void*)&end_thread;
+#endif
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+std::vector<std::string> dumps_in(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*.dmp").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+bool is_dump_id(const std::string& id) {
+    if (id.size() != 36) return false;
+    for (size_t i = 0; i < id.size(); ++i) {
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        char c = id[i];
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+struct fault_kit {
+    create_toolkit_f create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
+    destroy_f destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
+    destroy_f destroy_canvas = EXPORT(lib, Java_za_ma, destroy_f);
+    jobject bogus = fakejvm::make_object("za");
+
+    fault_kit() {
+        // A canvas record at an address no page is mapped at: destroying it faults inside
+        // the library, in the canvas's destructor.
+        jfieldID id = env->GetFieldID(env->GetObjectClass(bogus), "nativeid", "J");
+        env->SetLongField(bogus, id, 16);
+    }
+    // A fault inside an export on this thread; the pending exception it left.
+    fakejvm::Pending fault() {
+        destroy_canvas(env, bogus, JNI_FALSE);
+        return raised();
+    }
+};
+
+// One fault on the installing thread: a new dump in dir and NativeError with its path.
+std::string expect_dump(fault_kit& kit, const std::string& dir, const char* what) {
+    std::vector<std::string> before = dumps_in(dir);
+    fakejvm::Pending p = kit.fault();
+    std::vector<std::string> after = dumps_in(dir);
+    std::string prefix = dir + "\\";
+    std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), p.message.size() - prefix.size() - 4) : "";
+    EXPECT(p.any && p.cls == "tolvane3/graphics2/NativeError", "%s: expected NativeError, got %s \"%s\"", what,
+           p.any ? p.cls.c_str() : "nothing", p.message.c_str());
+    EXPECT(p.message.compare(0, prefix.size(), prefix) == 0 && is_dump_id(id) &&
+               p.message.compare(p.message.size() - 4, 4, ".dmp") == 0,
+           "%s: message \"%s\" is not %s<id>.dmp", what, p.message.c_str(), prefix.c_str());
+    EXPECT(after.size() == before.size() + 1, "%s: %zu dumps before, %zu after", what, before.size(), after.size());
+    DWORD attributes = GetFileAttributesA(p.message.c_str());
+    EXPECT(attributes != INVALID_FILE_ATTRIBUTES, "%s: no file at %s", what, p.message.c_str());
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(p.message.c_str(), GetFileExInfoStandard, &data))
+        EXPECT(data.nFileSizeLow > 0, "%s: empty dump", what);
+    return p.message;
+}
+
+// The run with a writable "java.io.tmpdir" (the directory is made here).
+void test_faults_in(const std::string& value, const std::string& dir) {
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::u16string v(value.begin(), value.end());
+    fakejvm::set_tmpdir(&v);
+    AddVectoredExceptionHandler(0, &host_handler);
+    fault_kit kit;
+
+    jobject tk1 = fakejvm::make_object("ja"), tk2 = fakejvm::make_object("ja");
+    kit.create_toolkit(env, tk1, nullptr, 0, 0);
+    expect_none("first toolkit");
+    std::string first = expect_dump(kit, dir, "first fault");
+    std::string second = expect_dump(kit, dir, "second fault");
+    EXPECT(first != second, "two faults gave one dump %s", first.c_str());
+
+    kit.create_toolkit(env, tk2, nullptr, 0, 0);
+    expect_none("second toolkit");
+    expect_dump(kit, dir, "fault with two toolkits");
+    kit.destroy_toolkit(env, tk2, JNI_TRUE);
+    expect_none("destroying one of two");
+    expect_dump(kit, dir, "fault after destroying one of two");
+
+    // Faults outside the library are left to whoever handles them.
+    size_t dumps = dumps_in(dir).size();
+    expecting_fault = true;
+    faults_seen = 0;
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+    EXPECT(faults_seen == 1, "a fault raised outside the library did not reach the host's handler");
+    // A fault inside the library on another thread is not translated either.
+    HANDLE t = CreateThread(nullptr, 0, [](void* k) -> DWORD {
+        static_cast<fault_kit*>(k)->fault();
+        return 0;
+    }, &kit, 0, nullptr);
+    WaitForSingleObject(t, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(t, &code);
+    CloseHandle(t);
+    expecting_fault = false;
+    EXPECT(code == left_alone && faults_seen == 2, "a fault on another thread: exit code %lu, %d faults seen",
+           (unsigned long)code, faults_seen.load());
+    EXPECT(dumps_in(dir).size() == dumps, "faults outside the library or thread wrote dumps");
+    expect_none("faults left alone");
+
+    kit.destroy_toolkit(env, tk1, JNI_TRUE);
+    expect_none("destroying the last toolkit");
+    // Installed again, with the directory found the first time.
+    std::u16string elsewhere = u"c:\\elsewhere";
+    fakejvm::set_tmpdir(&elsewhere);
+    kit.create_toolkit(env, tk1, nullptr, 0, 0);
+    expect_none("toolkit made again");
+    expect_dump(kit, dir, "fault after installing again");
+    kit.destroy_toolkit(env, tk1, JNI_TRUE);
+    expect_none("toolkit destroyed again");
+    std::printf("faults: %s: dumps and NativeError checked\n", value.c_str());
+}
+
+// Runs whose dumps go to "c:\temp", or cannot be written at all.
+void test_faults_fallback(const std::u16string* value, const char* what, bool writable) {
+    fakejvm::set_tmpdir(value);
+    if (writable) CreateDirectoryA("c:\\temp", nullptr);
+    fault_kit kit;
+    jobject tk = fakejvm::make_object("ja");
+    kit.create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none(what);
+    if (writable) {
+        expect_dump(kit, "c:\\temp", what);
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            fakejvm::Pending p = kit.fault();
+            EXPECT(p.any && p.cls == "java/lang/RuntimeException" && p.message == "Error during error reporting",
+                   "%s, fault %d: got %s \"%s\"", what, i + 1, p.any ? p.cls.c_str() : "nothing", p.message.c_str());
+        }
+    }
+    kit.destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none(what);
+    std::printf("faults: %s checked\n", what);
+}
+
+int test_faults(const std::string& kind) {
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    std::string dumps = std::string(cwd) + "\\dumps-" + (thread_checked ? "x64" : "x86");
+    std::u16string empty, too_long(300, u'x'), no_room(219, u'y');
+    std::u16string missing_dir = u"c:\\no-such-directory-here";
+    if (kind == "dir") test_faults_in(dumps, dumps);
+    else if (kind == "trailing") {
+        // The value is taken as it is: a trailing separator gives two.
+        CreateDirectoryA(dumps.c_str(), nullptr);
+        std::u16string v(dumps.begin(), dumps.end());
+        v += u"\\";
+        fakejvm::set_tmpdir(&v);
+        fault_kit kit;
+        jobject tk = fakejvm::make_object("ja");
+        kit.create_toolkit(env, tk, nullptr, 0, 0);
+        expect_dump(kit, dumps + "\\", "trailing separator");
+        kit.destroy_toolkit(env, tk, JNI_TRUE);
+        expect_none("trailing separator");
+        std::printf("faults: trailing separator checked\n");
+    } else if (kind == "empty") test_faults_fallback(&empty, "empty java.io.tmpdir", true);
+    else if (kind == "missing") test_faults_fallback(nullptr, "no java.io.tmpdir", true);
+    else if (kind == "long") test_faults_fallback(&too_long, "java.io.tmpdir of 300 units", true);
+    else if (kind == "noroom") test_faults_fallback(&no_room, "java.io.tmpdir of 219 units", true);
+    else if (kind == "unwritable") test_faults_fallback(&missing_dir, "dump directory missing", false);
+    else {
+        std::fprintf(stderr, "unknown fault run %s\n", kind.c_str());
+        return 2;
+    }
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -493,6 +689,7 @@ int main(int argc, char** argv) {
     }
     env = fakejvm::env();
     if (argc > 4 && std::strcmp(argv[4], "--race") == 0) return race_for_ownership();
+    if (argc > 5 && std::strcmp(argv[4], "--faults") == 0) return test_faults(argv[5]);
     test_exports(argv[2]);
     test_thread_check();
     test_canvas();
