@@ -298,6 +298,12 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 void setup_se_handling(JNIEnv* env) {
+#if !defined(_WIN64)
+    // Not yet on x86: under the emulated 32-bit Wine the redirected fault ends the process
+    // with an illegal instruction instead of unwinding, so faults end it as they always did.
+    (void)env;
+    return;
+#endif
     if (++se_handling_refcount != 1) return;
     find_dump_directory(env);
     VANTREL_CHECK_AT(eh == nullptr, "util/exception", 50);

@@ -543,6 +543,11 @@ struct fault_kit {
     }
 };
 
+DWORD WINAPI fault_on_thread(void* kit) {
+    static_cast<fault_kit*>(kit)->fault();
+    return 0;
+}
+
 // One fault on the installing thread: a new dump in dir and NativeError with its path.
 std::string expect_dump(fault_kit& kit, const std::string& dir, const char* what) {
     std::vector<std::string> before = dumps_in(dir);
@@ -593,10 +598,7 @@ void test_faults_in(const std::string& value, const std::string& dir) {
     RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
     EXPECT(faults_seen == 1, "a fault raised outside the library did not reach the host's handler");
     // A fault inside the library on another thread is not translated either.
-    HANDLE t = CreateThread(nullptr, 0, [](void* k) -> DWORD {
-        static_cast<fault_kit*>(k)->fault();
-        return 0;
-    }, &kit, 0, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, &fault_on_thread, &kit, 0, nullptr);
     WaitForSingleObject(t, INFINITE);
     DWORD code = 0;
     GetExitCodeThread(t, &code);
