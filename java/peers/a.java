@@ -70,6 +70,17 @@ public class a {
 
     // Terrain
     /**
+     * Draws tile (x, z) of the ground at native address ground (an {@link i}'s "nativeid") into
+     * the render target: lit, textured, fogged and shadowed, with the depth test and write
+     * where there is a depth buffer, depth only without a colour buffer; nothing without
+     * either. Raises ArrayIndexOutOfBoundsException for a position outside the grid,
+     * NullPointerException for a ground address of 0 or a ground without normals,
+     * IllegalArgumentException for an address of no live ground, IllegalStateException without
+     * a toolkit or once the ground's pool has been released; the faces drawn before an
+     * exception stay drawn.
+     */
+    public native void v(long threadResource, long ground, int x, int z);
+    /**
      * Draws tiles x0..x1 - 1 by z0..z1 - 1 of the ground at native address ground (an {@link
      * i}'s "nativeid") seen from above into the colour buffer, without depth: tile (x, z) as a
      * square of step / 256 whole pixels (step in 8.8 fixed point) at screen (sx + (x - x0) * d,

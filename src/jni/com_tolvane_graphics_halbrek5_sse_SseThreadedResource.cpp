@@ -90,6 +90,15 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
     });
 }
 
+// One tile of a ground into the current render target.
+JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint x, jint z) {
+    export_guard(env, [&] {
+        threadresource* tr = threadresource::from_address(address);
+        if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        ground::from_address(groundAddress)->rendertile(*tr, x, z);
+    });
+}
+
 // The map view of a rectangle of tiles.
 JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint sx, jint sy,
                                 jint step, jint x0, jint z0, jint x1, jint z1, jobjectArray rows) {

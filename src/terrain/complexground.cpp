@@ -1,11 +1,13 @@
 #include "terrain/complexground.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "raster/Rasterizer.h"
 #include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
+#include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
 
@@ -97,3 +99,87 @@ void complexground::renderplan(threadresource& tr, ground& g, int x, int z, floa
             tex += k <= 1 ? 3 : k <= 3 ? 1 : 0;
         }
 }
+
+void complexground::render(threadresource& tr, ground& g, int x, int z) {
+    const bool colour = Rasterizer_n::m_pColourBuffer != nullptr, depth = Rasterizer_n::m_pDepthBuffer != nullptr;
+    if (colour && depth) renderComplex<true, true>(tr, g, x, z);
+    else if (colour) renderComplex<true, false>(tr, g, x, z);
+    else if (depth) renderComplex<false, true>(tr, g, x, z);
+}
+
+namespace {
+template <bool HeightFog, bool CW, bool DW>
+void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, const tile_pldata* rec) {
+    const u8* mask = t.facegridmask.elements();
+    s32 f = 0, tex = 0, scale = 0;
+    auto kind = [&](auto K) {
+        constexpr int k = decltype(K)::value;
+        for (s32 i = 0; i < t.facecount[k]; ++i, ++f) {
+            const uv_data* uv = k <= 3 ? &t.uvs[f] : nullptr;
+            const u8 m = HeightFog ? 0 : mask ? mask[f] : 1;
+            t.template renderface<k, HeightFog, CW, DW>(tr, g, x, z, f, t.faces[f], tex, scale, uv,
+                                                        HeightFog ? nullptr : rec, m);
+            tex += k <= 1 ? 3 : k <= 3 ? 1 : 0;
+            scale += k == 0 ? 3 : k == 2 ? 1 : 0;
+        }
+    };
+    kind(std::integral_constant<int, 0>());
+    kind(std::integral_constant<int, 1>());
+    kind(std::integral_constant<int, 2>());
+    kind(std::integral_constant<int, 3>());
+    kind(std::integral_constant<int, 4>());
+}
+}  // namespace
+
+template <bool ColourWrite, bool DepthWrite>
+void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
+    if (drawnfaces() == 0) return;  // kind-5 faces belong to the map view
+    toolkit& tk = *tr.m_pToolkit;
+    const s32 n = pc.count();
+    // Faces name their corners by a byte: no more than the scratch can hold is projected.
+    VANTREL_CHECK(n <= threadresource::ScratchSlots);
+    const Vector4_s* p = pc.elements();
+    const bool lift = tk.m_Underwater && wd.handle.block;
+    const u16* w = lift ? wd.elements() : nullptr;
+    if (lift && wd.count() < n) throw new ArrayIndexOutOfBoundsException(n - 1, wd.count());
+    const Matrix_c& V = tk.m_Camera;
+    const __m128 R0 = tk.m_CameraProjection.row(0), R1 = tk.m_CameraProjection.row(1);
+    const __m128 R2 = tk.m_CameraProjection.row(2), R3 = tk.m_CameraProjection.row(3);
+    const __m128 Mul = _mm_load_ps(Rasterizer_n::m_ViewportMul), Add = _mm_load_ps(Rasterizer_n::m_ViewportAdd);
+    const __m128 ZSign = _mm_load_ps(reinterpret_cast<const float*>(Matrix_c::ZSignMask));
+    const float liftStart = Rasterizer_n::m_ZFar - 2048.0f;
+    for (s32 i = 0; i < n; ++i) {
+        const float vx = p[i].x, vz = p[i].z;
+        float vy = p[i].y;
+        if (lift) {
+            // Far vertices rise toward the water surface, so distant shores meet the fog.
+            const float e = ((vx * V.m[0][2] + vy * V.m[1][2]) + vz * V.m[2][2]) + V.m[3][2];
+            float t = (e - liftStart) / 1048.0f;
+            t = t > 1.0f ? 1.0f : t < 0.0f ? 0.0f : t;
+            const float d = ((vy - (float)w[i]) + 10.0f) - vy;
+            vy = vy + d * t;
+        }
+        const __m128 c = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(vx), R0), _mm_mul_ps(_mm_set1_ps(vy), R1)),
+                                               _mm_mul_ps(_mm_set1_ps(vz), R2)),
+                                    R3);
+        __m128 q = _mm_div_ps(c, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+        q = _mm_or_ps(q, _mm_and_ps(c, ZSign));
+        const __m128 s = _mm_add_ps(_mm_mul_ps(q, Mul), Add);
+        _mm_store_ps(&tr.scratch[i].x, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 1, 0)));
+    }
+    update_shadow_tex(g, x, z);
+    const tile_pldata* rec = nullptr;
+    if (pldata.handle.block) rec = &pldata.at(pldata_index);
+    VANTREL_CHECK(faces.count() >= drawnfaces() && uvs.count() >= facecount[0] + facecount[1] + facecount[2] + facecount[3]);
+    if (tk.m_Underwater) {
+        // The tile's colour tints the height fog of what is drawn after it.
+        for (int l = 0; l < 4; ++l) Rasterizer_n::m_HeightFogColour[l] = (float)((tilecolour >> (8 * l)) & 0xFF) * 256.0f;
+        renderfaces<true, ColourWrite, DepthWrite>(*this, tr, g, x, z, nullptr);
+    } else {
+        renderfaces<false, ColourWrite, DepthWrite>(*this, tr, g, x, z, rec);
+    }
+}
+
+template void complexground::renderComplex<true, true>(threadresource&, ground&, int, int);
+template void complexground::renderComplex<true, false>(threadresource&, ground&, int, int);
+template void complexground::renderComplex<false, true>(threadresource&, ground&, int, int);

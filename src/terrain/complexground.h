@@ -34,6 +34,7 @@ public:
     ~complexground() override;
 
     void generateshadow(ground& g, int x, int z, shadow* s) override;
+    void render(threadresource& tr, ground& g, int x, int z) override;
     void renderplan(threadresource& tr, ground& g, int x, int z, float X, float Y, float d) override;
     template <bool ColourWrite, bool DepthWrite> void renderComplex(threadresource& tr, ground& g, int x, int z);
 

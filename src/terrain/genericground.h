@@ -60,6 +60,8 @@ public:
     explicit genericground(u8 tileflags);
     virtual void generateshadow(ground& g, int x, int z, shadow* s) = 0;
     virtual ~genericground();
+    // Draws the tile into the current render target.
+    virtual void render(threadresource& tr, ground& g, int x, int z) = 0;
     // Draws the tile in the map view, its origin at screen (X, Y), d pixels a tile.
     virtual void renderplan(threadresource& tr, ground& g, int x, int z, float X, float Y, float d) = 0;
     // The tile's shadow mask, reusing reuse when it is large enough; null for a tile that

@@ -727,6 +727,16 @@ void ground::update_pointlights(const float* intensities, s32 count) {
     }
 }
 
+// ---- Tiles ----------------------------------------------------------------------------
+
+void ground::rendertile(threadresource& tr, int x, int z) {
+    check_pool();
+    check_tile(x, z);
+    genericground* t = tile(x, z);
+    if (!t || (t->tileflags & TF_HIDDEN)) return;
+    t->render(tr, *this, x, z);
+}
+
 // ---- Map view ------------------------------------------------------------------------
 
 void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int step, int x0, int z0, int x1, int z1,
