@@ -1,9 +1,21 @@
 // Terrain: building every tile of a 104 x 104 ground in a pool that compacts, shadow
-// placements on its shadow map, and the rebuild of one tile's shadow texture.
+// placements on its shadow map, and the rebuild of one tile's shadow texture; drawing a
+// 64 x 64 ground at 1024 x 768 (every tile visible, half of them culled, four ground lights,
+// height fog) beside the three-texture span rate on triangles of its faces' size; removing
+// one of 255 ground lights; the map view of 104 x 104 tiles.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
@@ -11,6 +23,9 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "raster/Rasterizer.h"
+#include "toolkit/texturecache.h"
+#include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/floatmode.h"
 #include "util/memorymanager/memorymanager.h"
@@ -132,6 +147,548 @@ void BM_ShadowTextureRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowTextureRebuild);
 
+
+// ---- Drawing -------------------------------------------------------------------------
+
+using namespace Rasterizer_n;
+
+constexpr s32 kWidth = 1024, kHeight = 768;
+constexpr int DrawTiles = 64, MapTiles = 104, TextureCount = 8;
+constexpr u32 Sky = 0xFF8090A0u;
+constexpr u32 Sentinel = 0x00A5A5A5u;  // faces write alpha 255, never this
+constexpr float FarDepth = 3.4e38f;
+
+u32 mix(u32 a, u32 b, u32 c = 0) {
+    u32 h = a * 73856093u ^ b * 19349663u ^ c * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    return h ^ (h >> 15);
+}
+
+// The builder's arrays of one tile, three entries a face.
+struct TileArrays {
+    std::vector<int> vx, vy, vz, wd, colour, texture, scale;
+    tile_arrays arrays() const {
+        auto of = [](const std::vector<int>& v) { return tile_array{v.data(), (s32)v.size()}; };
+        tile_arrays a;
+        a.vx = of(vx), a.vy = of(vy), a.vz = of(vz), a.wd = of(wd);
+        a.colour = of(colour), a.texture = of(texture), a.scale = of(scale);
+        a.plancolour = a.colour;
+        return a;
+    }
+};
+
+// Tile (x, z): 2, 4, 6 or 8 faces, a quad split in two or a fan around a raised or sunken
+// centre, of kinds 0-3 (textures 0-7 of the cache) and some of kind 4.
+TileArrays TileOf(int x, int z) {
+    static const int ring2[4][2] = {{0, 0}, {128, 0}, {128, 128}, {0, 128}};
+    static const int ring8[8][2] = {{0, 0}, {64, 0}, {128, 0}, {128, 64}, {128, 128}, {64, 128}, {0, 128}, {0, 64}};
+    const int n = 2 + 2 * (int)(mix(x, z) % 4);
+    std::vector<std::array<int, 2>> ring;
+    for (const auto& p : ring8) {
+        const bool mid = p[0] == 64 || p[1] == 64;
+        const bool horizontal = p[1] == 64;  // the midpoints of the x = 0 and x = 128 edges
+        if (!mid || n == 8 || (n == 6 && !horizontal)) ring.push_back({p[0], p[1]});
+    }
+    TileArrays t;
+    const int bump = (int)(mix(z, x, 9) % 61) - 30;
+    auto corner = [&](int cx, int cz, int dy) {
+        t.vx.push_back(cx);
+        t.vz.push_back(cz);
+        t.vy.push_back(dy);
+        t.wd.push_back(40);
+    };
+    std::vector<std::array<int, 6>> faces;  // x, z, dy of three corners
+    if (n == 2) {
+        faces.push_back({0, 0, 128, 0, 128, 128});
+        faces.push_back({0, 0, 128, 128, 0, 128});
+        (void)ring2;
+    } else {
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const auto& a = ring[k];
+            const auto& b = ring[(k + 1) % ring.size()];
+            faces.push_back({a[0], a[1], b[0], b[1], 64, 64});
+        }
+    }
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const auto& F = faces[f];
+        for (int k = 0; k < 3; ++k) corner(F[2 * k], F[2 * k + 1], n != 2 && k == 2 ? bump : 0);
+        const u32 r = mix(x, z, (u32)f + 1);
+        const int kind = (int)(r % 20) < 6 ? 0 : (int)(r % 20) < 10 ? 1 : (int)(r % 20) < 13 ? 2 : (int)(r % 20) < 16 ? 3 : 4;
+        const int base = (int)((r >> 8) % TextureCount);
+        const int hue = (int)((r >> 12) % 64);
+        for (int k = 0; k < 3; ++k) {
+            t.colour.push_back((hue << 10) | (3 << 7) | (60 + 8 * k));
+            t.texture.push_back(kind == 4 ? -1 : kind <= 1 ? (base + k) % TextureCount : base);
+            t.scale.push_back(kind == 0 ? 256 : kind == 2 ? 64 : 128);
+        }
+    }
+    return t;
+}
+
+// Rolling hills, up being negative y.
+int HeightAt(int i, int j) {
+    return (int)(-260.0 * std::sin(i * 0.21) * std::cos(j * 0.16) - 80.0 * std::sin(i * 0.63 + j * 0.41));
+}
+
+// Eight 128 x 128 opaque textures: a hue each, with a fine pattern so that texels differ.
+std::vector<int> TexturePixels(int id) {
+    std::vector<int> p(128 * 128);
+    for (int v = 0; v < 128; ++v)
+        for (int u = 0; u < 128; ++u) {
+            const u32 n = mix(u, v, id) & 0x3F;
+            const u32 r = (u32)(60 + 20 * (id % 4)) + n, g = (u32)(90 + 15 * (id % 3)) + ((u ^ v) & 0x1F),
+                      b = (u32)(40 + 25 * (id % 5)) + (n >> 1);
+            p[(size_t)v * 128 + u] = (int)(0xFF000000u | r << 16 | g << 8 | b);
+        }
+    return p;
+}
+
+// A toolkit with a texture cache holding the eight textures, a 1024 x 768 colour and depth
+// target, a thread resource and a ground of n x n tiles built by TileOf.
+struct DrawScene {
+    LibraryFloatMode_c mode;
+    fakejni::Env fake;
+    std::unique_ptr<toolkit> tk;
+    std::unique_ptr<memorymanager> pool;
+    std::unique_ptr<ground> g;
+    threadresource* tr = nullptr;
+    u32* colour;
+    float* depth;
+    std::vector<std::unique_ptr<shadow>> shadows;
+    int tiles;
+
+    explicit DrawScene(int n, u32 flags = GF_SHADOWMAP) : tiles(n) {
+        tk.reset(new toolkit(&fake.env, reinterpret_cast<jobject>(7), reinterpret_cast<jobject>(9), TextureCount));
+        toolkit::m_pInstance = tk.get();
+        pinned_jintArrayRW::env = &fake.env;
+        for (int id = 0; id < TextureCount; ++id) {
+            fakejni::IntArray texels{TexturePixels(id)};
+            texturemetrics m{};
+            m.averagecolour = (u16)((id * 8) << 10 | 3 << 7 | 64);
+            tk->upload_texturemetrics((u16)id, m);
+            pinned_jintArrayRW pixels(fakejni::wrap(texels));
+            tk->upload_texture((u16)id, pixels, m);
+            tk->m_pTextureCache->gettex((u16)id);  // most recent: the next upload takes another slot
+        }
+        tr = new threadresource(*tk, 0, 0);
+        colour = static_cast<u32*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
+        depth = static_cast<float*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
+        tk->m_Width = kWidth;
+        tk->m_Height = kHeight;
+        tk->m_pColourBuffer = colour;
+        tk->m_pDepthBuffer = depth;
+        tk->resetclipping();
+        tk->setup_backbuffer(colour, depth, kWidth, kHeight, kWidth);
+        tk->setviewportdepth(0.0f, 1.0f);
+        tk->set_globalsun(0xFFF0E0, 0.7f, 1.2f, -0.4f, -1.0f, 0.3f);
+        pool.reset(new memorymanager(32u << 20));
+        std::vector<int> h((size_t)(n + 1) * (n + 1));
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) h[(size_t)i * (n + 1) + j] = HeightAt(i, j);
+        g.reset(new ground(pool.get(), n, n, h.data(), h.data(), 128, 0, flags));
+        for (int x = 0; x < n; ++x)
+            for (int z = 0; z < n; ++z) {
+                const TileArrays t = TileOf(x, z);
+                g->add_tile_blended(x, z, t.arrays(), 1, 0x405030 + (u32)(x * 3 + z), false);
+            }
+        if (flags & GF_SHADOWMAP) {
+            // Model-sized disc shadows over the ground; tiles under them draw with shadow textures.
+            std::mt19937 rnd(5);
+            for (int k = 0; k < 150; ++k) {
+                shadows.emplace_back(new shadow(pool.get(), 12, 12));
+                shadow& s = *shadows.back();
+                s.setbounds(-6, -6, 6, 6);
+                for (int zz = 0; zz < 12; ++zz)
+                    for (int xx = 0; xx < 12; ++xx) s.mask[zz * 12 + xx] = (xx - 6) * (xx - 6) + (zz - 6) * (zz - 6) < 30;
+                g->addshadow(&s, (int)(rnd() % (u32)(n * 128)), 0, (int)(rnd() % (u32)(n * 128)), 0, false);
+            }
+        }
+    }
+    ~DrawScene() {
+        g.reset();
+        shadows.clear();
+        pool.reset();
+        delete tr;
+        tk.reset();
+        toolkit::m_pInstance = nullptr;
+        std::free(colour);
+        std::free(depth);
+    }
+
+    // A camera at eye looking at target, world up being -y; 60 degrees vertically, depth
+    // 0..1 from 64 to far units.
+    void look(float ex, float ey, float ez, float tx, float ty, float tz, float far = 14000.0f) {
+        float f[3] = {tx - ex, ty - ey, tz - ez};
+        const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        for (float& v : f) v /= fl;
+        // right = down x forward, down = forward x right
+        float r[3] = {1.0f * f[2] - 0.0f * f[1], 0.0f * f[0] - 0.0f * f[2], 0.0f * f[1] - 1.0f * f[0]};
+        const float rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        for (float& v : r) v /= rl;
+        const float d[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+        const float e[3] = {ex, ey, ez};
+        float c[16] = {};
+        for (int i = 0; i < 3; ++i) {
+            c[4 * i + 0] = r[i];
+            c[4 * i + 1] = d[i];
+            c[4 * i + 2] = f[i];
+        }
+        c[12] = -(e[0] * r[0] + e[1] * r[1] + e[2] * r[2]);
+        c[13] = -(e[0] * d[0] + e[1] * d[1] + e[2] * d[2]);
+        c[14] = -(e[0] * f[0] + e[1] * f[1] + e[2] * f[2]);
+        c[15] = 1.0f;
+        const float n = 64.0f, sy = 1.7320508f, sx = sy * (float)kHeight / (float)kWidth;
+        const float p[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, (far + n) / (far - n), 1, 0, 0, -2 * far * n / (far - n), 0};
+        tk->set_camera(Matrix_c(c));
+        tk->set_projection(Matrix_c(p));
+    }
+
+    void clear() {
+        for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) {
+            colour[i] = Sky;
+            depth[i] = FarDepth;
+        }
+    }
+    void frame() {
+        for (int x = 0; x < tiles; ++x)
+            for (int z = 0; z < tiles; ++z) g->rendertile(*tr, x, z);
+    }
+};
+
+// The drawing cases: camera, lights and fog of one frame.
+enum Case { AllVisible, HalfCulled, PointLights, HeightFog, CaseCount };
+const char* const CaseNames[CaseCount] = {"AllVisible", "HalfCulled", "PointLights4", "HeightFog"};
+
+void Prepare(DrawScene& s, Case c) {
+    const float mid = DrawTiles * 64.0f;
+    // From above the near edge, every tile in view; or from above the middle, looking on,
+    // the near half of the ground behind the camera.
+    if (c == HalfCulled) s.look(mid, -3000.0f, mid - 1200.0f, mid, 0.0f, mid + 2400.0f);
+    else s.look(mid, -4200.0f, -3400.0f, mid, 0.0f, 3500.0f);
+    s.tk->set_fog(0x8090A0, 4000);  // the far quarter of the ground in distance fog
+    if (c == PointLights) {
+        // Four wide lights: most tiles take all four.
+        const int at[4][2] = {{2048, 2048}, {6144, 2048}, {2048, 6144}, {6144, 6144}};
+        const u32 colours[4] = {0xFFC080, 0x80C0FF, 0xFF60FF, 0xC0FF80};
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<int> mask(80 * 80, 1);
+            s.g->add_pointlight(k + 1, at[k][0], -400, at[k][1], 4200, colours[k], mask.data(), (s32)mask.size());
+        }
+        const float intensity[4] = {1.0f, 0.8f, 0.9f, 1.0f};
+        s.g->update_pointlights(intensity, 4);
+    }
+    if (c == HeightFog) s.tk->underwatermode_enable(-100, 0x204060, 600, 0);
+}
+
+struct FrameFigures {
+    double written = 0;  // colour pixels written, overdraw included
+    double faces = 0;    // faces of the tiles that wrote any
+    int tiles = 0;       // tiles that wrote any
+};
+
+// Pixels written by one frame: the frame is drawn once to find each tile's screen box from
+// its projected vertices, then again from a cleared target with each tile's box filled with
+// a sentinel colour before the tile is drawn (depth kept), counting what no longer holds it.
+FrameFigures Measure(DrawScene& s) {
+    struct Box {
+        s32 x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes((size_t)s.tiles * s.tiles, Box{0, 0, 0, 0});
+    s.clear();
+    for (int x = 0; x < s.tiles; ++x)
+        for (int z = 0; z < s.tiles; ++z) {
+            genericground* t = s.g->tile(x, z);
+            s.g->rendertile(*s.tr, x, z);
+            if (!t || (t->tileflags & TF_HIDDEN)) continue;
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            int behind = 0;  // vertices before the near plane: their positions bound nothing
+            for (s32 i = 0; i < t->vertexcount(); ++i) {
+                const Vector4_s& v = s.tr->scratch[i];
+                if (!std::isfinite(v.x) || !std::isfinite(v.y) || !(v.z > 0.0f)) ++behind;
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+            Box& b = boxes[(size_t)x * s.tiles + z];
+            if (behind == t->vertexcount()) continue;  // every face is rejected
+            if (behind) {
+                b = {0, 0, kWidth, kHeight};
+                continue;
+            }
+            b.x0 = (s32)std::max(0.0f, std::floor(x0) - 1), b.y0 = (s32)std::max(0.0f, std::floor(y0) - 1);
+            b.x1 = (s32)std::min((float)kWidth, std::ceil(x1) + 2), b.y1 = (s32)std::min((float)kHeight, std::ceil(y1) + 2);
+        }
+    FrameFigures out;
+    s.clear();
+    for (int x = 0; x < s.tiles; ++x)
+        for (int z = 0; z < s.tiles; ++z) {
+            const Box& b = boxes[(size_t)x * s.tiles + z];
+            for (s32 y = b.y0; y < b.y1; ++y)
+                for (s32 c = b.x0; c < b.x1; ++c) s.colour[(size_t)y * kWidth + c] = Sentinel;
+            s.g->rendertile(*s.tr, x, z);
+            double n = 0;
+            for (s32 y = b.y0; y < b.y1; ++y)
+                for (s32 c = b.x0; c < b.x1; ++c) n += s.colour[(size_t)y * kWidth + c] != Sentinel;
+            if (n > 0) {
+                out.written += n;
+                out.faces += static_cast<complexground*>(s.g->tile(x, z))->drawnfaces();
+                ++out.tiles;
+            }
+        }
+    return out;
+}
+
+// Best frame of the run, in seconds; the target is cleared outside the timed part.
+void DrawFrames(benchmark::State& state, Case c) {
+    DrawScene s(DrawTiles);
+    Prepare(s, c);
+    const FrameFigures f = Measure(s);
+    double best = 1e30;
+    for (auto _ : state) {
+        s.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        benchmark::ClobberMemory();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    state.counters["ms/frame"] = best * 1e3;
+    state.counters["Mpixels/s"] = f.written / best / 1e6;
+    state.counters["px/face"] = f.written / std::max(1.0, f.faces);
+    state.counters["tiles"] = f.tiles;
+    state.counters["screen%"] = 100.0 * f.written / ((double)kWidth * kHeight);
+}
+
+// ---- The three-texture span rate on triangles of a given size --------------------------
+
+// bench_tritexture's measure: near-equilateral triangles of about `pixels` pixels at random
+// places and turns, three textures with their own scale (the kind-0 instance), opaque,
+// depth tested and written, drawn a second time over their own depths.
+struct SpanScene {
+    u32* colour = static_cast<u32*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
+    float* depth = static_cast<float*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
+    std::vector<u32> texels[3];
+    std::vector<Triangle_s> batch;
+    double pixels = 0;
+
+    explicit SpanScene(double size) {
+        for (u32 k = 0; k < 3; ++k) {
+            texels[k].resize(256 * 128);
+            for (u32 i = 0; i < texels[k].size(); ++i) texels[k][i] = 0xFF000000u | ((i + k * 977) * 2654435761u >> 8);
+        }
+        m_pColourBuffer = colour;
+        m_pDepthBuffer = depth;
+        m_ScreenPitch = kWidth;
+        SetTargetSize(kWidth, kHeight);
+        SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+        std::mt19937 rng(20261215u + (u32)size);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float r = std::sqrt((float)size / 1.299038f);  // area 3 sqrt(3) / 4 r^2
+        for (int k = 0; k < 20000; ++k) {
+            const float cx = r + unit(rng) * ((float)kWidth - 2.0f * r);
+            const float cy = r + unit(rng) * ((float)kHeight - 2.0f * r);
+            const float a = unit(rng) * 6.2831853f;
+            Triangle_s t;
+            std::memset(static_cast<void*>(&t), 0, sizeof t);
+            for (int i = 0; i < 3; ++i) {
+                const float ai = a + 2.0943951f * (float)i + (unit(rng) - 0.5f) * 0.2f;
+                t.Position[i] = {cx + r * std::cos(ai), cy + r * std::sin(ai), 0.75f, 1.0f};
+            }
+            t.Colour[0] = ColourToLanes(0xFFF0E0D0u + ((u32)k << 8));
+            t.Colour[1] = ColourToLanes(0xFFD0F0E0u + (u32)k);
+            t.Colour[2] = ColourToLanes(0xFFE0D0F0u + ((u32)k << 4));
+            t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+            t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
+            t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
+            for (int i = 0; i < 3; ++i) {
+                const float sc = 1.0f + 0.5f * (float)i;
+                t.TexScale[i] = {sc, sc, sc, sc};
+                t.TexOffset[i] = {3.0f * (float)i, 5.0f, 3.0f * (float)i, 5.0f};
+                t.pTexels[i] = texels[i].data();
+            }
+            batch.push_back(t);
+        }
+        // Coverage, triangle by triangle, from flat fills.
+        clear();
+        for (Triangle_s t : batch) {
+            t.FlatColour = 1;
+            RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
+                           false, false, false, true, false>(t);
+            float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+            for (const Vector4_s& p : t.Position)
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            for (s32 y = std::max(0, (s32)y0 - 1); y < std::min(kHeight, (s32)y1 + 2); ++y)
+                for (s32 x = std::max(0, (s32)x0 - 1); x < std::min(kWidth, (s32)x1 + 2); ++x) {
+                    u32& c = colour[(size_t)y * kWidth + x];
+                    pixels += c != 0;
+                    c = 0;
+                }
+        }
+        clear();
+    }
+    ~SpanScene() {
+        m_pColourBuffer = nullptr;
+        m_pDepthBuffer = nullptr;
+        std::free(colour);
+        std::free(depth);
+    }
+    void clear() {
+        for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) colour[i] = 0, depth[i] = FarDepth;
+    }
+    __attribute__((noinline)) void draw() const {
+        for (const Triangle_s& t : batch)
+            RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_None,
+                           BlendMode_Opaque, false, false, true, true, true>(t);
+    }
+};
+
+void TriTextureRate(benchmark::State& state, double size) {
+    LibraryFloatMode_c mode;
+    SpanScene s(size);
+    s.draw();  // textures and target warm; later passes meet equal depths, which pass
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.draw();
+        benchmark::ClobberMemory();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    state.counters["Mpixels/s"] = s.pixels / best / 1e6;
+    state.counters["px/tri"] = s.pixels / (double)s.batch.size();
+}
+
+// ---- Ground lights and the map view over 104 x 104 tiles ------------------------------
+
+// With 255 lights on the ground (each over about 9 x 9 tiles), one light removed, then added
+// again untimed so that every removal meets 255; the removed key goes round all of them.
+void BM_RemoveLightOf255(benchmark::State& state) {
+    DrawScene s(MapTiles, 0);
+    std::mt19937 rnd(8);
+    struct Light {
+        int x, z;
+    };
+    std::vector<Light> at(ground::LightSlots);
+    const std::vector<int> mask(12 * 12, 1);
+    for (int k = 0; k < ground::LightSlots; ++k) {
+        at[k] = {(int)(rnd() % (MapTiles * 128)), (int)(rnd() % (MapTiles * 128))};
+        s.g->add_pointlight(k, at[k].x, -300, at[k].z, 600, 0xFFE0C0, mask.data(), (s32)mask.size());
+    }
+    int key = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.g->del_pointlight(key);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        s.g->add_pointlight(key, at[key].x, -300, at[key].z, 600, 0xFFE0C0, mask.data(), (s32)mask.size());
+        key = (key + 1) % ground::LightSlots;
+    }
+}
+BENCHMARK(BM_RemoveLightOf255)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The map view's rows: a Java array of boolean arrays, every tile selected.
+struct Rows {
+    std::vector<std::vector<jboolean>> rows;
+};
+Rows* map_rows = nullptr;
+bool is_rows(jarray a) { return reinterpret_cast<void*>(a) == map_rows; }
+std::vector<jboolean>& row_of(jarray a) { return *reinterpret_cast<std::vector<jboolean>*>(a); }
+
+// Every tile of 104 x 104 in the map view, 7 pixels a tile, colour only.
+void BM_MapView104(benchmark::State& state) {
+    DrawScene s(MapTiles, 0);
+    Rows rows{std::vector<std::vector<jboolean>>(MapTiles, std::vector<jboolean>(MapTiles, JNI_TRUE))};
+    map_rows = &rows;
+    JNINativeInterface_& f = s.fake.table;
+    f.GetArrayLength = [](JNIEnv*, jarray a) -> jsize {
+        return is_rows(a) ? (jsize)map_rows->rows.size() : (jsize)row_of(a).size();
+    };
+    f.GetObjectArrayElement = [](JNIEnv*, jobjectArray, jsize i) -> jobject {
+        return reinterpret_cast<jobject>(&map_rows->rows[(size_t)i]);
+    };
+    f.GetPrimitiveArrayCritical = [](JNIEnv*, jarray a, jboolean* isCopy) -> void* {
+        if (isCopy) *isCopy = JNI_FALSE;
+        return row_of(a).data();
+    };
+    f.ReleasePrimitiveArrayCritical = [](JNIEnv*, jarray, void*, jint) {};
+    f.DeleteLocalRef = [](JNIEnv*, jobject) {};
+    const jobjectArray all = reinterpret_cast<jobjectArray>(&rows);
+    s.clear();
+    const int step = 7 << 8;
+    for (auto _ : state) {
+        s.g->renderplan(&s.fake.env, *s.tr, 20, 12, step, 0, 0, MapTiles, MapTiles, all);
+        benchmark::ClobberMemory();
+    }
+    map_rows = nullptr;
+    state.SetItemsProcessed(state.iterations() * MapTiles * MapTiles);
+}
+BENCHMARK(BM_MapView104)->Unit(benchmark::kMicrosecond);
+
+// Remembers the best Mpixels/s of every drawing benchmark (over repetitions) for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    std::vector<std::string> order;
+    std::map<std::string, double> best, ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const auto px = r.counters.find("Mpixels/s");
+            if (px == r.counters.end()) continue;
+            const std::string name = r.run_name.function_name;
+            if (!best.count(name)) order.push_back(name);
+            best[name] = std::max(best[name], px->second.value);
+            const auto m = r.counters.find("ms/frame");
+            if (m != r.counters.end()) ms[name] = ms.count(name) ? std::min(ms[name], m->second.value) : m->second.value;
+        }
+    }
+    // Every ground case against the three-texture rate on triangles of its faces' size.
+    void PrintTable(const std::map<std::string, std::string>& reference) const {
+        std::printf("\n%-40s %10s %10s %14s\n", "workload (best run)", "ms/frame", "Mpixels/s", "of 3-texture");
+        for (const std::string& name : order) {
+            const auto ref = reference.find(name);
+            if (ref != reference.end() && ms.count(name) && best.count(ref->second))
+                std::printf("%-40s %10.2f %10.1f %6.0f%% %s\n", name.c_str(), ms.at(name), best.at(name),
+                            100.0 * best.at(name) / best.at(ref->second), ref->second.c_str() + 3);
+            else
+                std::printf("%-40s %10s %10.1f\n", name.c_str(), "", best.at(name));
+        }
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Each case's frame measured once: the mean size of its faces on screen names the
+    // three-texture workload it is set beside.
+    std::map<std::string, std::string> reference;
+    std::vector<std::pair<std::string, double>> sizes;
+    for (int c = 0; c < CaseCount; ++c) {
+        DrawScene s(DrawTiles);
+        Prepare(s, (Case)c);
+        const FrameFigures f = Measure(s);
+        const double size = std::round(f.written / std::max(1.0, f.faces));
+        std::printf("%-14s %4d tiles drawn, %6.0f faces, %7.0f pixels written, %3.0f px/face\n", CaseNames[c],
+                    f.tiles, f.faces, f.written, size);
+        const std::string frame = "BM_GroundFrame/" + std::string(CaseNames[c]);
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "BM_TriTextureTransform/%.0fpx", size);
+        reference[frame] = ref;
+        if (std::none_of(sizes.begin(), sizes.end(), [&](const auto& p) { return p.first == ref; }))
+            sizes.emplace_back(ref, size);
+    }
+    for (int c = 0; c < CaseCount; ++c)
+        benchmark::RegisterBenchmark(("BM_GroundFrame/" + std::string(CaseNames[c])).c_str(), DrawFrames, (Case)c)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, size] : sizes)
+        benchmark::RegisterBenchmark(name.c_str(), TriTextureRate, size)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable(reference);
+    benchmark::Shutdown();
+    return 0;
+}
