@@ -382,6 +382,7 @@ void Prepare(DrawScene& s, Case c) {
 }
 
 struct FrameFigures {
+    u64 hash = 0;        // of the frame's colour and depth: speed work must not change it
     double written = 0;  // colour pixels written, overdraw included
     double faces = 0;    // faces of the tiles that wrote any
     int tiles = 0;       // tiles that wrote any
@@ -418,6 +419,13 @@ FrameFigures Measure(DrawScene& s) {
             b.x1 = (s32)std::min((float)kWidth, std::ceil(x1) + 2), b.y1 = (s32)std::min((float)kHeight, std::ceil(y1) + 2);
         }
     FrameFigures out;
+    out.hash = 14695981039346656037ull;
+    for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) {
+        u32 d;
+        std::memcpy(&d, &s.depth[i], 4);
+        out.hash = (out.hash ^ s.colour[i]) * 1099511628211ull;
+        out.hash = (out.hash ^ d) * 1099511628211ull;
+    }
     s.clear();
     for (int x = 0; x < s.tiles; ++x)
         for (int z = 0; z < s.tiles; ++z) {
@@ -669,8 +677,8 @@ int main(int argc, char** argv) {
         Prepare(s, (Case)c);
         const FrameFigures f = Measure(s);
         const double size = std::round(f.written / std::max(1.0, f.faces));
-        std::printf("%-14s %4d tiles drawn, %6.0f faces, %7.0f pixels written, %3.0f px/face\n", CaseNames[c],
-                    f.tiles, f.faces, f.written, size);
+        std::printf("%-14s %4d tiles drawn, %6.0f faces, %7.0f pixels written, %3.0f px/face, frame %016llx\n",
+                    CaseNames[c], f.tiles, f.faces, f.written, size, (unsigned long long)f.hash);
         const std::string frame = "BM_GroundFrame/" + std::string(CaseNames[c]);
         char ref[64];
         std::snprintf(ref, sizeof ref, "BM_TriTextureTransform/%.0fpx", size);

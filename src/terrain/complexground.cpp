@@ -1,6 +1,9 @@
 #include "terrain/complexground.h"
 
+#include <xmmintrin.h>
+
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "raster/Rasterizer.h"
@@ -134,6 +137,13 @@ void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, 
 template <bool ColourWrite, bool DepthWrite>
 void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
     if (drawnfaces() == 0) return;  // kind-5 faces belong to the map view
+    // The tile's arrays lie apart in the pool: their first lines and block records are asked
+    // for together, so that the misses overlap instead of following one another.
+    for (const allocatedmemory_autopointer* h : {&pc.handle, &faces.handle, &uvs.handle, &vertex_rgba.handle,
+                                                 &vertex_tex.handle, &tex_scale.handle}) {
+        _mm_prefetch(reinterpret_cast<const char*>(h->address), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(h->block), _MM_HINT_T0);
+    }
     toolkit& tk = *tr.m_pToolkit;
     const s32 n = pc.count();
     // Faces name their corners by a byte: no more than the scratch can hold is projected.

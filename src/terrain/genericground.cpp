@@ -132,6 +132,11 @@ VANTREL_INLINE bool inside_bounds(const Vector4_s& a, const Vector4_s& b, const 
 }
 
 VANTREL_INLINE float lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// The four bytes of a colour word as u16 lanes, lowest byte first; the upper lanes are 0.
+VANTREL_INLINE __m128i u8_lanes(u32 colour) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)colour), _mm_setzero_si128());
+}
 }  // namespace
 
 template <int Kind, bool HeightFog, bool ColourWrite, bool DepthWrite>
@@ -187,6 +192,21 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         const Vector4_s &n10 = N[(x + 1) * W1 + z], &n11 = N[(x + 1) * W1 + z + 1];
         const Vector4_s* P = pc.elements();
         const u32* rgba = vertex_rgba.elements() + 3 * face;
+        // The lights that reach this face, in record order, read once for its three corners.
+        struct reaching_light {
+            __m128i L;  // the light's channels, one u16 lane each, B, G, R first
+            s32 T0, T1, T2, T3;
+            u32 I;
+        } lights[4];
+        int reaching = 0;
+        if (!HeightFog && rec) {
+            for (int i = 0; i < rec->count; ++i) {
+                const u32 I = rec->light[i]->intensity;
+                if (I == 0 || (rec->mask[i] != 1 && rec->mask[i] != facemask)) continue;
+                lights[reaching++] = {u8_lanes(rec->light[i]->colour), (u16)rec->term[0][i], (u16)rec->term[1][i],
+                                      (u16)rec->term[2][i], (u16)rec->term[3][i], I};
+            }
+        }
         for (int k = 0; k < 3; ++k) {
             const Vector4_s& v = P[c.v[k]];
             const u32 lx = (u16)((u32)SSEMath::truncate_to_int(v.x) - (u32)(x * T));
@@ -205,26 +225,24 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
             u32 lit = ground::light_getlitrgb(rgba[k], n, 255, 1.0f);
             if (!HeightFog && rec) {
                 // Terms are 0..256 at the corners, interpolated in 16 bits; w = term x I / 256.
-                s32 sum[3] = {(s32)(lit & 0xFF), (s32)((lit >> 8) & 0xFF), (s32)((lit >> 16) & 0xFF)};
-                for (int i = 0; i < rec->count; ++i) {
-                    const u32 I = rec->light[i]->intensity;
-                    if (I == 0 || (rec->mask[i] != 1 && rec->mask[i] != facemask)) continue;
-                    const s32 T0 = (u16)rec->term[0][i], T1 = (u16)rec->term[1][i];
-                    const s32 T2 = (u16)rec->term[2][i], T3 = (u16)rec->term[3][i];
+                // Per channel: sum = C + sum of (L x C x w) >> 16. L x C <= 255 x 255 fits a u16
+                // lane and w is a u16, so the high half of their product is the shifted term
+                // exactly; the sums (up to 4 x 65535 + 255) run in 32-bit lanes.
+                const __m128i C = u8_lanes(lit);
+                __m128i sum = _mm_unpacklo_epi16(C, _mm_setzero_si128());
+                for (int i = 0; i < reaching; ++i) {
+                    const s32 T0 = lights[i].T0, T1 = lights[i].T1, T2 = lights[i].T2, T3 = lights[i].T3;
                     const s32 A = (u16)(T0 + (((T3 - T0) * (s32)lx) >> S));
                     const s32 B = (u16)(T1 + (((T2 - T1) * (s32)lx) >> S));
                     const u32 Tm = (u16)(A + (((B - A) * (s32)lz) >> S));
-                    const u32 w = (u16)((Tm * I) >> 8);
-                    const u32 L = rec->light[i]->colour;
-                    for (int ch = 0; ch < 3; ++ch)
-                        sum[ch] += (s32)((((L >> (8 * ch)) & 0xFF) * ((lit >> (8 * ch)) & 0xFF) * w) >> 16);
+                    const u32 w = (u16)((Tm * lights[i].I) >> 8);
+                    const __m128i term = _mm_mulhi_epu16(_mm_mullo_epi16(lights[i].L, C), _mm_set1_epi16((short)w));
+                    sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(term, _mm_setzero_si128()));
                 }
-                u32 out = lit & 0xFF000000u;
-                for (int ch = 0; ch < 3; ++ch) {
-                    const s32 v = sum[ch] > 252 ? 252 : sum[ch] <= 3 ? 4 : sum[ch];
-                    out |= (u32)v << (8 * ch);
-                }
-                lit = out;
+                // Sums are not negative: saturating to s16 keeps every one above 252 above it.
+                __m128i v = _mm_packs_epi32(sum, sum);
+                v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(252)), _mm_set1_epi16(4));
+                lit = (lit & 0xFF000000u) | ((u32)_mm_cvtsi128_si32(_mm_packus_epi16(v, v)) & 0x00FFFFFFu);
             }
             t.Colour[k] = ColourToLanes(lit);
         }
