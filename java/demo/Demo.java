@@ -36,9 +36,13 @@ public final class Demo {
 
     /** What the scene draws with: created once, destroyed in reverse order. */
     static final class Scene implements AutoCloseable {
-        final ja tk = new ja();
+        /** Serves the terrain's textures when the library asks for them ("SA"). */
+        final ja tk = new ja() {
+            @Override public boolean SA(short textureId) { return Terrain.supply(this, textureId); }
+        };
         final ba pool = new ba();
         final a thread = new a();
+        Terrain terrain;
         final fa ball = new fa();
         final fa stripes = new fa();
         final Glyphs glyphs = new Glyphs(new Font(Font.SANS_SERIF, Font.BOLD, 16));
@@ -47,10 +51,11 @@ public final class Demo {
         final ia palettedFont = new ia();
 
         Scene() {
-            tk.q(new Object(), Burst.TEXTURES, 0);
+            tk.q(new Object(), Terrain.FIRST_TEXTURE + Terrain.TEXTURES, 0);
             pool.sa(0, 1 << 20);
             tk.n(pool);
             thread.ha(0, 0, 0, 0);
+            terrain = new Terrain(pool);
             ball.RA(0, ballPixels(48), 0, 48, 48, 48, false);
             stripes.RA(0, stripePixels(64, 32), 0, 64, 64, 32, false);
             glyphs.create(pool, alphaFont, monoFont, palettedFont);
@@ -60,6 +65,9 @@ public final class Demo {
         /** One frame; t runs from 0 upwards and moves things about. */
         void draw(int t) {
             tk.ba(3, 0xFF182838);
+            // The landscape behind everything; what follows tests depth against a cleared buffer.
+            terrain.draw(tk, thread, t);
+            tk.ba(2, 0);
             // Rectangles in the three blend types.
             tk.B(20, 20, 180, 120, 0xFFC04020, 0);
             tk.B(120, 70, 180, 120, 0x8020A0F0, 1);
@@ -123,6 +131,7 @@ public final class Demo {
             ball.M(ball.nativeid, false);
             stripes.M(stripes.nativeid, false);
             thread.R(thread.nativeid, false);
+            terrain.close();
             pool.ma(false);
             tk.ma(false);
         }
@@ -305,6 +314,116 @@ public final class Demo {
                 b.textures[i] = circle ? CIRCLE : SPARK;
             }
             thread.b(thread.nativeid, 0, b.positions, b.colours, b.sizes, b.textures, COUNT);
+        }
+    }
+
+    /**
+     * A small lit landscape: 8 x 8 tiles of 128 units over rolling heights, every corner taking
+     * grass, sand, rock or earth by its height and place, the faces blending the textures of
+     * their corners. The sun and an orange ground light light it, distance fog takes its far
+     * side, and the shadow mask of one tile lies on it through the ground's shadow map.
+     */
+    static final class Terrain implements AutoCloseable {
+        static final int TILES = 8, SIZE = 128, FIRST_TEXTURE = Burst.TEXTURES, TEXTURES = 4;
+        static final int GRASS = FIRST_TEXTURE, SAND = FIRST_TEXTURE + 1, ROCK = FIRST_TEXTURE + 2,
+                         EARTH = FIRST_TEXTURE + 3;
+        final i ground = new i();
+        final int[][] heights = new int[TILES + 1][TILES + 1];
+        aa shadow;
+
+        Terrain(ba pool) {
+            for (int x = 0; x <= TILES; x++)
+                for (int z = 0; z <= TILES; z++)
+                    heights[x][z] = (int) (-70 * Math.sin(x * 0.9) * Math.cos(z * 0.7) - 50 * Math.sin(z * 0.5 + 1));
+            ground.G(null, pool, TILES, TILES, heights, heights, SIZE, 0, 0x10);  // with a shadow map
+            // Faces (0, 0), (T, 0), (T, T) and (0, 0), (T, T), (0, T) of each tile.
+            int[] cx = {0, 1, 1, 0, 1, 0}, cz = {0, 0, 1, 0, 1, 1};
+            for (int x = 0; x < TILES; x++)
+                for (int z = 0; z < TILES; z++) {
+                    int[] vx = new int[6], vz = new int[6], colour = new int[6], texture = new int[6];
+                    for (int k = 0; k < 6; k++) {
+                        vx[k] = cx[k] * SIZE;
+                        vz[k] = cz[k] * SIZE;
+                        colour[k] = 52 + 3 * ((x + cx[k] + z + cz[k]) % 3);  // mid grey: lit, it leaves the lights room
+                        texture[k] = textureAt(x + cx[k], z + cz[k]);
+                    }
+                    boolean caster = x == 2 && z == 5;
+                    ground.ya(x, z, vx, null, vz, null, colour, null, texture, null, 0x406030, 0, 0, caster);
+                }
+            ground.SA();
+            // An orange light over the near middle, reaching the whole of every tile around it.
+            int[] mask = new int[TILES * TILES * 4];
+            java.util.Arrays.fill(mask, 1);
+            ground.A(1, 470, -150, 250, 480, 0xFF8020, mask);
+            ground.t(new float[] {1f});
+            // The caster tile's mask, lifted and moved along the sun onto the near tiles.
+            shadow = (aa) ground.w(2, 5, null);
+            ground.UA(shadow, 560, -140, 180, 0, false);
+        }
+
+        int textureAt(int x, int z) {
+            int h = heights[x][z];
+            if (h < -70) return ROCK;
+            if (h > 60) return SAND;
+            return (x * 7 + z * 3) % 5 == 0 ? EARTH : GRASS;
+        }
+
+        /** The library asks for texture id: upload it, or answer false for an id not ours. */
+        static boolean supply(ja tk, short id) {
+            if (id < FIRST_TEXTURE || id >= FIRST_TEXTURE + TEXTURES) return false;
+            int[][] base = {{110, 190, 70}, {235, 215, 150}, {170, 168, 160}, {170, 120, 80}};
+            int[] c = base[id - FIRST_TEXTURE];
+            int[] t = new int[128 * 128];
+            java.util.Random rnd = new java.util.Random(id);
+            for (int v = 0; v < 128; v++)
+                for (int u = 0; u < 128; u++) {
+                    int n = rnd.nextInt(50) - 25;
+                    if (id == ROCK && ((u / 16 + v / 11) % 3 == 0)) n -= 30;  // cracks
+                    int r = clamp(c[0] + n), g = clamp(c[1] + n), b = clamp(c[2] + n);
+                    t[v * 128 + u] = 0xFF000000 | r << 16 | g << 8 | b;
+                }
+            short average = (short) (((id - FIRST_TEXTURE) * 12) << 10 | 3 << 7 | 60);
+            tk.F(id, t, average, 0, (byte) 0, (byte) 0, 0, false, (byte) 0, (byte) 0, (byte) 0, (byte) 0,
+                 false, false, false, true, true, (byte) 0, false, false, 0);
+            return true;
+        }
+
+        static int clamp(int v) { return Math.max(0, Math.min(255, v)); }
+
+        /** Seen from above its near edge, the camera swaying a little with t. */
+        void draw(ja tk, a thread, int t) {
+            float ex = 512 + (float) (60 * Math.sin(t * 0.02)), ey = -620, ez = -330;
+            float tx = 512, ty = 0, tz = 560;
+            tk.A(0, 0, W, H);
+            tk.GA(0f, 1f);
+            tk.m(0xFFF0D8, 0.7f, 1.2f, -0.5f, -1f, 0.4f);
+            tk.AA(lookAt(ex, ey, ez, tx, ty, tz));
+            float n = 50, f = 2000, aspect = (float) W / H;
+            tk.wa(new float[] {1.5f / aspect, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, (f + n) / (f - n), 1,
+                               0, 0, -2 * f * n / (f - n), 0});
+            tk.c(0x182838, 900, 0);  // fades into the background towards the far plane
+            for (int x = 0; x < TILES; x++)
+                for (int z = 0; z < TILES; z++) thread.v(thread.nativeid, ground.nativeid, x, z);
+        }
+
+        /** Row-vector camera matrix: right, down (world up is -y) and forward as its columns. */
+        static float[] lookAt(float ex, float ey, float ez, float tx, float ty, float tz) {
+            float[] f = normal(tx - ex, ty - ey, tz - ez);
+            float[] r = normal(f[2], 0, -f[0]);  // down x forward
+            float[] d = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+            return new float[] {r[0], d[0], f[0], 0, r[1], d[1], f[1], 0, r[2], d[2], f[2], 0,
+                                -(ex * r[0] + ey * r[1] + ez * r[2]), -(ex * d[0] + ey * d[1] + ez * d[2]),
+                                -(ex * f[0] + ey * f[1] + ez * f[2]), 1};
+        }
+
+        static float[] normal(float x, float y, float z) {
+            float l = (float) Math.sqrt(x * x + y * y + z * z);
+            return new float[] {x / l, y / l, z / l};
+        }
+
+        @Override public void close() {
+            if (shadow != null) shadow.ma(false);
+            ground.ma(false);
         }
     }
 
