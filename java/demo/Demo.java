@@ -324,6 +324,8 @@ public final class Demo {
      * side, and the shadow mask of one tile lies on it through the ground's shadow map.
      */
     static final class Terrain implements AutoCloseable {
+        // StrictMath: the heights and camera are the same on every platform's JVM, and so is the
+        // picture the 32-bit build is compared by.
         static final int TILES = 8, SIZE = 128, FIRST_TEXTURE = Burst.TEXTURES, TEXTURES = 4;
         static final int GRASS = FIRST_TEXTURE, SAND = FIRST_TEXTURE + 1, ROCK = FIRST_TEXTURE + 2,
                          EARTH = FIRST_TEXTURE + 3;
@@ -334,7 +336,8 @@ public final class Demo {
         Terrain(ba pool) {
             for (int x = 0; x <= TILES; x++)
                 for (int z = 0; z <= TILES; z++)
-                    heights[x][z] = (int) (-70 * Math.sin(x * 0.9) * Math.cos(z * 0.7) - 50 * Math.sin(z * 0.5 + 1));
+                    heights[x][z] = (int) (-70 * StrictMath.sin(x * 0.9) * StrictMath.cos(z * 0.7)
+                                           - 50 * StrictMath.sin(z * 0.5 + 1));
             ground.G(null, pool, TILES, TILES, heights, heights, SIZE, 0, 0x10);  // with a shadow map
             // Faces (0, 0), (T, 0), (T, T) and (0, 0), (T, T), (0, T) of each tile.
             int[] cx = {0, 1, 1, 0, 1, 0}, cz = {0, 0, 1, 0, 1, 1};
@@ -392,7 +395,7 @@ public final class Demo {
 
         /** Seen from above its near edge, the camera swaying a little with t. */
         void draw(ja tk, a thread, int t) {
-            float ex = 512 + (float) (60 * Math.sin(t * 0.02)), ey = -620, ez = -330;
+            float ex = 512 + (float) (60 * StrictMath.sin(t * 0.02)), ey = -620, ez = -330;
             float tx = 512, ty = 0, tz = 560;
             tk.A(0, 0, W, H);
             tk.GA(0f, 1f);
@@ -417,7 +420,7 @@ public final class Demo {
         }
 
         static float[] normal(float x, float y, float z) {
-            float l = (float) Math.sqrt(x * x + y * y + z * z);
+            float l = (float) StrictMath.sqrt(x * x + y * y + z * z);
             return new float[] {x / l, y / l, z / l};
         }
 
