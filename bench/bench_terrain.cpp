@@ -181,7 +181,6 @@ struct TileArrays {
 // Tile (x, z): 2, 4, 6 or 8 faces, a quad split in two or a fan around a raised or sunken
 // centre, of kinds 0-3 (textures 0-7 of the cache) and some of kind 4.
 TileArrays TileOf(int x, int z) {
-    static const int ring2[4][2] = {{0, 0}, {128, 0}, {128, 128}, {0, 128}};
     static const int ring8[8][2] = {{0, 0}, {64, 0}, {128, 0}, {128, 64}, {128, 128}, {64, 128}, {0, 128}, {0, 64}};
     const int n = 2 + 2 * (int)(mix(x, z) % 4);
     std::vector<std::array<int, 2>> ring;
@@ -202,7 +201,6 @@ TileArrays TileOf(int x, int z) {
     if (n == 2) {
         faces.push_back({0, 0, 128, 0, 128, 128});
         faces.push_back({0, 0, 128, 128, 0, 128});
-        (void)ring2;
     } else {
         for (size_t k = 0; k < ring.size(); ++k) {
             const auto& a = ring[k];
@@ -214,7 +212,8 @@ TileArrays TileOf(int x, int z) {
         const auto& F = faces[f];
         for (int k = 0; k < 3; ++k) corner(F[2 * k], F[2 * k + 1], n != 2 && k == 2 ? bump : 0);
         const u32 r = mix(x, z, (u32)f + 1);
-        const int kind = (int)(r % 20) < 6 ? 0 : (int)(r % 20) < 10 ? 1 : (int)(r % 20) < 13 ? 2 : (int)(r % 20) < 16 ? 3 : 4;
+        // Of 20 faces: 6 of kind 0, 4 of kind 1, 3 of kind 2, 3 of kind 3, 4 of kind 4.
+        const int p = (int)(r % 20), kind = p < 6 ? 0 : p < 10 ? 1 : p < 13 ? 2 : p < 16 ? 3 : 4;
         const int base = (int)((r >> 8) % TextureCount);
         const int hue = (int)((r >> 12) % 64);
         for (int k = 0; k < 3; ++k) {
@@ -300,7 +299,8 @@ struct DrawScene {
                 shadow& s = *shadows.back();
                 s.setbounds(-6, -6, 6, 6);
                 for (int zz = 0; zz < 12; ++zz)
-                    for (int xx = 0; xx < 12; ++xx) s.mask[zz * 12 + xx] = (xx - 6) * (xx - 6) + (zz - 6) * (zz - 6) < 30;
+                    for (int xx = 0; xx < 12; ++xx)
+                        s.mask[zz * 12 + xx] = (xx - 6) * (xx - 6) + (zz - 6) * (zz - 6) < 30;
                 g->addshadow(&s, (int)(rnd() % (u32)(n * 128)), 0, (int)(rnd() % (u32)(n * 128)), 0, false);
             }
         }
@@ -339,7 +339,8 @@ struct DrawScene {
         c[14] = -(e[0] * f[0] + e[1] * f[1] + e[2] * f[2]);
         c[15] = 1.0f;
         const float n = 64.0f, sy = 1.7320508f, sx = sy * (float)kHeight / (float)kWidth;
-        const float p[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, (far + n) / (far - n), 1, 0, 0, -2 * far * n / (far - n), 0};
+        const float p[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, (far + n) / (far - n), 1,
+                             0, 0, -2 * far * n / (far - n), 0};
         tk->set_camera(Matrix_c(c));
         tk->set_projection(Matrix_c(p));
     }
@@ -416,7 +417,8 @@ FrameFigures Measure(DrawScene& s) {
                 continue;
             }
             b.x0 = (s32)std::max(0.0f, std::floor(x0) - 1), b.y0 = (s32)std::max(0.0f, std::floor(y0) - 1);
-            b.x1 = (s32)std::min((float)kWidth, std::ceil(x1) + 2), b.y1 = (s32)std::min((float)kHeight, std::ceil(y1) + 2);
+            b.x1 = (s32)std::min((float)kWidth, std::ceil(x1) + 2);
+            b.y1 = (s32)std::min((float)kHeight, std::ceil(y1) + 2);
         }
     FrameFigures out;
     out.hash = 14695981039346656037ull;
@@ -648,7 +650,8 @@ public:
             if (!best.count(name)) order.push_back(name);
             best[name] = std::max(best[name], px->second.value);
             const auto m = r.counters.find("ms/frame");
-            if (m != r.counters.end()) ms[name] = ms.count(name) ? std::min(ms[name], m->second.value) : m->second.value;
+            if (m != r.counters.end())
+                ms[name] = ms.count(name) ? std::min(ms[name], m->second.value) : m->second.value;
         }
     }
     // Every ground case against the three-texture rate on triangles of its faces' size.
@@ -691,7 +694,9 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     for (const auto& [name, size] : sizes)
-        benchmark::RegisterBenchmark(name.c_str(), TriTextureRate, size)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(name.c_str(), TriTextureRate, size)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
