@@ -51,6 +51,9 @@ VANTREL_INLINE __m128i saturate_s32_to_u16(__m128i a, __m128i b) {
     return _mm_xor_si128(_mm_packs_epi32(a, b), _mm_set1_epi16((short)0x8000));
 }
 
+// Eight bytes (the low half of v) widened to unsigned 16-bit lanes.
+VANTREL_INLINE __m128i widen_low_u8(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+
 // Four unsigned 16-bit lanes (the low half of v) widened to 32-bit lanes.
 VANTREL_INLINE __m128i widen_low_u16(__m128i v) { return _mm_unpacklo_epi16(v, _mm_setzero_si128()); }
 VANTREL_INLINE __m128i widen_high_u16(__m128i v) { return _mm_unpackhi_epi16(v, _mm_setzero_si128()); }

@@ -133,10 +133,8 @@ VANTREL_INLINE bool inside_bounds(const Vector4_s& a, const Vector4_s& b, const 
 
 VANTREL_INLINE float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-// The four bytes of a colour word as u16 lanes, lowest byte first; the upper lanes are 0.
-VANTREL_INLINE __m128i u8_lanes(u32 colour) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)colour), _mm_setzero_si128());
-}
+// The four bytes of a colour word as u16 lanes, B, G, R, A; the upper lanes are 0.
+VANTREL_INLINE __m128i channel_lanes(u32 colour) { return SSEMath::widen_low_u8(_mm_cvtsi32_si128((int)colour)); }
 }  // namespace
 
 template <int Kind, bool HeightFog, bool ColourWrite, bool DepthWrite>
@@ -203,7 +201,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
             for (int i = 0; i < rec->count; ++i) {
                 const u32 I = rec->light[i]->intensity;
                 if (I == 0 || (rec->mask[i] != 1 && rec->mask[i] != facemask)) continue;
-                lights[reaching++] = {u8_lanes(rec->light[i]->colour), (u16)rec->term[0][i], (u16)rec->term[1][i],
+                lights[reaching++] = {channel_lanes(rec->light[i]->colour), (u16)rec->term[0][i], (u16)rec->term[1][i],
                                       (u16)rec->term[2][i], (u16)rec->term[3][i], I};
             }
         }
@@ -228,19 +226,19 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
                 // Per channel: sum = C + sum of (L x C x w) >> 16. L x C <= 255 x 255 fits a u16
                 // lane and w is a u16, so the high half of their product is the shifted term
                 // exactly; the sums (up to 4 x 65535 + 255) run in 32-bit lanes.
-                const __m128i C = u8_lanes(lit);
-                __m128i sum = _mm_unpacklo_epi16(C, _mm_setzero_si128());
+                const __m128i C = channel_lanes(lit);
+                __m128i sum = SSEMath::widen_low_u16(C);
                 for (int i = 0; i < reaching; ++i) {
                     const s32 T0 = lights[i].T0, T1 = lights[i].T1, T2 = lights[i].T2, T3 = lights[i].T3;
                     const s32 A = (u16)(T0 + (((T3 - T0) * (s32)lx) >> S));
                     const s32 B = (u16)(T1 + (((T2 - T1) * (s32)lx) >> S));
                     const u32 Tm = (u16)(A + (((B - A) * (s32)lz) >> S));
                     const u32 w = (u16)((Tm * lights[i].I) >> 8);
-                    const __m128i term = _mm_mulhi_epu16(_mm_mullo_epi16(lights[i].L, C), _mm_set1_epi16((short)w));
-                    sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(term, _mm_setzero_si128()));
+                    const __m128i LC = _mm_mullo_epi16(lights[i].L, C);
+                    sum = _mm_add_epi32(sum, SSEMath::widen_low_u16(_mm_mulhi_epu16(LC, _mm_set1_epi16((short)w))));
                 }
                 // Sums are not negative: saturating to s16 keeps every one above 252 above it.
-                __m128i v = _mm_packs_epi32(sum, sum);
+                __m128i v = SSEMath::saturate_s32_to_s16(sum, sum);
                 v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(252)), _mm_set1_epi16(4));
                 lit = (lit & 0xFF000000u) | ((u32)_mm_cvtsi128_si32(_mm_packus_epi16(v, v)) & 0x00FFFFFFu);
             }
