@@ -147,7 +147,6 @@ void BM_ShadowTextureRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowTextureRebuild);
 
-
 // ---- Drawing -------------------------------------------------------------------------
 
 using namespace Rasterizer_n;
