@@ -144,6 +144,12 @@ void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
         _mm_prefetch(reinterpret_cast<const char*>(h->address), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(h->block), _MM_HINT_T0);
     }
+    if (pldata.handle.block) _mm_prefetch(reinterpret_cast<const char*>(&pldata[pldata_index]), _MM_HINT_T0);
+    if (const Vector4_s* N = g.normals.elements()) {
+        // The tile's corner normals: two rows of two.
+        _mm_prefetch(reinterpret_cast<const char*>(N + x * (g.width + 1) + z), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(N + (x + 1) * (g.width + 1) + z), _MM_HINT_T0);
+    }
     toolkit& tk = *tr.m_pToolkit;
     const s32 n = pc.count();
     // Faces name their corners by a byte: no more than the scratch can hold is projected.
