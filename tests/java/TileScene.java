@@ -3,7 +3,7 @@ import static org.junit.jupiter.api.Assertions.*;
 import java.util.Arrays;
 
 /**
- * A 2 x 2 ground of 128-unit tiles seen from above into a 64 x 64 offscreen sprite with a depth
+ * A ground of 128-unit tiles seen from above into a 64 x 64 offscreen sprite with a depth
  * buffer, a toolkit with a texture cache whose requests ("SA") the tests steer. The camera
  * turns world x into screen y and world z into screen x, and the orthographic projection makes
  * a tile 32 pixels, at depth 0.5 + h / 128 for height h (up is farther): tile (x, z) fills the
@@ -71,12 +71,16 @@ class TileScene {
         tk.ma(false);
     }
 
-    /** A ground of this scene's size, every corner at height h. */
+    /**
+     * A ground of 3 x 3 tiles, every corner at height h. The screen shows tiles 0 and 1 along
+     * both axes: heights at the grid's far edge (x or z 384) read as 0, so the third row and
+     * column keep the shown tiles flat.
+     */
     i flat(int h, int flags) {
-        int[][] heights = new int[3][3];
+        int[][] heights = new int[4][4];
         for (int[] row : heights) Arrays.fill(row, h);
         i g = new i();
-        g.G(null, pool, 2, 2, heights, new int[3][3], 128, 0, flags);
+        g.G(null, pool, 3, 3, heights, new int[4][4], 128, 0, flags);
         return g;
     }
 

@@ -1,0 +1,185 @@
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.util.Arrays;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/**
+ * Fogged, underwater and shadowed tiles through the thread-resource peer (see {@link
+ * TileScene}), whole and cut along a diagonal by a half-tile light.
+ */
+class ThreadResourceTileShadingTest {
+    static final int TEXEL = 0xFF80C040, FOG = 0x2040C0;
+    TileScene s;
+    int lit;
+
+    @BeforeEach void create() {
+        s = new TileScene(0x10);
+        s.serve(1, TEXEL, 0);
+        // The lit colour: an untextured tile's, the same at every pixel.
+        s.build(0, 1, -1, -1, -1, null);
+        s.draw(0, 1);
+        lit = s.pixels()[16 * TileScene.W + 48];
+        TileScene.assertSquare(s.pixels(), 32, 0, lit, TileScene.BACKGROUND, "lit");
+        s.tk.ba(3, TileScene.BACKGROUND);
+    }
+
+    @AfterEach void destroy() { s.close(); }
+
+    /**
+     * Lit colour c at fog factor 1/2 toward a colour whose 8.8 lanes are below one step: each
+     * channel's 8.8 lane halved, then shifted down (untextured) or multiplied with the texel.
+     */
+    static int halfFogged(int c, boolean textured) {
+        int out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int cc = (c >>> sh) & 0xFF;
+            out |= (textured ? (cc * 128 * TileScene.blurred((TEXEL >>> sh) & 0xFF)) >>> 16 : (cc * 128) >> 8) << sh;
+        }
+        return out;
+    }
+
+    /** Tile (1, 0) on a ground at height h, textured (kind 3) or not; drawn on a cleared target. */
+    int[] drawAt(int h, boolean textured) {
+        i g = s.flat(h, 0);
+        try {
+            int t = textured ? 1 : -1;
+            TileScene.build(g, 1, 0, 0x7F7F, t, t, t, null, 0, null);
+            s.tk.ba(3, TileScene.BACKGROUND);
+            s.draw(g, 1, 0);
+            return s.pixels();
+        } finally {
+            g.ma(false);
+        }
+    }
+
+    // Fog 32 units before the far plane (camera depth 64, by the frustum's reciprocal square
+    // root estimate) starts at about depth 0.75 (height 32): a tile at height 0 is drawn
+    // unfogged, one at depth 1.125 (height 80) in the fog's colour; one between, evenly.
+    @Test void distanceFogByDepth() {
+        int plainTextured = TileScene.modulate(lit, TEXEL);
+        s.tk.c(FOG, 32, 0);
+        Object[][] cases = {
+            // height, textured, pixel
+            {0, false, lit}, {0, true, plainTextured}, {80, false, FOG}, {80, true, FOG},
+        };
+        for (Object[] c : cases) {
+            String name = "height " + c[0] + (((boolean) c[1]) ? " textured" : "");
+            TileScene.assertSquare(drawAt((int) c[0], (boolean) c[1]), 0, 32, (int) c[2], TileScene.BACKGROUND, name);
+        }
+        assertBetween(drawAt(48, false), lit, FOG, "height 48");
+        assertBetween(drawAt(48, true), plainTextured, FOG, "height 48 textured");
+        // Without the fog's distance (switched off) nothing is fogged.
+        s.tk.c(FOG, 0, 0);
+        TileScene.assertSquare(drawAt(80, true), 0, 32, plainTextured, TileScene.BACKGROUND, "fog off");
+    }
+
+    /** The square of tile (1, 0) of one colour, neither a nor b, each channel between theirs. */
+    static void assertBetween(int[] p, int a, int b, String name) {
+        int v = p[48 * TileScene.W + 16];
+        TileScene.assertSquare(p, 0, 32, v, TileScene.BACKGROUND, name);
+        assertNotEquals(a, v, name);
+        assertNotEquals(b, v, name);
+        for (int sh = 0; sh < 32; sh += 8) {
+            int lo = Math.min((a >>> sh) & 0xFF, (b >>> sh) & 0xFF), hi = Math.max((a >>> sh) & 0xFF, (b >>> sh) & 0xFF);
+            int got = (v >>> sh) & 0xFF;
+            assertTrue(got >= lo && got <= hi, name + ": " + TileScene.hex(v));
+        }
+    }
+
+    /** The scene seen through a projection whose far plane is at camera depth 4096: depth 0.5 + y / 8192. */
+    void deepProjection() {
+        s.tk.wa(new float[] {1f / 128, 0, 0, 0, 0, 1f / 128, 0, 0, 0, 0, 1f / 4096, 0, -1, -1, 0, 1});
+        s.tk.c(0, 0, 0);
+    }
+
+    // Underwater, faces fog by their height (y / 2048, clamped) toward the fixed colour
+    // (1.0, 0, 0, 1.0) of 8.8 lanes, which adds less than one step: they darken toward black
+    // whatever colour the underwater mode was given, textured or not.
+    @Test void underwaterFacesDarkenByHeight() {
+        deepProjection();
+        s.tk.M(0, 0x00FF00, 100, 0);
+        Object[][] cases = {
+            // height, textured, pixel
+            {0, false, lit}, {0, true, TileScene.modulate(lit, TEXEL)},
+            {-100, true, TileScene.modulate(lit, TEXEL)},
+            {1024, false, halfFogged(lit, false)}, {1024, true, halfFogged(lit, true)},
+            {2048, false, 0}, {3000, true, 0},
+        };
+        for (Object[] c : cases) {
+            String name = "height " + c[0] + (((boolean) c[1]) ? " textured" : "");
+            TileScene.assertSquare(drawAt((int) c[0], (boolean) c[1]), 0, 32, (int) c[2], TileScene.BACKGROUND, name);
+        }
+        // Translucent textures are drawn opaque underwater.
+        s.serve(9, TEXEL, 4);
+        i g = s.flat(0, 0x08);
+        try {
+            TileScene.build(g, 1, 0, 0x7F7F, 9, 9, 9, null, 0, null);
+            s.tk.ba(3, TileScene.BACKGROUND);
+            s.draw(g, 1, 0);
+            TileScene.assertSquare(s.pixels(), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND, "translucent");
+        } finally {
+            g.ma(false);
+        }
+        s.tk.O();
+    }
+
+    /**
+     * Whether an untextured tile at height h, drawn out of the underwater mode after the tile
+     * already at (1, 0), shows: it does where it is nearer than what was drawn there.
+     */
+    boolean referenceShows(int h) {
+        s.tk.O();
+        i ref = s.flat(h, 0);
+        try {
+            TileScene.build(ref, 1, 0, 0x7F7F, -1, -1, -1, null, 0, null);
+            s.draw(ref, 1, 0);
+            return s.pixels()[48 * TileScene.W + 16] == lit;
+        } finally {
+            ref.ma(false);
+        }
+    }
+
+    // Underwater, a tile with wd values lifts its vertices toward y - wd + 10 by their camera
+    // depth: fully from 1000 before the far plane, not at all 2048 before it, linearly between
+    // (2600: by 552 / 1048 of -20, -10.53); the lift moves depth only here. Each case brackets
+    // the lifted height between two reference tiles 5 units either side.
+    @Test void underwaterLiftMovesFarVerticesByTheirWd() {
+        deepProjection();
+        int[][] cases = {
+            // height, wd, lifted height
+            {3200, 30, 3180}, {3200, 5, 3205}, {3200, 10, 3200}, {2000, 30, 2000}, {2600, 30, 2589},
+            {3200, 0, 3200},  // no wd above 0: the tile keeps none
+        };
+        for (int[] c : cases) {
+            for (int[] probe : new int[][] {{c[2] - 5, 1}, {c[2] + 5, 0}}) {
+                i g = s.flat(c[0], 0);
+                try {
+                    int[] wd = new int[6];
+                    Arrays.fill(wd, c[1]);
+                    TileScene.build(g, 1, 0, 0x7F7F, -1, -1, -1, null, 0, wd);
+                    s.tk.M(0, 0x00FF00, 100, 0);
+                    s.tk.ba(3, TileScene.BACKGROUND);
+                    s.draw(g, 1, 0);
+                    assertEquals(probe[1] == 1, referenceShows(probe[0]),
+                                 "height " + c[0] + " wd " + c[1] + ", reference at " + probe[0]);
+                } finally {
+                    g.ma(false);
+                }
+            }
+        }
+        // Without the underwater mode wd moves nothing.
+        i g = s.flat(3200, 0);
+        try {
+            int[] wd = new int[6];
+            Arrays.fill(wd, 30);
+            TileScene.build(g, 1, 0, 0x7F7F, -1, -1, -1, null, 0, wd);
+            s.tk.ba(3, TileScene.BACKGROUND);
+            s.draw(g, 1, 0);
+            assertTrue(referenceShows(3195));
+        } finally {
+            g.ma(false);
+        }
+    }
+}
