@@ -182,4 +182,124 @@ class ThreadResourceTileShadingTest {
             g.ma(false);
         }
     }
+
+    /** A textured pixel under a shadow texel k: the lit colour times k, then times the texel, in 16-bit multiplies. */
+    int shadowed(int k) {
+        int out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int c = (lit >>> sh) & 0xFF, t = TileScene.blurred((TEXEL >>> sh) & 0xFF);
+            out |= (((c * 256 * (k << 8)) >>> 16) * t >>> 16) << sh;
+        }
+        return out;
+    }
+
+    /**
+     * Tile (1, 0) under a shadow: its interior (cells 1 to 14 of 16 along both axes, pixels 3 to
+     * 28) at texel 210 (all five cells shadowed), its rim of cells at 219 or 228 (a cell or two
+     * outside the shadow), nothing else.
+     */
+    void assertShadowed(int[] p, String name) {
+        java.util.Set<String> rim = java.util.Set.of(TileScene.hex(shadowed(210)), TileScene.hex(shadowed(219)),
+                                                   TileScene.hex(shadowed(228)));
+        for (int y = 33; y < 63; ++y)
+            for (int x = 1; x < 31; ++x) {
+                String got = TileScene.hex(p[y * TileScene.W + x]);
+                boolean interior = x >= 3 && x <= 28 && y >= 35 && y <= 60;
+                if (interior) assertEquals(TileScene.hex(shadowed(210)), got, name + " at " + x + "," + y);
+                else assertTrue(rim.contains(got), name + " at " + x + "," + y + ": " + got);
+            }
+    }
+
+    /** The caster: tile (0, 0), untextured, whose shadow mask covers one tile's 16 x 16 cells. */
+    aa caster() {
+        int[] c = new int[6], t = new int[6];
+        Arrays.fill(c, 0x7F7F);
+        Arrays.fill(t, -1);
+        s.ground.ya(0, 0, TileScene.TWO_FACES_X, null, TileScene.TWO_FACES_Z, null, c, null, t, null, 0, 0, 0, true);
+        return (aa) s.ground.w(0, 0, null);
+    }
+
+    /**
+     * Cuts tile (tx, 0) along x = z by a light 50 units above its centre, of reach 200, over its
+     * half x >= z; the light's square is the 3 x 3 tiles around it, of which only the centre is lit.
+     */
+    void halfLight(int key, int tx, float intensity) {
+        s.ground.A(key, tx * 128 + 64, -50, 64, 200, 0xFFFFFF, new int[] {0, 0, 0, 0, 2, 0, 0, 0, 0});
+        s.ground.t(new float[] {intensity});
+    }
+
+    int[] drawn(int x, int z) {
+        s.tk.ba(3, TileScene.BACKGROUND);
+        s.draw(x, z);
+        return s.pixels();
+    }
+
+    // A shadow placed over tile (1, 0) marks it; its next draw rebuilds its shadow texture from
+    // the map and modulates the texels by it. Untextured faces are not shadowed; a removed
+    // shadow leaves the texture at 255, which still modulates (by 255 / 256).
+    @Test void shadowsModulateTexturedFaces() {
+        aa shadow = caster();
+        s.build(1, 0, 1, 1, 1, null);
+        TileScene.assertSquare(drawn(1, 0), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND, "unshadowed");
+        s.ground.UA(shadow, 128, 0, 0, 0, false);
+        assertShadowed(drawn(1, 0), "shadowed");
+        assertShadowed(drawn(1, 0), "drawn again");
+        s.ground.NA(shadow, 128, 0, 0, 0, false);
+        TileScene.assertSquare(drawn(1, 0), 0, 32, shadowed(255), TileScene.BACKGROUND, "shadow removed");
+        s.ground.UA(shadow, 128, 0, 0, 0, false);
+        s.build(1, 0, -1, -1, -1, null);
+        TileScene.assertSquare(drawn(1, 0), 0, 32, lit, TileScene.BACKGROUND, "untextured");
+        // Underwater the shadow still modulates (the faces fog by height 0: not at all).
+        s.build(1, 0, 1, 1, 1, null);
+        s.ground.UA(shadow, 128, 0, 0, 0, false);
+        s.tk.M(0, 0x00FF00, 100, 0);
+        assertShadowed(drawn(1, 0), "underwater");
+        s.tk.O();
+        // Another ground without a shadow map: never shadowed.
+        i plain = s.flat(0, 0);
+        try {
+            TileScene.build(plain, 1, 0, 0x7F7F, 1, 1, 1, null, 0, null);
+            plain.UA(shadow, 128, 0, 0, 0, false);
+            s.tk.ba(3, TileScene.BACKGROUND);
+            s.draw(plain, 1, 0);
+            TileScene.assertSquare(s.pixels(), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND, "no map");
+        } finally {
+            plain.ma(false);
+        }
+    }
+
+    // A half-tile light cuts a tile along its diagonal: the cut tile draws the same pixels, keeps
+    // the shadow texture it had and takes shadows placed after the cut; a cut caster casts the
+    // same shadow. Lit, only its half x >= z brightens.
+    @Test void cutTilesDrawLikeWholeOnesWithTheirShadows() {
+        aa shadow = caster();
+        s.build(1, 0, 1, 1, 1, null);
+        s.ground.UA(shadow, 128, 0, 0, 0, false);
+        int[] whole = drawn(1, 0);
+        assertShadowed(whole, "whole");
+        halfLight(1, 1, 0f);
+        assertShadowed(drawn(1, 0), "cut after its texture was made");
+        // Cut first, shadowed after. (The removal marked the position: the new tile makes a
+        // texture of 255.)
+        s.ground.NA(shadow, 128, 0, 0, 0, false);
+        s.build(1, 0, 1, 1, 1, null);
+        halfLight(2, 1, 0f);
+        TileScene.assertSquare(drawn(1, 0), 0, 32, shadowed(255), TileScene.BACKGROUND, "cut, no shadow");
+        s.ground.UA(shadow, 128, 0, 0, 0, false);
+        assertShadowed(drawn(1, 0), "cut, then shadowed");
+        // The caster cut: the same mask.
+        s.ground.NA(shadow, 128, 0, 0, 0, false);
+        halfLight(3, 0, 0f);
+        aa cut = (aa) s.ground.w(0, 0, null);
+        s.ground.UA(cut, 128, 0, 0, 0, false);
+        assertShadowed(drawn(1, 0), "shadow of a cut caster");
+        // Lit: the half x >= z (screen y - 32 >= x) brightens, the other stays as it was.
+        s.ground.NA(cut, 128, 0, 0, 0, false);
+        s.build(1, 0, -1, -1, -1, null);
+        halfLight(4, 1, 1f);
+        int[] p = drawn(1, 0);
+        assertEquals(TileScene.hex(lit), TileScene.hex(p[40 * TileScene.W + 24]), "unlit half");
+        int brighter = p[56 * TileScene.W + 8];
+        for (int sh = 0; sh < 24; sh += 8) assertTrue(((brighter >>> sh) & 0xFF) > ((lit >>> sh) & 0xFF), TileScene.hex(brighter));
+    }
 }
