@@ -225,7 +225,10 @@ class ThreadResourceTileShadingTest {
      */
     void halfLight(int key, int tx, float intensity) {
         s.ground.A(key, tx * 128 + 64, -50, 64, 200, 0xFFFFFF, new int[] {0, 0, 0, 0, 2, 0, 0, 0, 0});
-        s.ground.t(new float[] {intensity});
+        // Intensities go to the lights in adding order: keys run 1, 2, ...
+        float[] all = new float[key];
+        all[key - 1] = intensity;
+        s.ground.t(all);
     }
 
     int[] drawn(int x, int z) {
@@ -243,7 +246,10 @@ class ThreadResourceTileShadingTest {
         TileScene.assertSquare(drawn(1, 0), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND, "unshadowed");
         s.ground.UA(shadow, 128, 0, 0, 0, false);
         assertShadowed(drawn(1, 0), "shadowed");
-        assertShadowed(drawn(1, 0), "drawn again");
+        // The texture follows the map's 16 cells a tile, whatever the toolkit's resolution now.
+        s.tk.J(16);
+        assertShadowed(drawn(1, 0), "drawn again at another resolution");
+        s.tk.J(8);
         s.ground.NA(shadow, 128, 0, 0, 0, false);
         TileScene.assertSquare(drawn(1, 0), 0, 32, shadowed(255), TileScene.BACKGROUND, "shadow removed");
         s.ground.UA(shadow, 128, 0, 0, 0, false);
@@ -255,16 +261,22 @@ class ThreadResourceTileShadingTest {
         s.tk.M(0, 0x00FF00, 100, 0);
         assertShadowed(drawn(1, 0), "underwater");
         s.tk.O();
-        // Another ground without a shadow map: never shadowed.
-        i plain = s.flat(0, 0);
-        try {
-            TileScene.build(plain, 1, 0, 0x7F7F, 1, 1, 1, null, 0, null);
-            plain.UA(shadow, 128, 0, 0, 0, false);
-            s.tk.ba(3, TileScene.BACKGROUND);
-            s.draw(plain, 1, 0);
-            TileScene.assertSquare(s.pixels(), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND, "no map");
-        } finally {
-            plain.ma(false);
+        // Grounds without a shadow map, one not asked for, one asked for when a tile would
+        // have no cell (resolution above the tile size): never shadowed.
+        for (int[] c : new int[][] {{0, 8}, {0x10, 256}}) {
+            s.tk.J(c[1]);
+            i plain = s.flat(0, c[0]);
+            s.tk.J(8);
+            try {
+                TileScene.build(plain, 1, 0, 0x7F7F, 1, 1, 1, null, 0, null);
+                plain.UA(shadow, 128, 0, 0, 0, false);
+                s.tk.ba(3, TileScene.BACKGROUND);
+                s.draw(plain, 1, 0);
+                TileScene.assertSquare(s.pixels(), 0, 32, TileScene.modulate(lit, TEXEL), TileScene.BACKGROUND,
+                                       "no map, flags " + c[0]);
+            } finally {
+                plain.ma(false);
+            }
         }
     }
 

@@ -234,6 +234,64 @@ class ThreadResourceTileTextureTest {
         assertEquals(List.of((short) 1, (short) 2, (short) 19), s.tk.requested, "ids below the count are asked for");
     }
 
+    // Without a texture cache (a toolkit made without a texture source) textured faces are
+    // drawn untextured, and nothing is asked for.
+    @Test void withoutATextureCacheFacesAreUntextured() {
+        int lit = litColour();
+        s.build(1, 0, 1, 1, 1, new int[] {64, 64, 64});
+        s.build(0, 0, 1, 2, 3, null);
+        s.dropToolkit();
+        s.toolkit(-1);
+        s.draw(1, 0);
+        s.draw(0, 0);
+        int[] p = s.pixels();
+        TileScene.assertInside(p, 0, 32, lit, "kind 2");
+        TileScene.assertInside(p, 0, 0, lit, "kind 1");
+        assertEquals(List.of(), s.tk.requested);
+    }
+
+    // Eight faces around the tile's centre: more faces than 3 x face stays below the ground's
+    // 16 corners, all drawn (their colours are the tile's own, 3 per face).
+    @Test void aTileOfManyFacesOnASmallGround() {
+        int lit = litColour();
+        int[][] rim = {{0, 0}, {64, 0}, {128, 0}, {128, 64}, {128, 128}, {64, 128}, {0, 128}, {0, 64}};
+        int[] vx = new int[24], vz = new int[24], c = new int[24], t = new int[24];
+        for (int f = 0; f < 8; ++f) {
+            int[] a = rim[f], b = rim[(f + 1) % 8];
+            vx[3 * f] = 64; vz[3 * f] = 64;
+            vx[3 * f + 1] = a[0]; vz[3 * f + 1] = a[1];
+            vx[3 * f + 2] = b[0]; vz[3 * f + 2] = b[1];
+        }
+        Arrays.fill(c, 0x7F7F);
+        Arrays.fill(t, -1);
+        s.ground.ya(1, 0, vx, null, vz, null, c, null, t, null, 0, 0, 0, false);
+        s.draw(1, 0);
+        TileScene.assertSquare(s.pixels(), 0, 32, lit, TileScene.BACKGROUND, "eight faces");
+    }
+
+    // Native addresses that name nothing alive, and a thread resource whose toolkit is gone.
+    @Test void deadThreadResourcesGroundsAndToolkits() {
+        s.build(0, 0, -1, -1, -1, null);
+        long g = s.ground.nativeid;
+        a other = new a();
+        other.ha(0L, 0, 0, 0);
+        long dead = other.nativeid;
+        other.R(dead, false);
+        assertThrows(NullPointerException.class, () -> s.tr.v(0L, g, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.tr.v(dead, g, 0, 0));
+        i gone = s.flat(0, 0);
+        long goneId = gone.nativeid;
+        gone.ma(false);
+        assertThrows(IllegalArgumentException.class, () -> s.tr.v(s.tr.nativeid, goneId, 0, 0));
+        // The toolkit destroyed: its thread resources stay, unlinked, and cannot draw.
+        long tr = s.tr.nativeid;
+        s.tk.d(0L, 0L);
+        s.tk.ma(false);
+        assertThrows(IllegalStateException.class, () -> s.tr.v(tr, g, 0, 0));
+        s.tr.R(tr, false);
+        s.toolkit(TileScene.TEXTURES);
+    }
+
     /**
      * Three textures of one value blended by weights that sum to 0xFFFF less what the three
      * 16-bit products drop: every channel between the texel less 3 and the texel less 1.

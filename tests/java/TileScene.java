@@ -30,10 +30,14 @@ class TileScene {
         ground = flat(0, groundFlags);
     }
 
-    /** A new toolkit of the given number of texture descriptions, with a thread resource, drawing into the target. */
+    /**
+     * A new toolkit of the given number of texture descriptions (below 0: no texture source,
+     * so no texture cache), with a thread resource, drawing into the target.
+     */
     void toolkit(int textures) {
         tk = new Peers.TestToolkit();
-        tk.q(new Object(), textures, 0);
+        if (textures < 0) tk.q(null, 0, 0);
+        else tk.q(new Object(), textures, 0);
         // An upload takes the least recently used slot, which only a fetch renews: textures
         // are uploaded when the draw asks for them, as a client does.
         tk.onRequest = this::request;
@@ -171,6 +175,13 @@ class TileScene {
                 if (in) assertEquals(hex(want), hex(p[y * W + x]), what + ": inside at " + x + "," + y);
                 else if (out) assertEquals(hex(outside), hex(p[y * W + x]), what + ": outside at " + x + "," + y);
             }
+    }
+
+    /** Checks only the inside of the square at screen (sx, sy), as {@link #assertSquare}. */
+    static void assertInside(int[] p, int sx, int sy, int want, String what) {
+        for (int y = sy + 1; y < sy + 31; ++y)
+            for (int x = sx + 1; x < sx + 31; ++x)
+                assertEquals(hex(want), hex(p[y * W + x]), what + ": inside at " + x + "," + y);
     }
 
     static String hex(int v) { return String.format("%08X", v); }
