@@ -116,7 +116,28 @@ protected:
     struct Mode {
         Instance instance;
         bool heightFog = false, translucent = false;
+        const tile_pldata* lights = nullptr;  // the tile's record, faces of mask 1
     };
+
+    // A corner's sun-lit colour with the record's lights added (16-bit terms interpolated
+    // at local (lx, lz), w = term x intensity / 256, channel += light x colour x w / 65536),
+    // each channel then clamped to 4..252.
+    static u32 AddLights(u32 lit, const tile_pldata& r, s32 lx, s32 lz) {
+        s32 sum[3];
+        for (int ch = 0; ch < 3; ++ch) sum[ch] = (s32)((lit >> (8 * ch)) & 0xFF);
+        for (int i = 0; i < r.count; ++i) {
+            const u32 I = r.light[i]->intensity;
+            if (I == 0 || r.mask[i] != 1) continue;
+            const s32 T0 = (u16)r.term[0][i], T1 = (u16)r.term[1][i], T2 = (u16)r.term[2][i], T3 = (u16)r.term[3][i];
+            const s32 P = (u16)(T0 + (((T3 - T0) * lx) >> 7)), Q = (u16)(T1 + (((T2 - T1) * lx) >> 7));
+            const u32 T = (u16)(P + (((Q - P) * lz) >> 7)), w = (u16)((T * I) >> 8);
+            for (int ch = 0; ch < 3; ++ch)
+                sum[ch] += (s32)((((r.light[i]->colour >> (8 * ch)) & 0xFF) * ((lit >> (8 * ch)) & 0xFF) * w) >> 16);
+        }
+        u32 out = lit & 0xFF000000u;
+        for (int ch = 0; ch < 3; ++ch) out |= (u32)(sum[ch] > 252 ? 252 : sum[ch] < 4 ? 4 : sum[ch]) << (8 * ch);
+        return out;
+    }
 
     // The tile's faces (all of one kind) through the given instance into b.
     void Reference(int kind, const Mode& mode) {
@@ -135,7 +156,9 @@ protected:
                 // Every corner of these faces is a tile corner: its own normal.
                 const int cx = (int)v.x / T, cz = (int)v.z / T;
                 const Vector4_s& n = g->normals[cx * 4 + cz];
-                t.Colour[k] = ColourToLanes(ground::light_getlitrgb(tile->vertex_rgba[3 * f + k], n, 255, 1.0f));
+                u32 lit = ground::light_getlitrgb(tile->vertex_rgba[3 * f + k], n, 255, 1.0f);
+                if (mode.lights) lit = AddLights(lit, *mode.lights, (s32)v.x - 128, (s32)v.z);
+                t.Colour[k] = ColourToLanes(lit);
             }
             if (kind <= 3) {
                 const uv_data& uv = tile->uvs[f];
@@ -311,6 +334,60 @@ TEST_F(TileDrawing, UnderwaterFacesUseHeightFog) {
     for (int i = 0; i < Size * Size; ++i) ASSERT_EQ(a.colour[i], Background);
     const float want[4] = {0x78 * 256.0f, 0x56 * 256.0f, 0x34 * 256.0f, 0x12 * 256.0f};
     for (int l = 0; l < 4; ++l) EXPECT_EQ(m_HeightFogColour[l], want[l]) << l;
+    tk->underwatermode_disable();
+}
+
+// The tile's point lights: each term interpolated to the corner, weighed by its intensity,
+// adding light colour x sun-lit colour; lights of intensity 0, or of another half's mask,
+// add nothing; the clamp to 4..252 holds either way. Underwater no light is added.
+TEST_F(TileDrawing, PointLightsBrightenTheCorners) {
+    Build({-1, -1, -1}, {0, 0, 0});
+    pointlight* L = g->lights;
+    L[0].intensity = 256, L[0].colour = 0x00FFFFFF;
+    L[1].intensity = 200, L[1].colour = 0x00FF4000;
+    L[2].intensity = 0, L[2].colour = 0x00FFFFFF;
+    L[3].intensity = 256, L[3].colour = 0x00FFFFFF;
+    tile->pldata = sharedarray<tile_pldata>(&pool, 1);
+    tile->pldata_index = 0;
+    tile_pldata& r = tile->pldata[0];
+    r = tile_pldata{};
+    r.count = 4;
+    const s16 terms[4][4] = {{256, 40, 256, 256}, {128, 90, 256, 256}, {64, 250, 256, 256}, {0, 0, 256, 256}};
+    std::memcpy(r.term, terms, sizeof terms);
+    for (int i = 0; i < 4; ++i) r.light[i] = &L[i];
+    const u8 masks[4] = {1, 1, 1, 3};  // the fourth lights another half
+    std::memcpy(r.mask, masks, sizeof masks);
+    const tile_pldata copy = r;
+    ExpectSameAsReference(4, {Draw<ShadeMode_Gouraud, false, FogMode_None, BlendMode_Opaque, false, true, true, true>,
+                              false, false, &copy},
+                          "lit");
+    // The worked value: a corner lit 100 with a white light of term 256, intensity 256.
+    tile_pldata one{};
+    one.count = 1;
+    for (int c = 0; c < 4; ++c) one.term[c][0] = 256;
+    one.light[0] = &L[0];
+    one.mask[0] = 1;
+    EXPECT_EQ(AddLights(0xFF646464u, one, 0, 0), 0xFFC7C7C7u);  // 100 + (255 x 100 x 256 >> 16) = 199
+    tk->underwatermode_enable(500, 0x00FF00, 300, 0);
+    ExpectSameAsReference(4, {Draw<ShadeMode_Gouraud, false, FogMode_Height, BlendMode_Opaque, false, true, true, true>, true},
+                          "underwater: no lights");
+    tk->underwatermode_disable();
+}
+
+// A tile of map-view faces only is not drawn: nothing projected, nothing changed.
+TEST_F(TileDrawing, ATileOfMapFacesOnlyIsSkipped) {
+    terrain_test::Faces f;
+    f.face3({0, 128, 128}, {0, 0, 128}, {-1, -1, -1}, {-1, -1, -1});
+    g->add_tile_blended(1, 0, f.arrays(), 0, 0x12345678, false);
+    tk->underwatermode_enable(500, 0x00FF00, 300, 0);
+    float before[4];
+    std::memcpy(before, m_HeightFogColour, sizeof before);
+    tr->scratch[0] = {7.0f, 7.0f, 7.0f, 7.0f};
+    Clear();
+    g->rendertile(*tr, 1, 0);
+    EXPECT_EQ(std::memcmp(before, m_HeightFogColour, sizeof before), 0);
+    EXPECT_EQ(tr->scratch[0].x, 7.0f);
+    for (int i = 0; i < Size * Size; ++i) ASSERT_EQ(a.colour[i], Background);
     tk->underwatermode_disable();
 }
 
