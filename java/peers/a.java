@@ -18,8 +18,8 @@ public class a {
     /**
      * Destroys the thread resource at threadResource (0 for none) and stores 0; threadCheck is
      * unread on Linux. Raises IllegalArgumentException for an address of no live thread resource,
-     * IllegalStateException (destroying nothing) when called from a callback while a tile is
-     * drawn with it.
+     * IllegalStateException (destroying nothing) when called from a callback while tiles or
+     * particles are drawn with it.
      */
     public native void R(long threadResource, boolean threadCheck);
     /**

@@ -90,6 +90,7 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         copied_jshortArrayRO::env = env;
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
+        threadresource::drawing_c inuse(*tr);
         tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
     });
 }

@@ -27,7 +27,8 @@ public:
     // resource, so a linked one still has its toolkit).
     toolkit* live_toolkit() const { return node.islinked() ? m_pToolkit : nullptr; }
 
-    // True while a tile is drawn with it: a callback into Java must not destroy it then.
+    // True while tiles or particles are drawn with it: a texture request into Java must not
+    // destroy it then.
     bool drawing() const { return m_Drawing > 0; }
     class drawing_c {
     public:
