@@ -157,7 +157,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         const u32* const colourBuffer = m_pColourBuffer;
         const float* const depthBuffer = m_pDepthBuffer;
         // The coordinates by value: a texture request may let the pool move their block.
-        uv_data coords;
+        uv_data coords{};
         if constexpr (Kind <= 3) coords = *uv;
 
         // Textures. Without a texture cache every face is drawn untextured.

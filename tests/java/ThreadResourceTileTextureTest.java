@@ -1,6 +1,5 @@
 import static org.junit.jupiter.api.Assertions.*;
 
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
@@ -13,7 +12,7 @@ import org.junit.jupiter.api.Test;
  * the request, and what a draw refuses.
  */
 class ThreadResourceTileTextureTest {
-    static final int TEXEL = 0xFF80C040, OTHER = 0xFF2060A0, TRANSLUCENT_TEXTURE = 9;
+    static final int TEXEL = 0xFF80C040, TRANSLUCENT_TEXTURE = 9;
     TileScene s;
 
     @BeforeEach void create() {
