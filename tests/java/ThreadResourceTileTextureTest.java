@@ -195,7 +195,7 @@ class ThreadResourceTileTextureTest {
             Runnable action = (Runnable) k[1];
             s.tk.ba(3, TileScene.BACKGROUND);
             s.tk.onRequest = id -> { action.run(); return false; };
-            assertThrows((Class<? extends Throwable>) k[2], () -> s.draw(1, 0), (String) k[0]);
+            assertThrows(((Class<?>) k[2]).asSubclass(Throwable.class), () -> s.draw(1, 0), (String) k[0]);
             assertEquals(tr, s.tr.nativeid, (String) k[0]);
             assertEquals(g, s.ground.nativeid, (String) k[0]);
         }
