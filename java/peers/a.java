@@ -17,7 +17,9 @@ public class a {
     public native void ha(long ignored, int ignored2, int first, int second);
     /**
      * Destroys the thread resource at threadResource (0 for none) and stores 0; threadCheck is
-     * unread on Linux. Raises IllegalArgumentException for an address of no live thread resource.
+     * unread on Linux. Raises IllegalArgumentException for an address of no live thread resource,
+     * IllegalStateException (destroying nothing) when called from a callback while tiles or
+     * particles are drawn with it.
      */
     public native void R(long threadResource, boolean threadCheck);
     /**
@@ -73,11 +75,13 @@ public class a {
      * Draws tile (x, z) of the ground at native address ground (an {@link i}'s "nativeid") into
      * the render target: lit, textured, fogged and shadowed, with the depth test and write
      * where there is a depth buffer, depth only without a colour buffer; nothing without
-     * either. Raises ArrayIndexOutOfBoundsException for a position outside the grid,
-     * NullPointerException for a ground address of 0 or a ground without normals,
-     * IllegalArgumentException for an address of no live ground, IllegalStateException without
-     * a toolkit or once the ground's pool has been released; the faces drawn before an
-     * exception stay drawn.
+     * either. Missing textures are asked for through {@link ja#SA}; a request that changes the
+     * render target's buffers (and does not restore them) ends the tile part-drawn. Raises
+     * ArrayIndexOutOfBoundsException for a position outside the grid or a texture id not below
+     * the texture count, NullPointerException for a ground address of 0 or a ground without
+     * normals (its pool released from a request), IllegalArgumentException for an address of
+     * no live ground, IllegalStateException without a toolkit or once the ground's pool has
+     * been released; the faces drawn before an exception stay drawn.
      */
     public native void v(long threadResource, long ground, int x, int z);
     /**

@@ -39,7 +39,11 @@ JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint fi
 
 JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        if (address) delete threadresource::from_address(address);
+        if (address) {
+            threadresource* tr = threadresource::from_address(address);
+            if (tr->drawing()) throw new IllegalStateException("the thread resource is in use");
+            delete tr;
+        }
         objconvert::set_threadresource(env, self, nullptr);
     });
 }
@@ -86,6 +90,7 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         copied_jshortArrayRO::env = env;
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
+        threadresource::drawing_c inuse(*tr);
         tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
     });
 }
@@ -95,6 +100,7 @@ JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groun
     export_guard(env, [&] {
         threadresource* tr = threadresource::from_address(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        threadresource::drawing_c inuse(*tr);
         ground::from_address(groundAddress)->rendertile(*tr, x, z);
     });
 }

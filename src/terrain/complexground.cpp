@@ -111,26 +111,31 @@ void complexground::render(threadresource& tr, ground& g, int x, int z) {
 }
 
 namespace {
+// A texture request runs Java, which may allocate in the pool (moving the tile's blocks) or
+// change the render target: pool data is addressed afresh for every face, and the tile is
+// left part-drawn once the buffers are no longer those its instance was chosen for.
 template <bool HeightFog, bool CW, bool DW>
 void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, const tile_pldata* rec) {
-    const u8* mask = t.facegridmask.elements();
+    const u32* const colourBuffer = Rasterizer_n::m_pColourBuffer;
+    const float* const depthBuffer = Rasterizer_n::m_pDepthBuffer;
     s32 f = 0, tex = 0, scale = 0;
     auto kind = [&](auto K) {
         constexpr int k = decltype(K)::value;
         for (s32 i = 0; i < t.facecount[k]; ++i, ++f) {
+            if (Rasterizer_n::m_pColourBuffer != colourBuffer || Rasterizer_n::m_pDepthBuffer != depthBuffer) return false;
             const uv_data* uv = k <= 3 ? &t.uvs[f] : nullptr;
+            const u8* mask = t.facegridmask.elements();
             const u8 m = HeightFog ? 0 : mask ? mask[f] : 1;
             t.template renderface<k, HeightFog, CW, DW>(tr, g, x, z, f, t.faces[f], tex, scale, uv,
                                                         HeightFog ? nullptr : rec, m);
             tex += k <= 1 ? 3 : k <= 3 ? 1 : 0;
             scale += k == 0 ? 3 : k == 2 ? 1 : 0;
         }
+        return true;
     };
-    kind(std::integral_constant<int, 0>());
-    kind(std::integral_constant<int, 1>());
-    kind(std::integral_constant<int, 2>());
-    kind(std::integral_constant<int, 3>());
-    kind(std::integral_constant<int, 4>());
+    kind(std::integral_constant<int, 0>()) && kind(std::integral_constant<int, 1>()) &&
+        kind(std::integral_constant<int, 2>()) && kind(std::integral_constant<int, 3>()) &&
+        kind(std::integral_constant<int, 4>());
 }
 }  // namespace
 
@@ -184,8 +189,13 @@ void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
         _mm_store_ps(&tr.scratch[i].x, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 1, 0)));
     }
     update_shadow_tex(g, x, z);
+    // By value: a light removed from a callback frees the record's block.
+    tile_pldata lights;
     const tile_pldata* rec = nullptr;
-    if (pldata.handle.block) rec = &pldata.at(pldata_index);
+    if (pldata.handle.block) {
+        lights = pldata.at(pldata_index);
+        rec = &lights;
+    }
     VANTREL_CHECK(faces.count() >= drawnfaces() && uvs.count() >= facecount[0] + facecount[1] + facecount[2] + facecount[3]);
     if (tk.m_Underwater) {
         // The tile's colour tints the height fog of what is drawn after it.

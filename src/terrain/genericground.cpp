@@ -159,6 +159,9 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         toolkit& tk = *tr.m_pToolkit;
         const u32* const colourBuffer = m_pColourBuffer;
         const float* const depthBuffer = m_pDepthBuffer;
+        // The coordinates by value: a texture request may let the pool move their block.
+        uv_data coords{};
+        if constexpr (Kind <= 3) coords = *uv;
 
         // Textures. Without a texture cache every face is drawn untextured.
         texturecache* cache = tk.m_pTextureCache;
@@ -166,9 +169,17 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         if constexpr (Kind <= 3) {
             if (cache) {
                 constexpr int n = Kind <= 1 ? 3 : 1;
+                // Read before Java is asked for any: a request may release the pool. Ids
+                // beyond the cache's descriptions (a tile built under another toolkit) raise
+                // ArrayIndexOutOfBoundsException.
+                u16 ids[n];
+                for (int k = 0; k < n; ++k) {
+                    ids[k] = vertex_tex[texIndex + k];
+                    cache->getmetrics(ids[k]);
+                }
                 textured = true;
                 for (int k = 0; k < n; ++k) {
-                    const cachedtexture* e = cache->gettex(vertex_tex[texIndex + k]);
+                    const cachedtexture* e = cache->gettex(ids[k]);
                     if (!e) {
                         textured = false;
                         continue;  // all are fetched, as the cache expects
@@ -182,7 +193,8 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
             }
         }
 
-        if (!g.normals.handle.block) throw new NullPointerException();
+        // No normals: none were made, or the pool was released from a texture request.
+        if (!g.normals.elements()) throw new NullPointerException();
         if (3 * face + 2 >= vertex_rgba.count()) throw new ArrayIndexOutOfBoundsException(3 * face + 2, vertex_rgba.count());
         const s32 T = g.tilesize, S = g.tileshift, W1 = g.width + 1;
         const Vector4_s* N = g.normals.elements();
@@ -264,7 +276,13 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
             draw_fog<ShadeMode_Gouraud, false, BlendMode_Opaque, false, true, Z, HeightFog>(t, fog);
             return;
         }
-        for (int k = 0; k < 3; ++k) t.TexCoord[k] = {(&uv->u2)[2 - k], (&uv->v2)[2 - k], (&uv->u2)[2 - k], (&uv->v2)[2 - k]};
+        for (int k = 0; k < 3; ++k)
+            t.TexCoord[k] = {(&coords.u2)[2 - k], (&coords.v2)[2 - k], (&coords.u2)[2 - k], (&coords.v2)[2 - k]};
+        // The texture's block where it is now.
+        if (shadow_tex_data) {
+            u8* block = shadow_tex.elements();
+            shadow_tex_data = block ? block + shadow_tex_column : nullptr;
+        }
         t.ShadowMapShift = _mm_cvtsi32_si128((int)shadow_tex_shift);
         t.pShadowMap = shadow_tex_data;
         const bool sm = shadow_tex_data != nullptr;

@@ -734,6 +734,8 @@ void ground::rendertile(threadresource& tr, int x, int z) {
     check_tile(x, z);
     genericground* t = tile(x, z);
     if (!t || (t->tileflags & TF_HIDDEN)) return;
+    // A texture request may run Java: the ground and the tile stay while it draws.
+    use_c inuse(*this);
     t->render(tr, *this, x, z);
 }
 

@@ -27,6 +27,18 @@ public:
     // resource, so a linked one still has its toolkit).
     toolkit* live_toolkit() const { return node.islinked() ? m_pToolkit : nullptr; }
 
+    // True while tiles or particles are drawn with it: a texture request into Java must not
+    // destroy it then.
+    bool drawing() const { return m_Drawing > 0; }
+    class drawing_c {
+    public:
+        explicit drawing_c(threadresource& tr) : m_Resource(tr) { ++tr.m_Drawing; }
+        ~drawing_c() { --m_Resource.m_Drawing; }
+
+    private:
+        threadresource& m_Resource;
+    };
+
     void linkthread() {}
     void unlinkthread() {}
 
@@ -72,6 +84,7 @@ public:
     u16 stamps2[StampSlots];
 
 private:
+    s32 m_Drawing = 0;
     threadresource(const threadresource&) = delete;
     threadresource& operator=(const threadresource&) = delete;
 };

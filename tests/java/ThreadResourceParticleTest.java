@@ -307,6 +307,18 @@ class ThreadResourceParticleTest {
         assertArrayEquals(background(), pixels(), "the circle after it is not drawn");
     }
 
+    @Test void theThreadResourceOutlivesARequestThatDestroysIt() {
+        long id = tr.nativeid;
+        tk.onRequest = t -> { tr.R(id, false); return false; };
+        assertThrows(IllegalStateException.class,
+            () -> tr.b(id, 0, new int[] {10 * ONE, 10 * ONE, 0}, new int[] {-1}, new int[] {2048 * 5},
+                       new short[] {(short) 3}, 1));
+        assertEquals(id, tr.nativeid, "still bound");
+        tk.onRequest = t -> false;
+        tr.b(id, 0, new int[] {10 * ONE, 10 * ONE, 0}, new int[] {-1}, new int[] {2048 * 5}, new short[] {CIRCLE}, 1);
+        assertNotEquals(BACKGROUND, pixels()[10 * W + 10], "draws on");
+    }
+
     static void assertIndexOutOfRange(int index, org.junit.jupiter.api.function.Executable call) {
         ArrayIndexOutOfBoundsException e = assertThrows(ArrayIndexOutOfBoundsException.class, call);
         assertEquals("Array index out of range: " + index, e.getMessage());
