@@ -656,9 +656,6 @@ void test_faults_fallback(const std::u16string* value, const char* what, bool wr
     std::printf("faults: %s checked\n", what);
 }
 
-// The x86 DLL installs no fault handling: a fault in the library on the thread that made
-// the toolkit goes on to the host's own handler, as a fault anywhere else would, and leaves
-// no dump. The thread is one of its own, as the host's handler ends the faulting thread.
 // The threads of this process.
 int thread_count() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -672,6 +669,9 @@ int thread_count() {
     return n;
 }
 
+// The x86 DLL installs no fault handling: a fault in the library on the thread that made
+// the toolkit goes on to the host's own handler, as a fault anywhere else would, and leaves
+// no dump. The thread is one of its own, as the host's handler ends the faulting thread.
 DWORD WINAPI toolkit_and_fault(void* kit) {
     fault_kit& k = *static_cast<fault_kit*>(kit);
     jobject tk = fakejvm::make_object("ja");
