@@ -247,6 +247,37 @@ EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
 
 [[noreturn]] void se_fault_entry() { se_translator(fault_record.ExceptionCode, &fault_pointers); }
 
+}  // namespace
+
+#if !defined(_WIN64)
+// x86 unwinds by the DWARF tables alone, and a plain "call" from the faulting instruction
+// misleads them: the unwinder looks up the return address minus one, which lies in the
+// instruction before the fault, whose row may describe another stack depth (the fault right
+// after a function's "sub esp" is one). The fault's frame comes from this trampoline
+// instead, which the handler enters with [esp] = the faulting esp and the faulting eip stored
+// just below that esp, where a call would have put it. Its unwind row is marked as a signal
+// frame: the caller's row is then looked up at the faulting eip itself, and the frame's
+// stack address (CFA) is read from [esp].
+extern "C" [[noreturn]] void se_fault_trampoline() asm("vantrel_se_fault_trampoline");
+extern "C" [[noreturn]] void se_fault_entry_x86() asm("vantrel_se_fault_entry_x86");
+extern "C" void se_fault_entry_x86() { se_fault_entry(); }
+asm(R"(
+    .text
+    .p2align 4
+vantrel_se_fault_trampoline:
+    .cfi_startproc simple
+    .cfi_signal_frame
+    # CFA = [esp]: DW_CFA_def_cfa_expression (DW_OP_breg4 0; DW_OP_deref)
+    .cfi_escape 0x0f, 0x03, 0x74, 0x00, 0x06
+    # the faulting eip (column 8) just below the CFA
+    .cfi_offset 8, -4
+    call vantrel_se_fault_entry_x86
+    .cfi_endproc
+)");
+#endif
+
+namespace {
+
 bool in_library(const void* address) {
     HMODULE self = nullptr, at = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -288,9 +319,13 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
     *(DWORD64*)c->Rsp = c->Rip;
     c->Rip = (DWORD64)(void*)&se_fault_entry;
 #else
-    c->Esp -= sizeof(DWORD);
-    *(DWORD*)c->Esp = c->Eip;
-    c->Eip = (DWORD)(void*)&se_fault_entry;
+    DWORD esp = c->Esp;
+    ((DWORD*)esp)[-1] = c->Eip;
+    // Below it, 16-byte aligned, the word the trampoline's unwind row reads the CFA from.
+    DWORD slot = (esp - 2 * sizeof(DWORD)) & ~(DWORD)15;
+    *(DWORD*)slot = esp;
+    c->Esp = slot;
+    c->Eip = (DWORD)(void*)&se_fault_trampoline;
 #endif
     return EXCEPTION_CONTINUE_EXECUTION;
 }
@@ -299,8 +334,9 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
 
 void setup_se_handling(JNIEnv* env) {
 #if !defined(_WIN64)
-    // Not yet on x86: under the emulated 32-bit Wine the redirected fault ends the process
-    // with an illegal instruction instead of unwinding, so faults end it as they always did.
+    // Not on x86 yet: it has been run only under a 32-bit Wine that an emulator runs, where a
+    // fault on any thread but the one made last finds another thread's TEB, and the handling
+    // makes a thread of its own. Faults end the process as they always did.
     (void)env;
     return;
 #endif

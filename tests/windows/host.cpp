@@ -2,9 +2,12 @@
 // hand-written JNI environment, with the stand-in jawt.dll beside it.
 //   vantrel_wine_host DLL EXPECTED_SYMBOLS DRAWING_REFERENCE
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -480,18 +483,27 @@ int race_for_ownership() {
 
 // --- fault handling -------------------------------------------------------------------
 
+// Set by run-wine when QEMU runs Wine's 32-bit half.
+bool emulated = false;
+
 // Ends a thread whose fault the library left alone; the host's own last-chance handler
 // sends it here.
 const DWORD left_alone = 0xFA;
 std::atomic<bool> expecting_fault{false};
 std::atomic<int> faults_seen{0};
 void end_thread() { ExitThread(left_alone); }
+// Under QEMU's user-mode emulator a fault of a 32-bit program comes to Wine without the
+// processor's trap number, and Wine then reports every fault as an illegal instruction.
+bool is_access_fault(DWORD code) {
+    return code == EXCEPTION_ACCESS_VIOLATION || (emulated && code == EXCEPTION_ILLEGAL_INSTRUCTION);
+}
 LONG CALLBACK host_handler(EXCEPTION_POINTERS* info) {
-    if (!expecting_fault || info->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+    if (!expecting_fault || !is_access_fault(info->ExceptionRecord->ExceptionCode))
         return EXCEPTION_CONTINUE_SEARCH;
     ++faults_seen;
     // A raised one simply returns; a real fault ends its thread.
-    if (info->ExceptionRecord->ExceptionFlags == 0 && info->ExceptionRecord->NumberParameters == 0)
+    const EXCEPTION_RECORD& r = *info->ExceptionRecord;
+    if (r.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r.ExceptionFlags == 0 && r.NumberParameters == 0)
         return EXCEPTION_CONTINUE_EXECUTION;
 #if defined(_WIN64)
     info->ContextRecord->Rsp = (info->ContextRecord->Rsp & ~(DWORD64)15) - 8;
@@ -644,13 +656,67 @@ void test_faults_fallback(const std::u16string* value, const char* what, bool wr
     std::printf("faults: %s checked\n", what);
 }
 
+// The threads of this process.
+int thread_count() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    int n = 0;
+    THREADENTRY32 te;
+    te.dwSize = sizeof te;
+    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te))
+        n += te.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snap);
+    return n;
+}
+
+// The x86 DLL installs no fault handling: a fault in the library on the thread that made
+// the toolkit goes on to the host's own handler, as a fault anywhere else would, and leaves
+// no dump. The thread is one of its own, as the host's handler ends the faulting thread.
+DWORD WINAPI toolkit_and_fault(void* kit) {
+    fault_kit& k = *static_cast<fault_kit*>(kit);
+    jobject tk = fakejvm::make_object("ja");
+    int before = thread_count();
+    k.create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none("toolkit on the faulting thread");
+    // Installed handling would have started the thread that writes the dumps.
+    EXPECT(before > 0 && thread_count() == before, "the toolkit started a thread: %d threads before, %d after",
+           before, thread_count());
+    k.fault();
+    return 0;
+}
+
+void test_faults_not_installed(const std::string& dir) {
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CreateDirectoryA("c:\\temp", nullptr);
+    std::u16string v(dir.begin(), dir.end());
+    fakejvm::set_tmpdir(&v);
+    AddVectoredExceptionHandler(0, &host_handler);
+    fault_kit kit;
+    size_t dumps = dumps_in(dir).size(), fallback = dumps_in("c:\\temp").size();
+    expecting_fault = true;
+    faults_seen = 0;
+    HANDLE t = CreateThread(nullptr, 0, &toolkit_and_fault, &kit, 0, nullptr);
+    WaitForSingleObject(t, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(t, &code);
+    CloseHandle(t);
+    expecting_fault = false;
+    EXPECT(code == left_alone && faults_seen == 1,
+           "a fault on the toolkit's thread was not left to the host: exit code %lu, %d faults seen",
+           (unsigned long)code, faults_seen.load());
+    EXPECT(dumps_in(dir).size() == dumps && dumps_in("c:\\temp").size() == fallback, "a dump was written");
+    std::printf("faults: the x86 DLL installs no fault handling: a fault on the toolkit's thread is left to "
+                "the host, no dump written\n");
+}
+
 int test_faults(const std::string& kind) {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     std::string dumps = std::string(cwd) + "\\dumps-" + (thread_checked ? "x64" : "x86");
     std::u16string empty, too_long(300, u'x'), no_room(219, u'y');
     std::u16string missing_dir = u"c:\\no-such-directory-here";
-    if (kind == "dir") test_faults_in(dumps, dumps);
+    if (kind == "none") test_faults_not_installed(dumps);
+    else if (kind == "dir") test_faults_in(dumps, dumps);
     else if (kind == "trailing") {
         // The value is taken as it is: a trailing separator gives two.
         CreateDirectoryA(dumps.c_str(), nullptr);
@@ -676,6 +742,15 @@ int test_faults(const std::string& kind) {
     return failures ? 1 : 0;
 }
 
+// A fault that nobody handled ends the host with its code and address, at once: Wine would
+// otherwise start its debugger and wait for it.
+LONG WINAPI unhandled(EXCEPTION_POINTERS* info) {
+    std::fprintf(stderr, "unhandled exception %08lx at %p\n", (unsigned long)info->ExceptionRecord->ExceptionCode,
+                 info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -684,6 +759,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(&unhandled);
+    const char* emu = std::getenv("VANTREL_WINE_EMULATED");
+    emulated = emu && std::strcmp(emu, "1") == 0;
     lib = LoadLibraryA(argv[1]);
     if (!lib) {
         std::fprintf(stderr, "LoadLibrary %s failed: %lu\n", argv[1], (unsigned long)GetLastError());
