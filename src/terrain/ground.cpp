@@ -686,6 +686,10 @@ complexground* ground::cut(complexground* t, int tx, int tz, bool diagonal) {
 }
 
 void ground::del_pointlight(int key) {
+    // A released pool leaves the lit tiles' records without memory; a draw in progress (a
+    // texture request running Java) reads the records this would shift or free.
+    check_pool();
+    if (busy()) throw new IllegalStateException("the ground is in use");
     linkable* node = activelights.next;
     for (; node != &activelights; node = node->next)
         if (reinterpret_cast<pointlight*>(node)->key == key) break;

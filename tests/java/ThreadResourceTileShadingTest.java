@@ -314,4 +314,45 @@ class ThreadResourceTileShadingTest {
         int brighter = p[56 * TileScene.W + 8];
         for (int sh = 0; sh < 24; sh += 8) assertTrue(((brighter >>> sh) & 0xFF) > ((lit >>> sh) & 0xFF), TileScene.hex(brighter));
     }
+
+    /** Each pixel of b is at or above a's and some is above, channel by channel. */
+    static void assertBrighter(int[] a, int[] b, String name) {
+        boolean above = false;
+        for (int k = 0; k < a.length; ++k)
+            for (int sh = 0; sh < 24; sh += 8) {
+                int x = (a[k] >>> sh) & 0xFF, y = (b[k] >>> sh) & 0xFF;
+                assertTrue(y >= x, name + " at " + k);
+                above |= y > x;
+            }
+        assertTrue(above, name + ": nothing brighter");
+    }
+
+    // A whole-tile light brightens tile (1, 0) by its current intensity: half as much at 0.5,
+    // not at all at NaN, and not at all once removed. Removing or drawing after the pool is
+    // released is reported, not read through.
+    @Test void removedLightsAndNewIntensitiesChangeThePixels() {
+        s.build(1, 0, -1, -1, -1, null);
+        int[] unlit = drawn(1, 0);
+        s.ground.A(1, 192, -50, 64, 200, 0xFFFFFF, new int[] {0, 0, 0, 0, 1, 0, 0, 0, 0});
+        s.ground.t(new float[] {1f});
+        int[] full = drawn(1, 0);
+        assertBrighter(unlit, full, "lit");
+        s.ground.t(new float[] {0.5f});
+        int[] half = drawn(1, 0);
+        assertBrighter(unlit, half, "half");
+        assertBrighter(half, full, "full over half");
+        s.ground.t(new float[] {Float.NaN});
+        assertArrayEquals(unlit, drawn(1, 0), "NaN gives no light");
+        s.ground.t(new float[] {1f});
+        assertArrayEquals(full, drawn(1, 0), "lit again");
+        s.ground.d(1);
+        assertArrayEquals(unlit, drawn(1, 0), "removed");
+
+        s.ground.A(2, 192, -50, 64, 200, 0xFFFFFF, new int[] {0, 0, 0, 0, 1, 0, 0, 0, 0});
+        s.pool.ha();
+        IllegalStateException e = assertThrows(IllegalStateException.class, () -> s.ground.d(2));
+        assertEquals(assertThrows(IllegalStateException.class, () -> s.draw(1, 0)).getMessage(), e.getMessage());
+        assertThrows(IllegalStateException.class, () -> s.ground.d(77));
+        s.ground.t(new float[] {1f});  // the slots are the ground's own: nothing in the pool
+    }
 }
