@@ -80,14 +80,18 @@ class ThreadResourceTerrainTest {
         assertEquals(BACKGROUND, pixel(6, 24));
     }
 
-    // Step 1.5 pixels: whole pixels between tiles, the fraction in the origin only.
+    // Step 1.5 pixels (0x0180): one whole pixel a tile, the fraction in the origin only.
     @Test void aFractionalStepMovesOnlyTheOrigin() {
         build(0, 0, 0x2345);
-        tr.i(tr.nativeid, ground.nativeid, 0, 0, 0x0180 * 8, 0, 0, 1, 2, rows(1, 2, true));
-        // d = 12, Y0 = 2 * 3072 / 256 = 24: tile (0, 0) covers rows 12..23.
-        assertNotEquals(BACKGROUND, pixel(5, 18));
-        assertEquals(BACKGROUND, pixel(5, 8));
-        assertEquals(BACKGROUND, pixel(5, 26));
+        build(0, 1, 0x6789);
+        tr.i(tr.nativeid, ground.nativeid, 4, 4, 0x0180, 0, 0, 1, 2, rows(1, 2, true));
+        // d = 1 and Y0 = 4 + 2 * 384 / 256 = 7: tile (0, 0) fills row 6, tile (0, 1) row 5, both
+        // in column 4. (A whole step of 1 would start at 6; 1.5 throughout would reach row 4.)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                boolean tile = x == 4 && (y == 5 || y == 6);
+                assertEquals(tile, pixel(x, y) != BACKGROUND, x + "," + y);
+            }
     }
 
     @Test void badRowsAndAddressesRaise() {
