@@ -135,4 +135,41 @@ TEST_F(Split, ASplitTileKeepsItsShadowTexture) {
     EXPECT_EQ(s->shadow_tex_column, 4);
 }
 
+// n thin faces each crossing x = z with one corner alone: every face is cut in three, adding
+// two points. 3n distinct corners plus the tile's four.
+Faces crossing(int n) {
+    Faces f;
+    for (int k = 0; k < n; ++k) f.face(k + 20, k, k, k + 20, k, k + 21);
+    return f;
+}
+
+TEST_F(Split, ACutPastTheVertexLimitIsRefusedAndTheTileKept) {
+    ground* g = make(2, 128);
+    Faces many = crossing(80), few = crossing(40);  // 244 + 160 points; 124 + 80
+    g->add_tile_blended(0, 0, many.arrays(), 0, 0, false);
+    g->add_tile_blended(1, 0, few.arrays(), 0, 0, false);
+    complexground* whole = tile(g, 0, 0);
+    const auto faces = whole->faces.handle.block;
+    {
+        splitground s(*g, 0.0f, 0.0f, *whole, false);
+        s.source = nullptr;
+        EXPECT_TRUE(s.overflowed());
+    }
+    // Its square: tiles -1..2 along x, -1..1 along z.
+    std::vector<int> mask(12, 2);
+    g->add_pointlight(1, 128, -50, 64, 200, 0, mask.data(), 12);
+    EXPECT_EQ(g->tile(0, 0), whole);
+    EXPECT_EQ(dynamic_cast<splitground*>(g->tile(0, 0)), nullptr);
+    EXPECT_EQ(whole->faces.handle.block, faces);
+    EXPECT_EQ(whole->drawnfaces(), 80);
+    // Still lit where its faces lie in one half: none does, so none is marked.
+    ASSERT_NE(whole->pldata.handle.block, nullptr);
+    EXPECT_EQ(whole->pldata[whole->pldata_index].count, 1);
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(whole->facegridmask[i], 1) << i;
+    splitground* cut = dynamic_cast<splitground*>(g->tile(1, 0));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->drawnfaces(), 120);
+    g->del_pointlight(1);
+}
+
 }  // namespace
