@@ -188,6 +188,7 @@ class ThreadResourceTileTextureTest {
              IllegalStateException.class},
             {"cuts the tile for a light", (Runnable) () -> s.ground.A(1, 192, 0, 64, 64, 0xFFFFFF, new int[] {2}),
              IllegalStateException.class},
+            {"removes a light", (Runnable) () -> s.ground.d(1), IllegalStateException.class},
             {"raises its own exception", (Runnable) () -> { throw new UnsupportedOperationException("client"); },
              UnsupportedOperationException.class},
         };
