@@ -106,12 +106,16 @@ public class i {
      */
     public native void A(int key, int x, int y, int z, int radius, int colour, int[] mask);
 
-    /** Removes the oldest light added under key; nothing happens when there is none. */
+    /**
+     * Removes the oldest light added under key; nothing happens when there is none. Raises
+     * IllegalStateException once the ground's pool has been released, or from a callback while
+     * the ground is in use.
+     */
     public native void d(int key);
 
     /**
      * Sets the intensities of the lights in the order they were added: light i takes
-     * intensities[i], clamped to 0..1; only as many as the array holds (null: none).
+     * intensities[i], clamped to 0..1 (NaN: 0); only as many as the array holds (null: none).
      */
     public native void t(float[] intensities);
 }
