@@ -52,4 +52,22 @@ void require_unbound(JNIEnv* env, jobject obj, T* (*get)(JNIEnv*, jobject)) {
     if (get(env, obj)) throw new IllegalStateException("the peer already holds a native object");
 }
 
+// Element i of a Java object array as a local reference, deleted when this goes; a pending
+// Java exception, and a null element, raise.
+class array_element {
+public:
+    array_element(JNIEnv* env, jobjectArray array, jsize i) : m_Env(env), m_Ref(env->GetObjectArrayElement(array, i)) {
+        throw_if_java_exception(env);
+        if (!m_Ref) throw new NullPointerException();
+    }
+    ~array_element() { m_Env->DeleteLocalRef(m_Ref); }
+    array_element(const array_element&) = delete;
+    array_element& operator=(const array_element&) = delete;
+    jobject get() const { return m_Ref; }
+
+private:
+    JNIEnv* m_Env;
+    jobject m_Ref;
+};
+
 }  // namespace objconvert

@@ -25,16 +25,8 @@ void flatten(JNIEnv* env, jobjectArray grid, s32 rows, s32 cols, int* out) {
     const s32 have = env->GetArrayLength(grid);
     if (have < rows) throw new ArrayIndexOutOfBoundsException(have, have);
     for (s32 r = 0; r < rows; ++r) {
-        struct local_ref {
-            JNIEnv* env;
-            jobject ref;
-            ~local_ref() {
-                if (ref) env->DeleteLocalRef(ref);
-            }
-        } row{env, env->GetObjectArrayElement(grid, r)};
-        throw_if_java_exception(env);
-        if (!row.ref) throw new NullPointerException();
-        copied_jintArrayRO values(static_cast<jintArray>(row.ref));
+        objconvert::array_element row(env, grid, r);
+        copied_jintArrayRO values(static_cast<jintArray>(row.get()));
         const s32 n = values.length();
         if (n < cols) throw new ArrayIndexOutOfBoundsException(n, n);
         std::memcpy(out + (s64)r * cols, values.elements, (size_t)cols * sizeof(int));
@@ -53,12 +45,10 @@ JNIEXPORT void JNICALL Java_i_G(JNIEnv* env, jobject self, jobject, jobject memo
         objconvert::require_unbound(env, self, ground::of_peer);
         memorymanager* pool = objconvert::get_memorypool(env, memorypool);
         if (!pool) throw new NullPointerException();  // a released or destroyed pool
-        if (width < 1 || length < 1) throw new IllegalArgumentException("ground size must be positive");
-        if (width != length) throw new IllegalArgumentException("ground must be square");
-        const u64 corners = (u64)(width + 1) * (u64)(length + 1);
-        if (corners > (u64)INT32_MAX / sizeof(int)) throw new IllegalArgumentException("ground too large");
+        ground::checked_tiles(width, length, tilesize);
+        const u32 corners = (u32)ground::corner_count(width, length);
         copied_jintArrayRO::env = env;
-        simplearray<int> flat((u32)corners), flatlight((u32)corners);
+        simplearray<int> flat(corners), flatlight(corners);
         flatten(env, heights, width + 1, length + 1, flat.data);
         flatten(env, lightheights, width + 1, length + 1, flatlight.data);
         ground* g = new ground(pool, width, length, flat.data, flatlight.data, tilesize, (u32)ignored, (u32)flags);

@@ -10,6 +10,7 @@
 #include "toolkit/toolkit.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
+#include "util/mymath.h"
 
 genericground::genericground(u8 flags)
     : shadow_tex_column(0), shadow_tex_data(nullptr), shadow_tex_shift(0), tileflags(flags), pldata_index(0) {}
@@ -39,14 +40,6 @@ shadow* genericground::getshadow(ground& g, int x, int z, shadow* reuse) {
     return m;
 }
 
-namespace {
-s32 log2_of(s32 n) {
-    s32 l = 0;
-    while ((n >> (l + 1)) != 0) ++l;
-    return l;
-}
-}  // namespace
-
 void genericground::update_shadow_tex(ground& g, int x, int z) {
     const shadow_map* map = g.shadowmap;
     // Texture coordinates 0..127 across the tile, shifted, run over the tile's n cells. The
@@ -55,7 +48,7 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
     if (!g.get_shadow_tex_dirty(x, z)) {
         if (shadow_tex.elements() && map) {
             shadow_tex_data = shadow_tex.elements() + shadow_tex_column;
-            shadow_tex_shift = (u32)(7 - log2_of(map->tilecells));
+            shadow_tex_shift = (u32)(7 - mymath::floor_log2(map->tilecells));
         } else {
             shadow_tex_data = nullptr;
             shadow_tex_shift = 0;
@@ -67,7 +60,7 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
     g.set_shadow_tex_dirty(x, z, false);
     if (!shadow_tex.handle.block) g.allocate_shadow_tex(shadow_tex, shadow_tex_column);
     const s32 n = map->tilecells;
-    shadow_tex_shift = (u32)(7 - log2_of(n));
+    shadow_tex_shift = (u32)(7 - mymath::floor_log2(n));
     shadow_tex_data = shadow_tex.elements() + shadow_tex_column;
 
     // Texel = 255 - 9 k, k the shadowed cells among the one under it and its four edge

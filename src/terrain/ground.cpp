@@ -15,6 +15,7 @@
 #include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
+#include "util/mymath.h"
 
 typedef LiveRegistry_c<ground> live_grounds;
 
@@ -41,27 +42,17 @@ constexpr s32 MaxTileCells = 252;
 bool building = false;
 }  // namespace
 
-namespace {
-s32 floor_log2(s32 t) {
-    s32 shift = 0;
-    if (t >= 2)
-        while ((t >> (shift + 1)) != 0) ++shift;
-    return shift;
-}
-
 // The tile count of a grid the ground can index: the Java grids arrive row after row with
 // length + 1 values, so only a square grid meets the corners' strides; world coordinates
 // are ints, so the far edge must be one.
-u32 checked_tiles(int w, int l, int tilesize) {
+u32 ground::checked_tiles(int w, int l, int tilesize) {
     if (w < 1 || l < 1) throw new IllegalArgumentException("ground size must be positive");
     if (w != l) throw new IllegalArgumentException("ground must be square");
-    if ((s64)w * ((s64)1 << floor_log2(tilesize)) > (s64)INT32_MAX) throw new IllegalArgumentException("ground too large");
-    const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
-    if ((u64)w * (u64)l > (u64)INT32_MAX / sizeof(void*) || cornercount > (u64)INT32_MAX / sizeof(Vector4_s))
+    if ((s64)w * ((s64)1 << mymath::floor_log2(tilesize)) > (s64)INT32_MAX) throw new IllegalArgumentException("ground too large");
+    if ((u64)w * (u64)l > (u64)INT32_MAX / sizeof(void*) || corner_count(w, l) > (u64)INT32_MAX / sizeof(Vector4_s))
         throw new IllegalArgumentException("ground too large");
     return (u32)(w * l);
 }
-}  // namespace
 
 ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lightheights, int t, unsigned int,
                unsigned int f)
@@ -70,12 +61,12 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
       manager(mgr),
       width(w),
       length(l),
-      tilesize(1 << floor_log2(t)),
-      tileshift(floor_log2(t)),
+      tilesize(1 << mymath::floor_log2(t)),
+      tileshift(mymath::floor_log2(t)),
       flags(f),
       shadowmap(nullptr),
       m_Busy(0) {
-    const u64 cornercount = (u64)(w + 1) * (u64)(l + 1);
+    const u64 cornercount = corner_count(w, l);
 
     // The shadow map needs the toolkit's shadow shift, and a tile texture that fits a row.
     if (flags & GF_OMIT_TEXTURES) flags &= ~(u32)GF_SHADOWMAP;
@@ -759,19 +750,11 @@ void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int ste
     if (have < nrows) throw new ArrayIndexOutOfBoundsException(have, have);
     float X = (float)sx;
     for (s64 x = x0; x < x1; ++x) {
-        struct local_ref {
-            JNIEnv* env;
-            jobject ref;
-            ~local_ref() {
-                if (ref) env->DeleteLocalRef(ref);
-            }
-        } row{env, env->GetObjectArrayElement(rows, (jsize)(x - x0))};
-        throw_if_java_exception(env);
-        if (!row.ref) throw new NullPointerException();
+        objconvert::array_element row(env, rows, (jsize)(x - x0));
         pinned_jbooleanArrayRW::env = env;
         {
             // Pinned while its tiles are drawn: nothing below calls into Java.
-            pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.ref));
+            pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.get()));
             if (selected.length < ncols) throw new ArrayIndexOutOfBoundsException(selected.length, selected.length);
             const bool column = x >= 0 && x < width;
             float Y = Y0;

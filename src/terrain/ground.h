@@ -132,6 +132,12 @@ public:
     static ground* from_address(jlong address);
     static bool is_live(const ground* g);
 
+    // The grid's corner count, (w + 1) * (l + 1), without int overflow.
+    static u64 corner_count(int w, int l) { return ((u64)w + 1) * ((u64)l + 1); }
+    // The tile count of a w x l grid of tiles of the given size; IllegalArgumentException when
+    // the ground cannot hold such a grid. Checked before anything is allocated or read.
+    static u32 checked_tiles(int w, int l, int tilesize);
+
     // True while an operation that may call into Java (through its pool) runs on it: the
     // ground must not be destroyed then.
     bool busy() const { return m_Busy > 0; }

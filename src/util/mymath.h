@@ -10,4 +10,12 @@ extern const double TRIG_ANGLEREVERSEFACTOR;  // 16384 / 2pi rounded to float, w
 void init();
 inline float sin(u32 angle) { return sintabf[angle & 0x3FFF]; }
 inline float cos(u32 angle) { return costabf[angle & 0x3FFF]; }
+
+// The largest k with 2^k <= n; 0 for n < 2.
+inline s32 floor_log2(s32 n) {
+    s32 k = 0;
+    if (n >= 2)
+        while ((n >> (k + 1)) != 0) ++k;
+    return k;
+}
 }  // namespace mymath
