@@ -26,8 +26,18 @@ VANTREL_INLINE s32 truncate_to_int(float f) { return _mm_cvttss_si32(_mm_set_ss(
 VANTREL_INLINE __m128i truncate_to_int(__m128 v) { return _mm_cvttps_epi32(v); }
 
 // The processor's reciprocal estimate (relative error <= 1.5 * 2^-12); never a division.
+// Its low bits differ between processor makers. A build with VANTREL_SKEWED_ESTIMATE (tests
+// only) moves every estimate up by 768 units in the last place, about 2^-13.4 of its value,
+// so that a test whose expectation holds on one processor's bits only fails on this one too.
+#ifdef VANTREL_SKEWED_ESTIMATE
+VANTREL_INLINE __m128 rcp_estimate(__m128 v) {
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_rcp_ps(v)), _mm_set1_epi32(768)));
+}
+VANTREL_INLINE float rcp_estimate(float f) { return _mm_cvtss_f32(rcp_estimate(_mm_set_ss(f))); }
+#else
 VANTREL_INLINE __m128 rcp_estimate(__m128 v) { return _mm_rcp_ps(v); }
 VANTREL_INLINE float rcp_estimate(float f) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(f))); }
+#endif
 
 VANTREL_INLINE __m128 broadcast(float f) { return _mm_set1_ps(f); }
 template <int Lane>

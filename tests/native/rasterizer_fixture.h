@@ -2,6 +2,7 @@
 // Shared fixture of the triangle tests: buffers framed by sentinels, the rasterizer state
 // saved and restored around each test, the library's floating-point mode (as every export
 // sets it), and a plain scalar reference of the coverage, Gouraud and depth rules.
+#include "raster/SSEMath.h"
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -137,7 +138,7 @@ inline u32 PixelOfLanes(const s32* lanes) {
 // steps through the same reciprocal estimate, colour lanes in integers modulo 2^16, depths
 // laid out on the quads of the buffer.
 
-inline float Rcp(float f) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(f))); }
+inline float Rcp(float f) { return SSEMath::rcp_estimate(f); }
 inline s64 TruncInt(float f) { return (s64)std::trunc(f); }
 inline s32 SatS16(float f) {
     if (!(f > -2147483648.0f && f < 2147483648.0f)) return -32768;  // the SSE rule: INT_MIN

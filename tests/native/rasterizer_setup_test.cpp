@@ -56,9 +56,9 @@ TEST(RasterizerSetup, EdgeWithoutRows) {
     u32 bits;
     std::memcpy(&bits, &tiny, 4);
     EXPECT_EQ(bits, 0x358637BDu);
-    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(0)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(tiny))));
-    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(-5)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(tiny))));
-    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(3)), _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(3.0f))));
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(0)), SSEMath::rcp_estimate(tiny));
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(-5)), SSEMath::rcp_estimate(tiny));
+    EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(3)), SSEMath::rcp_estimate(3.0f));
 }
 
 // Skipped rows multiply the steps in 16 bits: the product keeps its low 16 bits.

@@ -1,5 +1,6 @@
 // Shadow masks of tiles, their placement on the shadow map (clipping, wrapping counts, tile
 // marks) and the shadow textures that tiles rebuild from the map.
+#include "raster/SSEMath.h"
 #include <cstring>
 #include <functional>
 #include <random>
@@ -65,7 +66,7 @@ TEST_F(Shadows, FacesWoundTheOtherWayCastNothing) {
     half.face(0, 0, 128, 128, 0, 128);
     g->add_tile_blended(0, 0, half.arrays(), 0, 0, true);
     s.reset(g->getshadow(0, 0, nullptr));
-    const float step = 8.0f * _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(8.0f)));
+    const float step = 8.0f * SSEMath::rcp_estimate(8.0f);
     std::string want;
     float x = 0.0f;
     for (int r = 0; r < 8; ++r, x += step) {
