@@ -207,6 +207,7 @@ struct alignas(16) HorizontalLine_s {
     __m128i SourceWeight;     // constant alpha: a (Gouraud) or a * 256 (textured) per lane
     __m128i DestWeight;       // 256 - a per lane
     __m128i ShadowShift;      // shift count zero-extended to 64 bits
+    __m128i ShadowLast;       // three textures: the map's last column and row, 127 >> shift
     __m128 TexScale[3], TexOffset[3];  // one texture uses element 0
     const u32* pTexels[3];
     const u8* pShadowMap;
@@ -256,6 +257,15 @@ VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, 
     const __m128i a = _mm_sra_epi32(SSEMath::truncate_to_int(p01), line.ShadowShift);
     const __m128i b = _mm_sra_epi32(SSEMath::truncate_to_int(p23), line.ShadowShift);
     return _mm_packs_epi32(a, b);
+}
+
+// Three textures read the tile's own map, 128 >> s cells square inside a shared block: its
+// column and row are clamped to 0..127 >> s, so that coordinates past the tile (a perspective
+// overshoot, a vertex outside it) read its edge and not the next tile's columns or rows past
+// the block. One texture keeps the reach of 256 cells.
+VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p01, __m128 p23) {
+    const __m128i w = ShadowMapWords(line, p01, p23);
+    return _mm_min_epi16(_mm_max_epi16(w, _mm_setzero_si128()), line.ShadowLast);
 }
 
 // Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
@@ -586,7 +596,7 @@ VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationD
     const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
     const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
     __m128i mapWords = _mm_setzero_si128();
-    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    if constexpr (ShadowMap) mapWords = TileShadowMapWords(line, p01, p23);
     // Byte pairs (column, row) of four pixels: index column + 256 x row in each 16-bit word.
     u64 w0, w1, w2, wm;
     if constexpr (TexTransform) {
@@ -939,6 +949,10 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             if constexpr (ShadowMap) {
                 line.pShadowMap = h.pShadowMap;
                 line.ShadowShift = _mm_cvtsi32_si128(_mm_cvtsi128_si32(h.ShadowMapShift));
+                if constexpr (T::TriTexture) {
+                    const u32 shift = (u32)_mm_cvtsi128_si32(h.ShadowMapShift);
+                    line.ShadowLast = _mm_set1_epi16((short)(shift < 7 ? 127 >> shift : 0));
+                }
             }
         }
 
