@@ -96,8 +96,9 @@ VANTREL_INLINE void RestartPair(const PairEdges_s& e, bool longLeft, __m128 m, _
 }
 
 // Four 16-bit lanes (B, G, R, A) from float vertex values: each vertex's lanes are its value
-// truncated and clamped to 0..65535; each edge's step is (difference x reciprocal) truncated
-// and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
+// truncated and clamped to 0..65535 (Biased: by the biased pack, which gives 65535 for NaN
+// and values past the int range where the clamp gives 0); each edge's step is (difference x
+// reciprocal) truncated and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
 struct LaneEdges_s {
     __m128i Top, Mid;
     __m128i Upper, Long, Lower;
@@ -107,16 +108,19 @@ VANTREL_INLINE __m128i LaneStep(__m128 from, __m128 to, __m128 k) {
     const __m128i i = SSEMath::truncate_to_int(_mm_mul_ps(_mm_sub_ps(to, from), k));
     return SSEMath::saturate_s32_to_s16(i, i);
 }
+template <bool Biased>
 VANTREL_INLINE __m128i LaneValue(__m128 v) {
     const __m128i i = SSEMath::truncate_to_int(v);
-    return SSEMath::saturate_s32_to_u16(i, i);
+    if constexpr (Biased) return SSEMath::biased_pack_s32_to_u16(i, i);
+    else return SSEMath::saturate_s32_to_u16(i, i);
 }
 
+template <bool Biased>
 VANTREL_INLINE LaneEdges_s LaneEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
                                      __m128 kW) {
     LaneEdges_s e;
-    e.Top = LaneValue(top);
-    e.Mid = LaneValue(mid);
+    e.Top = LaneValue<Biased>(top);
+    e.Mid = LaneValue<Biased>(mid);
     e.Upper = LaneStep(top, mid, kU);
     e.Long = LaneStep(top, bottom, kL);
     e.Lower = LaneStep(mid, bottom, kW);
@@ -1100,8 +1104,11 @@ void RenderTriangle(const Triangle_s& t) {
             if constexpr (S == ShadeMode_Gouraud)
                 for (int i = 0; i < 3; ++i) c[i] = _mm_add_ps(c[i], f[i]);
         }
+        // Three textures take their fogged vertex values by the biased pack, the other
+        // families by the clamp.
+        constexpr bool Biased = T::TriTexture;
         if constexpr (T::Colours) {
-            colourEdges = LaneEdges(c[it], c[im], c[ib], kU, kL, kW);
+            colourEdges = LaneEdges<Biased>(c[it], c[im], c[ib], kU, kL, kW);
             if constexpr (!FogEnabled) {
                 // Unfogged lanes are used as stored: truncating and clamping their exact float
                 // copies gives them back, so they are taken directly.
@@ -1111,7 +1118,7 @@ void RenderTriangle(const Triangle_s& t) {
             StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {
-            fogEdges = LaneEdges(f[it], f[im], f[ib], kU, kL, kW);
+            fogEdges = LaneEdges<Biased>(f[it], f[im], f[ib], kU, kL, kW);
             StartLanes(fogEdges, longLeft, skip, h.FogAdd, h.FogAddSteps);
         }
     }

@@ -563,6 +563,72 @@ TEST_F(TriTexture, DistanceFogBeforeItsStartChangesNothing) {
     }
 }
 
+// Fogged vertex values past the 16 bits: the value truncated, less 32768 (wrapping),
+// saturated to s16, plus 32768. NaN, 2^31 and more, and anything below -2^31 + 32768 give
+// 65535. One row whose vertices share their values: no step moves them (and no reciprocal
+// estimate shows), so each pixel is its fog term >> 8 in every channel, over a faded colour
+// of 0.
+TEST_F(TriTexture, FoggedVertexValuesBeyondSixteenBits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float term;
+        u32 byte;
+    } cases[] = {
+        {nan, 0xFF}, {inf, 0xFF}, {-inf, 0xFF}, {2147483648.0f, 0xFF}, {3e9f, 0xFF}, {-3e9f, 0xFF},
+        {-2147483648.0f, 0xFF}, {-2147483520.0f, 0xFF}, {-2147450880.0f, 0x00}, {-1.0f, 0x00},
+        {1000.5f, 0x03}, {65535.9f, 0xFF}, {70000.0f, 0xFF}, {2147483520.0f, 0xFF},
+    };
+    const Textures tx;
+    const float xy[6] = {10.0f, 10.2f, 40.0f, 10.5f, 20.0f, 11.0f};  // row 10 alone, x 10 to 40
+    for (const Instance& in : AllInstances()) {
+        if (in.fog == FogMode_None) continue;
+        for (const auto& c : cases) {
+            Triangle_s tri = MakeTriangle(xy, 0xFFFFFFFFu, 2.0f);
+            SceneOf(tx, tri);
+            // Height fog: factor 1, colour = the term. Distance fog: depth 2 is past the fog's
+            // end, colour = the term; with both, the height fog's share is 0.
+            tri.FogFactors = {1.0f, 1.0f, 1.0f, 0.0f};
+            const bool distance = in.fog != FogMode_Height;
+            tri.FogColour = distance ? Vector4_s{0, 0, 0, 0} : Vector4_s{c.term, c.term, c.term, c.term};
+            RecomputeDistanceFogParams(0.5f, 0);
+            for (float& l : m_DistanceFogColour) l = distance ? c.term : 0.0f;
+            Target t(kPitch, kRows);
+            Bind(t, kViewport);
+            in.draw(tri);
+            for (s32 y = 0; y < kRows; ++y)
+                for (s32 x = 0; x < kPitch; ++x) {
+                    const u32 want = y == 10 && x >= 10 && x < 40 ? c.byte * 0x01010101u : kSentinel;
+                    ASSERT_EQ(t.c(x, y), want) << c.term << " / " << in.name << " at " << x << "," << y;
+                }
+        }
+    }
+    // The faded colour likewise: a factor that is not a number gives 65535 for it and for
+    // the term; factors far from 0..1 put it past the int range, where it is as 0xFFFF lanes
+    // unfaded are.
+    for (const Instance& in : AllInstances()) {
+        if (in.fog != FogMode_Height) continue;
+        const auto draw = [&](Target& t, __m128i colour, float factor) {
+            Triangle_s tri = MakeTriangle(xy, 0xFFFFFFFFu, 0.5f);
+            SceneOf(tx, tri);
+            for (__m128i& l : tri.Colour) l = colour;
+            tri.FogFactors = {factor, factor, factor, 0.0f};
+            tri.FogColour = {0, 0, 0, 0};
+            Bind(t, kViewport);
+            in.draw(tri);
+        };
+        Target full(kPitch, kRows);
+        draw(full, _mm_set1_epi16(-1), 0.0f);
+        for (float factor : {-1e6f, 1e6f}) {
+            Target t(kPitch, kRows);
+            draw(t, ColourToLanes(0xFFFFFFFFu), factor);
+            EXPECT_TRUE(SameAs(t, Snapshot(full))) << factor << " / " << in.name;
+        }
+        Target t(kPitch, kRows);
+        draw(t, ColourToLanes(0xFFFFFFFFu), nan);
+        for (s32 x = 10; x < 40; ++x) ASSERT_EQ(t.c(x, 10), 0xFFFFFFFFu) << in.name << " at " << x;
+    }
+}
+
 // Positions from Java as floats: wild vertices touch nothing outside the viewport, and every
 // texel and map read stays inside the three pages and the map, a tile's square of 128 x 128
 // cells whose last row ends the memory.
