@@ -553,7 +553,13 @@ struct light_square {
     s64 xmin, xmax, zmin, zmax;
     s64 txlo, txhi, tzlo, tzhi;
     bool any() const { return txlo <= txhi && tzlo <= tzhi; }
-    s64 entry(s64 tx, s64 tz) const { return (tz - zmin) * (xmax - xmin + 1) + (tx - xmin); }
+    // Saturated at INT64_MAX: with tile size 1 a reach across the int range makes a square
+    // of about 2^33 x 2^33 tiles, whose later entries do not fit 64 bits.
+    s64 entry(s64 tx, s64 tz) const {
+        const s64 W = xmax - xmin + 1, row = tz - zmin, col = tx - xmin;  // row, col >= 0
+        if (row > 0 && W > (INT64_MAX - col) / row) return INT64_MAX;
+        return row * W + col;
+    }
     // The first entry at or past n that the walk reads (walk order reads entries upwards).
     s64 first_read_from(s64 n) const {
         const s64 W = xmax - xmin + 1;

@@ -136,6 +136,23 @@ TEST_F(PointLights, MasksAreCheckedBeforeAnythingChanges) {
     EXPECT_EQ(active(g), 1);
 }
 
+// Tile size 1 at the far corner of the int range: the square's entry count (about 2^64)
+// does not fit 64 bits, and no product of it may wrap into a small index.
+TEST_F(PointLights, ASquareBeyond64BitsOfEntriesIsCheckedAgainstTheMask) {
+    ground* g = make(2, 1);
+    covering(g, 0, 0);
+    std::vector<int> mask = ones(16);
+    const int far = -2147483647;
+    ExpectThrows<ArrayIndexOutOfBoundsException>(
+        [&] { g->add_pointlight(1, far, 0, far, 2147483647, 0xFFFFFF, mask.data(), 16); }, 2147483647);
+    EXPECT_EQ(active(g), 0);
+    // The same reach the other way round: the grid lies at the square's first entries.
+    ExpectThrows<ArrayIndexOutOfBoundsException>(
+        [&] { g->add_pointlight(1, 2147483647, 0, 2147483647, 2147483647, 0xFFFFFF, mask.data(), 16); },
+        2147483647);
+    EXPECT_EQ(active(g), 0);
+}
+
 TEST_F(PointLights, TheSlotsRunOutAt255AndAreReused) {
     ground* g = make(2, 128);
     for (int k = 0; k < 256; ++k) g->add_pointlight(k, -9999, 0, -9999, 10, 0, nullptr, 0);
