@@ -115,7 +115,11 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
             float r = 1.0f / std::sqrt(s);
             v = {(float)dx * r, -256.0f * r, (float)dz * r, 1.0f};
         }
-    for (int i = 0; i < LightSlots; ++i) freelights.append(&lights[i].node);
+    // A light shows nothing until Java gives it an intensity.
+    for (int i = 0; i < LightSlots; ++i) {
+        lights[i].intensity = 0;
+        freelights.append(&lights[i].node);
+    }
     live_grounds::Add(this);
 }
 

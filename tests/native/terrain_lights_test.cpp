@@ -1,5 +1,8 @@
 // Point lights of a ground: terms, records, cuts along a diagonal, face marks, removal and
 // intensities.
+#include <cstring>
+#include <new>
+
 #include "terrain/splitground.h"
 #include "terrain_fixture.h"
 
@@ -213,6 +216,19 @@ TEST_F(PointLights, ACutTileThatLostItsLightsIsCutAgainFromItsSource) {
     EXPECT_TRUE(second->diagonal);
     EXPECT_EQ(second->source, source);
     EXPECT_EQ(second->drawnfaces(), 4);
+}
+
+// A slot never given an intensity shows no light, whatever the memory the ground was made
+// in held before.
+TEST_F(PointLights, SlotsStartWithoutIntensity) {
+    std::vector<int> h(9, 0);
+    alignas(ground) static unsigned char memory[sizeof(ground)];
+    std::memset(memory, 0xA5, sizeof memory);
+    ground* g = new (memory) ground(&pool, 2, 2, h.data(), h.data(), 128, 0, 0);
+    for (int k = 0; k < ground::LightSlots; ++k) EXPECT_EQ(g->lights[k].intensity, 0) << k;
+    g->add_pointlight(1, -9999, 0, -9999, 10, 0, nullptr, 0);
+    EXPECT_EQ(reinterpret_cast<pointlight*>(g->activelights.next)->intensity, 0);
+    g->~ground();
 }
 
 TEST_F(PointLights, IntensitiesAreClampedAndBoundedByTheArray) {
