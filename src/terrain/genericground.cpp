@@ -356,6 +356,8 @@ void genericground::renderface_plan(threadresource&, ground& g, int x, int z, in
     if (cache && texIndex >= 0 && texIndex < vertex_tex.count() && vertex_tex[texIndex] != 0xFFFF)
         m = const_cast<texturecache*>(cache)->getmetrics(vertex_tex[texIndex]);
     const sharedarray<unsigned int>& colours = vertex_planrgba.handle.block ? vertex_planrgba : vertex_rgba;
+    // Faces of kind 5 built without map colours have neither: nothing to show.
+    if (!(m && !m->omit) && !colours.handle.block) return;
     for (int k = 0; k < 3; ++k) {
         u32 colour;
         if (m && !m->omit) colour = colourutils::hsl_2_rgb(m->averagecolour);
