@@ -266,10 +266,10 @@ VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, 
 // Three textures read the tile's own map, 128 >> s cells square inside a shared block: its
 // column and row are clamped to 0..127 >> s, so that coordinates past the tile (a perspective
 // overshoot, a vertex outside it) read its edge and not the next tile's columns or rows past
-// the block. One texture keeps the reach of 256 cells.
+// the block. One texture keeps the reach of 256 cells. Negative words are left to the
+// unsigned pack to bytes, which makes them 0.
 VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p01, __m128 p23) {
-    const __m128i w = ShadowMapWords(line, p01, p23);
-    return _mm_min_epi16(_mm_max_epi16(w, _mm_setzero_si128()), line.ShadowLast);
+    return _mm_min_epi16(ShadowMapWords(line, p01, p23), line.ShadowLast);
 }
 
 // Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
