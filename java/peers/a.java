@@ -89,8 +89,9 @@ public class a {
      * i}'s "nativeid") seen from above into the colour buffer, without depth: tile (x, z) as a
      * square of step / 256 whole pixels (step in 8.8 fixed point) at screen (sx + (x - x0) * d,
      * sy + (z1 - z0) * step / 256 - (z - z0) * d), tile z upwards, in the map colours of its
-     * faces or their textures' average colours. rows[x - x0][z - z0] selects tile (x, z); tiles
-     * outside the grid are skipped. Raises NullPointerException for a null rows or row, or a
+     * faces or their textures' average colours (a face built with neither colours nor map
+     * colours is not drawn). rows[x - x0][z - z0] selects tile (x, z); tiles outside the grid
+     * are skipped. Raises NullPointerException for a null rows or row, or a
      * ground address of 0, ArrayIndexOutOfBoundsException (with the length) for rows or a row
      * too short, IllegalArgumentException for an address of no live ground, IllegalStateException
      * without a toolkit or once the ground's pool has been released.

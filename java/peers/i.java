@@ -93,16 +93,17 @@ public class i {
     // Point lights of the ground
     /**
      * Adds a light under key at world (x, y, z) (y is height, up being negative) reaching radius
-     * units, of colour 0x00RRGGBB; its intensity is set by {@link #t}. mask holds one entry per
-     * tile of the light's square of tiles (from (x - r) to (x + r) along both axes, r = radius -
-     * tileSize / 2, in tiles), row after row along x: entry (tz - zmin) * (xmax - xmin + 1) + (tx -
-     * xmin) for tile (tx, tz); 0 skips the tile, 1 lights it whole, 2 its half x >= z, 3 its half x
-     * + z <= 128, 4 its half z >= x, 5 its half x + z >= 128 (local coordinates; a tile first lit
+     * units, of colour 0x00RRGGBB; its intensity is set by {@link #t} (until then it is that of the
+     * light that last held its slot, or 0, no light, for a slot never used). mask holds one entry
+     * per tile of the light's square of tiles (from (x - r) to (x + r) along both axes, r = radius
+     * - tileSize / 2, in tiles), row after row along x: entry (tz - zmin) * (xmax - xmin + 1) + (tx
+     * - xmin) for tile (tx, tz); 0 skips the tile, 1 lights it whole, 2 its half x >= z, 3 its half
+     * x + z <= 128, 4 its half z >= x, 5 its half x + z >= 128 (local coordinates; a tile first lit
      * by half is cut along that diagonal). Only tiles inside the grid read their entry. At most 255
      * lights (more are not added) and 4 a tile. Raises NullPointerException for a null mask,
      * ArrayIndexOutOfBoundsException (with the first missing entry) for one too short, before
-     * anything changes; IllegalStateException once the ground's pool has been released, or from
-     * a callback while the ground is in use; OutOfMemoryError when the pool has no room.
+     * anything changes; IllegalStateException once the ground's pool has been released, or from a
+     * callback while the ground is in use; OutOfMemoryError when the pool has no room.
      */
     public native void A(int key, int x, int y, int z, int radius, int colour, int[] mask);
 

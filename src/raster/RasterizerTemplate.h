@@ -96,8 +96,9 @@ VANTREL_INLINE void RestartPair(const PairEdges_s& e, bool longLeft, __m128 m, _
 }
 
 // Four 16-bit lanes (B, G, R, A) from float vertex values: each vertex's lanes are its value
-// truncated and clamped to 0..65535; each edge's step is (difference x reciprocal) truncated
-// and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
+// truncated and clamped to 0..65535 (Biased: by the biased pack, which gives 65535 for NaN
+// and values past the int range where the clamp gives 0); each edge's step is (difference x
+// reciprocal) truncated and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
 struct LaneEdges_s {
     __m128i Top, Mid;
     __m128i Upper, Long, Lower;
@@ -107,16 +108,19 @@ VANTREL_INLINE __m128i LaneStep(__m128 from, __m128 to, __m128 k) {
     const __m128i i = SSEMath::truncate_to_int(_mm_mul_ps(_mm_sub_ps(to, from), k));
     return SSEMath::saturate_s32_to_s16(i, i);
 }
+template <bool Biased>
 VANTREL_INLINE __m128i LaneValue(__m128 v) {
     const __m128i i = SSEMath::truncate_to_int(v);
-    return SSEMath::saturate_s32_to_u16(i, i);
+    if constexpr (Biased) return SSEMath::biased_pack_s32_to_u16(i, i);
+    else return SSEMath::saturate_s32_to_u16(i, i);
 }
 
+template <bool Biased>
 VANTREL_INLINE LaneEdges_s LaneEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
                                      __m128 kW) {
     LaneEdges_s e;
-    e.Top = LaneValue(top);
-    e.Mid = LaneValue(mid);
+    e.Top = LaneValue<Biased>(top);
+    e.Mid = LaneValue<Biased>(mid);
     e.Upper = LaneStep(top, mid, kU);
     e.Long = LaneStep(top, bottom, kL);
     e.Lower = LaneStep(mid, bottom, kW);
@@ -207,6 +211,7 @@ struct alignas(16) HorizontalLine_s {
     __m128i SourceWeight;     // constant alpha: a (Gouraud) or a * 256 (textured) per lane
     __m128i DestWeight;       // 256 - a per lane
     __m128i ShadowShift;      // shift count zero-extended to 64 bits
+    __m128i ShadowLast;       // three textures: the map's last column and row, 127 >> shift
     __m128 TexScale[3], TexOffset[3];  // one texture uses element 0
     const u32* pTexels[3];
     const u8* pShadowMap;
@@ -256,6 +261,15 @@ VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, 
     const __m128i a = _mm_sra_epi32(SSEMath::truncate_to_int(p01), line.ShadowShift);
     const __m128i b = _mm_sra_epi32(SSEMath::truncate_to_int(p23), line.ShadowShift);
     return _mm_packs_epi32(a, b);
+}
+
+// Three textures read the tile's own map, 128 >> s cells square inside a shared block: its
+// column and row are clamped to 0..127 >> s, so that coordinates past the tile (a perspective
+// overshoot, a vertex outside it) read its edge and not the next tile's columns or rows past
+// the block. One texture keeps the reach of 256 cells. Negative words are left to the
+// unsigned pack to bytes, which makes them 0.
+VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p01, __m128 p23) {
+    return _mm_min_epi16(ShadowMapWords(line, p01, p23), line.ShadowLast);
 }
 
 // Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
@@ -586,7 +600,7 @@ VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationD
     const __m128 p01 = _mm_mul_ps(it.TexCoord01, _mm_unpacklo_ps(it.Z, it.Z));
     const __m128 p23 = _mm_mul_ps(it.TexCoord23, _mm_unpackhi_ps(it.Z, it.Z));
     __m128i mapWords = _mm_setzero_si128();
-    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    if constexpr (ShadowMap) mapWords = TileShadowMapWords(line, p01, p23);
     // Byte pairs (column, row) of four pixels: index column + 256 x row in each 16-bit word.
     u64 w0, w1, w2, wm;
     if constexpr (TexTransform) {
@@ -939,6 +953,10 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             if constexpr (ShadowMap) {
                 line.pShadowMap = h.pShadowMap;
                 line.ShadowShift = _mm_cvtsi32_si128(_mm_cvtsi128_si32(h.ShadowMapShift));
+                if constexpr (T::TriTexture) {
+                    const u32 shift = (u32)_mm_cvtsi128_si32(h.ShadowMapShift);
+                    line.ShadowLast = _mm_set1_epi16((short)(shift < 7 ? 127 >> shift : 0));
+                }
             }
         }
 
@@ -1086,8 +1104,11 @@ void RenderTriangle(const Triangle_s& t) {
             if constexpr (S == ShadeMode_Gouraud)
                 for (int i = 0; i < 3; ++i) c[i] = _mm_add_ps(c[i], f[i]);
         }
+        // Three textures take their fogged vertex values by the biased pack, the other
+        // families by the clamp.
+        constexpr bool Biased = T::TriTexture;
         if constexpr (T::Colours) {
-            colourEdges = LaneEdges(c[it], c[im], c[ib], kU, kL, kW);
+            colourEdges = LaneEdges<Biased>(c[it], c[im], c[ib], kU, kL, kW);
             if constexpr (!FogEnabled) {
                 // Unfogged lanes are used as stored: truncating and clamping their exact float
                 // copies gives them back, so they are taken directly.
@@ -1097,7 +1118,7 @@ void RenderTriangle(const Triangle_s& t) {
             StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {
-            fogEdges = LaneEdges(f[it], f[im], f[ib], kU, kL, kW);
+            fogEdges = LaneEdges<Biased>(f[it], f[im], f[ib], kU, kL, kW);
             StartLanes(fogEdges, longLeft, skip, h.FogAdd, h.FogAddSteps);
         }
     }

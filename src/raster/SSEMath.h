@@ -61,6 +61,16 @@ VANTREL_INLINE __m128i saturate_s32_to_u16(__m128i a, __m128i b) {
     return _mm_xor_si128(_mm_packs_epi32(a, b), _mm_set1_epi16((short)0x8000));
 }
 
+// Signed 32-bit lanes of a and b to eight unsigned 16-bit lanes by the biased pack: v - 32768
+// (wrapping) saturated to s16, then + 32768. From -2^31 + 32768 up this clamps to 0..65535;
+// below that the subtraction wraps, so INT_MIN (a NaN or out-of-range conversion) and the
+// values just above it give 65535.
+VANTREL_INLINE __m128i biased_pack_s32_to_u16(__m128i a, __m128i b) {
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)),
+                         _mm_set1_epi16((short)0x8000));
+}
+
 // Eight bytes (the low half of v) widened to unsigned 16-bit lanes.
 VANTREL_INLINE __m128i widen_low_u8(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 

@@ -235,9 +235,11 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
                 __m128i sum = SSEMath::widen_low_u16(C);
                 for (int i = 0; i < reaching; ++i) {
                     const s32 T0 = lights[i].T0, T1 = lights[i].T1, T2 = lights[i].T2, T3 = lights[i].T3;
-                    const s32 A = (u16)(T0 + (((T3 - T0) * (s32)lx) >> S));
-                    const s32 B = (u16)(T1 + (((T2 - T1) * (s32)lx) >> S));
-                    const u32 Tm = (u16)(A + (((B - A) * (s32)lz) >> S));
+                    // Products in 64 bits: a 16-bit difference times a 16-bit offset (a vertex
+                    // outside the tile) passes 2^31.
+                    const s32 A = (u16)(T0 + (((s64)(T3 - T0) * lx) >> S));
+                    const s32 B = (u16)(T1 + (((s64)(T2 - T1) * lx) >> S));
+                    const u32 Tm = (u16)(A + (((s64)(B - A) * lz) >> S));
                     const u32 w = (u16)((Tm * lights[i].I) >> 8);
                     const __m128i LC = _mm_mullo_epi16(lights[i].L, C);
                     sum = _mm_add_epi32(sum, SSEMath::widen_low_u16(_mm_mulhi_epu16(LC, _mm_set1_epi16((short)w))));
@@ -354,6 +356,8 @@ void genericground::renderface_plan(threadresource&, ground& g, int x, int z, in
     if (cache && texIndex >= 0 && texIndex < vertex_tex.count() && vertex_tex[texIndex] != 0xFFFF)
         m = const_cast<texturecache*>(cache)->getmetrics(vertex_tex[texIndex]);
     const sharedarray<unsigned int>& colours = vertex_planrgba.handle.block ? vertex_planrgba : vertex_rgba;
+    // Faces of kind 5 built without map colours have neither: nothing to show.
+    if (!(m && !m->omit) && !colours.handle.block) return;
     for (int k = 0; k < 3; ++k) {
         u32 colour;
         if (m && !m->omit) colour = colourutils::hsl_2_rgb(m->averagecolour);

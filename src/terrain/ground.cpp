@@ -115,7 +115,11 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
             float r = 1.0f / std::sqrt(s);
             v = {(float)dx * r, -256.0f * r, (float)dz * r, 1.0f};
         }
-    for (int i = 0; i < LightSlots; ++i) freelights.append(&lights[i].node);
+    // A light shows nothing until Java gives it an intensity.
+    for (int i = 0; i < LightSlots; ++i) {
+        lights[i].intensity = 0;
+        freelights.append(&lights[i].node);
+    }
     live_grounds::Add(this);
 }
 
@@ -553,7 +557,13 @@ struct light_square {
     s64 xmin, xmax, zmin, zmax;
     s64 txlo, txhi, tzlo, tzhi;
     bool any() const { return txlo <= txhi && tzlo <= tzhi; }
-    s64 entry(s64 tx, s64 tz) const { return (tz - zmin) * (xmax - xmin + 1) + (tx - xmin); }
+    // Saturated at INT64_MAX: with tile size 1 a reach across the int range makes a square
+    // of about 2^33 x 2^33 tiles, whose later entries do not fit 64 bits.
+    s64 entry(s64 tx, s64 tz) const {
+        const s64 W = xmax - xmin + 1, row = tz - zmin, col = tx - xmin;  // row, col >= 0
+        if (row > 0 && W > (INT64_MAX - col) / row) return INT64_MAX;
+        return row * W + col;
+    }
     // The first entry at or past n that the walk reads (walk order reads entries upwards).
     s64 first_read_from(s64 n) const {
         const s64 W = xmax - xmin + 1;

@@ -83,6 +83,27 @@ class ThreadResourceMapViewTest {
         assertArrayEquals(new int[] {plain[0], textured[0]}, map(), "kind 4 after kind 1");
     }
 
+    // Kind-5 faces built without map colours have no colour to show: their tile is left as it
+    // was, and the tiles after it are drawn.
+    @Test void facesWithoutAnyColourAreSkipped() {
+        int[] none = new int[6], c = new int[6], plan = new int[6];
+        Arrays.fill(none, -1);
+        Arrays.fill(c, 0x7F7F);
+        Arrays.fill(plan, P);
+        s.ground.ya(0, 0, TileScene.TWO_FACES_X, null, TileScene.TWO_FACES_Z, null, none, null, none, null, 0, 0, 0,
+                    false);
+        s.ground.ya(1, 0, TileScene.TWO_FACES_X, null, TileScene.TWO_FACES_Z, null, c, plan, none, null, 0, 0, 0,
+                    false);
+        // Tile (1, 0) alone, 32 pixels to the right: the reference.
+        s.tk.ba(3, TileScene.BACKGROUND);
+        s.tr.i(s.tr.nativeid, s.ground.nativeid, 32, 0, 32 << 8, 1, 0, 2, 1, new boolean[][] {{true}});
+        int[] want = s.pixels();
+        assertNotEquals(TileScene.BACKGROUND, want[28 * TileScene.W + 56]);
+        s.tk.ba(3, TileScene.BACKGROUND);
+        s.tr.i(s.tr.nativeid, s.ground.nativeid, 0, 0, 32 << 8, 0, 0, 2, 1, new boolean[][] {{true}, {true}});
+        assertArrayEquals(want, s.pixels());
+    }
+
     // A half-tile light cuts the tile along x = z; the map still draws the whole faces.
     @Test void aCutTileIsDrawnFromItsSource() {
         build(0x7F7F, 0x7F7F, P, Q, same(1), same(-1));

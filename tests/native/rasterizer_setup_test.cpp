@@ -25,28 +25,40 @@ TEST(RasterizerSetup, SaturationToUnsigned16Bits) {
 }
 
 // Vertex lanes are truncated and clamped to 0..65535; an edge's colour step is truncated and
-// saturated to s16. A half of one row from 0 to 0xFF00 needs more than 16 bits: 32767.
+// saturated to s16. A half of one row from 0 to 0xFF00 needs more than 16 bits: 32767. The
+// biased pack (three textures) gives 65535 where the conversion gives INT_MIN (NaN, 2^31 and
+// more, below -2^31) and for the values up to -2^31 + 32768, which wrap; the clamp gives 0.
 TEST(RasterizerSetup, ColourStepsSaturateAndVertexLanesClamp) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const __m128 k1 = RowReciprocal(1), k4 = RowReciprocal(4);
     struct Case {
         float from, to;
         __m128 k;
         s16 step;
-        u16 top;
+        u16 top, biased;
     } cases[] = {
-        {0.0f, 65280.0f, k1, 32767, 0},
-        {65280.0f, 0.0f, k1, -32768, 65280},
-        {0.0f, 4096.0f, k4, (s16)(s32)(4096.0f * _mm_cvtss_f32(k4)), 0},
-        {-300.5f, 0.0f, k4, (s16)(s32)(300.5f * _mm_cvtss_f32(k4)), 0},
-        {70000.0f, 70000.0f, k4, 0, 65535},
-        {nan, 0.0f, k4, -32768, 0},  // not a number: INT_MIN, saturated
+        {0.0f, 65280.0f, k1, 32767, 0, 0},
+        {65280.0f, 0.0f, k1, -32768, 65280, 65280},
+        {0.0f, 4096.0f, k4, (s16)(s32)(4096.0f * _mm_cvtss_f32(k4)), 0, 0},
+        {-300.5f, 0.0f, k4, (s16)(s32)(300.5f * _mm_cvtss_f32(k4)), 0, 0},
+        {70000.0f, 70000.0f, k4, 0, 65535, 65535},
+        {nan, 0.0f, k4, -32768, 0, 65535},  // not a number: INT_MIN, saturated
+        {2147483520.0f, 2147483520.0f, k4, 0, 65535, 65535},  // the last float below 2^31
+        {2147483648.0f, 2147483648.0f, k4, 0, 0, 65535},      // 2^31: INT_MIN
+        {inf, inf, k4, -32768, 0, 65535},
+        {-2147483648.0f, -2147483648.0f, k4, 0, 0, 65535},    // -2^31 itself
+        {-2147483520.0f, -2147483520.0f, k4, 0, 0, 65535},    // -2^31 + 128 wraps
+        {-2147450880.0f, -2147450880.0f, k4, 0, 0, 0},        // -2^31 + 32768: the clamp's 0
+        {-3e9f, -3e9f, k4, 0, 0, 65535},
     };
     for (const Case& c : cases) {
         const __m128 from = _mm_set1_ps(c.from), to = _mm_set1_ps(c.to);
-        const LaneEdges_s e = LaneEdges(from, to, to, c.k, c.k, c.k);
+        const LaneEdges_s e = LaneEdges<false>(from, to, to, c.k, c.k, c.k);
         EXPECT_EQ((s16)Lane0(e.Upper), c.step) << c.from << " to " << c.to;
         EXPECT_EQ(Lane0(e.Top), c.top) << c.from;
+        const LaneEdges_s b = LaneEdges<true>(from, to, to, c.k, c.k, c.k);
+        EXPECT_EQ((s16)Lane0(b.Upper), c.step) << c.from << " to " << c.to;
+        EXPECT_EQ(Lane0(b.Top), c.biased) << c.from;
     }
 }
 

@@ -211,7 +211,9 @@ void Reference(const Triangle_s& t, const Instance& in, const Scene& sc, Snapsho
             }
             u32 m = 255;
             if (in.sm) {
-                const s32 col = std::min(255, std::max(0, u >> sc.shift)), rw = std::min(255, std::max(0, v >> sc.shift));
+                // The tile's own square of 128 >> s cells: column and row 0..127 >> s.
+                const s32 last = sc.shift < 7 ? 127 >> sc.shift : 0;
+                const s32 col = std::min(last, std::max(0, u >> sc.shift)), rw = std::min(last, std::max(0, v >> sc.shift));
                 m = sc.map[col + 256 * rw];
             }
             const u32 I = Wrap(w0[0] + (s64)n * ws[0]), J = Wrap(w0[1] + (s64)n * ws[1]);
@@ -442,6 +444,46 @@ TEST_F(TriTexture, ShadowByteScalesTheColourAndFogIsAddedAfter) {
     }
 }
 
+// A tile's map is its own square of n = 128 >> s cells at a column of a block of n rows of 256
+// bytes and a spare byte, beside other tiles' squares. Coordinates past the tile on any side
+// read the square's edge: drawn through the block, whose other bytes are 0, every pixel is
+// what it is through a map holding the square with its edge repeated over 256 x 256 cells.
+TEST_F(TriTexture, ShadowMapReadsStayInTheTilesSquare) {
+    const Textures tx;
+    const float coords[3][2] = {{-50.0f, -40.0f}, {300.0f, 20.0f}, {100.0f, 280.0f}};
+    std::vector<Instance> shadowed;
+    for (const Instance& in : AllInstances())
+        if (in.sm) shadowed.push_back(in);
+    ASSERT_EQ(shadowed.size(), 16u);
+    for (u32 shift : {0u, 3u, 4u, 7u}) {
+        const u32 n = 128 >> shift, column = n == 128 ? 4 : 256 - n;
+        const auto cell = [](u32 c, u32 r) { return (u8)(1 + (c * 7 + r * 13) % 254); };
+        // Room past the block for what a read outside it would find: 0.
+        std::vector<u8> block(256 * 256 + 256, 0), edge(256 * 256);
+        for (u32 r = 0; r < 256; ++r)
+            for (u32 c = 0; c < 256; ++c) {
+                if (r < n && c < n) block[r * 256 + column + c] = cell(c, r);
+                edge[r * 256 + c] = cell(std::min(c, n - 1), std::min(r, n - 1));
+            }
+        for (const Shape& shape : kShapes)
+            for (const Instance& in : shadowed) {
+                Triangle_s tri = TriangleOf(shape);
+                for (int i = 0; i < 3; ++i) tri.TexCoord[i] = {coords[i][0], coords[i][1], 0.0f, 0.0f};
+                SceneOf(tx, tri);
+                tri.ShadowMapShift = _mm_cvtsi32_si128((int)shift);
+                RecomputeDistanceFogParams(0.4f, 0xFF204060u);
+                Target a(kPitch, kRows), b(kPitch, kRows);
+                Bind(a, kViewport);
+                tri.pShadowMap = block.data() + column;
+                in.draw(tri);
+                Bind(b, kViewport);
+                tri.pShadowMap = edge.data();
+                in.draw(tri);
+                EXPECT_TRUE(SameAs(a, Snapshot(b))) << "shift " << shift << " / " << shape.name << " / " << in.name;
+            }
+    }
+}
+
 // Scales of the three textures move their texels apart; the map stays at the untransformed
 // coordinates.
 TEST_F(TriTexture, TransformPerTextureMapAtTheBaseCoordinates) {
@@ -521,12 +563,80 @@ TEST_F(TriTexture, DistanceFogBeforeItsStartChangesNothing) {
     }
 }
 
+// Fogged vertex values past the 16 bits: the value truncated, less 32768 (wrapping),
+// saturated to s16, plus 32768. NaN, 2^31 and more, and anything below -2^31 + 32768 give
+// 65535. One row whose vertices share their values: no step moves them (and no reciprocal
+// estimate shows), so each pixel is its fog term >> 8 in every channel, over a faded colour
+// of 0.
+TEST_F(TriTexture, FoggedVertexValuesBeyondSixteenBits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float term;
+        u32 byte;
+    } cases[] = {
+        {nan, 0xFF}, {inf, 0xFF}, {-inf, 0xFF}, {2147483648.0f, 0xFF}, {3e9f, 0xFF}, {-3e9f, 0xFF},
+        {-2147483648.0f, 0xFF}, {-2147483520.0f, 0xFF}, {-2147450880.0f, 0x00}, {-1.0f, 0x00},
+        {1000.5f, 0x03}, {65535.9f, 0xFF}, {70000.0f, 0xFF}, {2147483520.0f, 0xFF},
+    };
+    const Textures tx;
+    const float xy[6] = {10.0f, 10.2f, 40.0f, 10.5f, 20.0f, 11.0f};  // row 10 alone, x 10 to 40
+    for (const Instance& in : AllInstances()) {
+        if (in.fog == FogMode_None) continue;
+        for (const auto& c : cases) {
+            Triangle_s tri = MakeTriangle(xy, 0xFFFFFFFFu, 2.0f);
+            SceneOf(tx, tri);
+            // Height fog: factor 1, colour = the term. Distance fog: depth 2 is past the fog's
+            // end, colour = the term; with both, the height fog's share is 0.
+            tri.FogFactors = {1.0f, 1.0f, 1.0f, 0.0f};
+            const bool distance = in.fog != FogMode_Height;
+            tri.FogColour = distance ? Vector4_s{0, 0, 0, 0} : Vector4_s{c.term, c.term, c.term, c.term};
+            RecomputeDistanceFogParams(0.5f, 0);
+            for (float& l : m_DistanceFogColour) l = distance ? c.term : 0.0f;
+            Target t(kPitch, kRows);
+            Bind(t, kViewport);
+            in.draw(tri);
+            for (s32 y = 0; y < kRows; ++y)
+                for (s32 x = 0; x < kPitch; ++x) {
+                    const u32 want = y == 10 && x >= 10 && x < 40 ? c.byte * 0x01010101u : kSentinel;
+                    ASSERT_EQ(t.c(x, y), want) << c.term << " / " << in.name << " at " << x << "," << y;
+                }
+        }
+    }
+    // The faded colour likewise: a factor that is not a number gives 65535 for it and for
+    // the term; factors far from 0..1 put it past the int range, where it is as 0xFFFF lanes
+    // unfaded are.
+    for (const Instance& in : AllInstances()) {
+        if (in.fog != FogMode_Height) continue;
+        const auto draw = [&](Target& t, __m128i colour, float factor) {
+            Triangle_s tri = MakeTriangle(xy, 0xFFFFFFFFu, 0.5f);
+            SceneOf(tx, tri);
+            for (__m128i& l : tri.Colour) l = colour;
+            tri.FogFactors = {factor, factor, factor, 0.0f};
+            tri.FogColour = {0, 0, 0, 0};
+            Bind(t, kViewport);
+            in.draw(tri);
+        };
+        Target full(kPitch, kRows);
+        draw(full, _mm_set1_epi16(-1), 0.0f);
+        for (float factor : {-1e6f, 1e6f}) {
+            Target t(kPitch, kRows);
+            draw(t, ColourToLanes(0xFFFFFFFFu), factor);
+            EXPECT_TRUE(SameAs(t, Snapshot(full))) << factor << " / " << in.name;
+        }
+        Target t(kPitch, kRows);
+        draw(t, ColourToLanes(0xFFFFFFFFu), nan);
+        for (s32 x = 10; x < 40; ++x) ASSERT_EQ(t.c(x, 10), 0xFFFFFFFFu) << in.name << " at " << x;
+    }
+}
+
 // Positions from Java as floats: wild vertices touch nothing outside the viewport, and every
-// texel and map read stays inside the three pages and the map.
+// texel and map read stays inside the three pages and the map, a tile's square of 128 x 128
+// cells whose last row ends the memory.
 TEST_F(TriTexture, WildCoordinatesStayInsideBuffersTexturesAndMap) {
-    GuardedBytes p0(256 * 128 * 4), p1(256 * 128 * 4), p2(256 * 128 * 4), map(256 * 256);
+    const size_t mapBytes = 127 * 256 + 128;
+    GuardedBytes p0(256 * 128 * 4), p1(256 * 128 * 4), p2(256 * 128 * 4), map(mapBytes);
     for (GuardedBytes* g : {&p0, &p1, &p2}) std::memset(g->data, 0x7F, 256 * 128 * 4);
-    std::memset(map.data, 200, 256 * 256);
+    std::memset(map.data, 200, mapBytes);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float big = 2147483520.0f;
     const float wild[] = {nan, inf, -inf, big, -big, 3e9f, -3e9f, 1e30f, -1e30f, 0.0f};

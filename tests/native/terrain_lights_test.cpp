@@ -1,5 +1,8 @@
 // Point lights of a ground: terms, records, cuts along a diagonal, face marks, removal and
 // intensities.
+#include <cstring>
+#include <new>
+
 #include "terrain/splitground.h"
 #include "terrain_fixture.h"
 
@@ -136,6 +139,23 @@ TEST_F(PointLights, MasksAreCheckedBeforeAnythingChanges) {
     EXPECT_EQ(active(g), 1);
 }
 
+// Tile size 1 at the far corner of the int range: the square's entry count (about 2^64)
+// does not fit 64 bits, and no product of it may wrap into a small index.
+TEST_F(PointLights, ASquareBeyond64BitsOfEntriesIsCheckedAgainstTheMask) {
+    ground* g = make(2, 1);
+    covering(g, 0, 0);
+    std::vector<int> mask = ones(16);
+    const int far = -2147483647;
+    ExpectThrows<ArrayIndexOutOfBoundsException>(
+        [&] { g->add_pointlight(1, far, 0, far, 2147483647, 0xFFFFFF, mask.data(), 16); }, 2147483647);
+    EXPECT_EQ(active(g), 0);
+    // The same reach the other way round: the grid lies at the square's first entries.
+    ExpectThrows<ArrayIndexOutOfBoundsException>(
+        [&] { g->add_pointlight(1, 2147483647, 0, 2147483647, 2147483647, 0xFFFFFF, mask.data(), 16); },
+        2147483647);
+    EXPECT_EQ(active(g), 0);
+}
+
 TEST_F(PointLights, TheSlotsRunOutAt255AndAreReused) {
     ground* g = make(2, 128);
     for (int k = 0; k < 256; ++k) g->add_pointlight(k, -9999, 0, -9999, 10, 0, nullptr, 0);
@@ -196,6 +216,19 @@ TEST_F(PointLights, ACutTileThatLostItsLightsIsCutAgainFromItsSource) {
     EXPECT_TRUE(second->diagonal);
     EXPECT_EQ(second->source, source);
     EXPECT_EQ(second->drawnfaces(), 4);
+}
+
+// A slot never given an intensity shows no light, whatever the memory the ground was made
+// in held before.
+TEST_F(PointLights, SlotsStartWithoutIntensity) {
+    std::vector<int> h(9, 0);
+    alignas(ground) static unsigned char memory[sizeof(ground)];
+    std::memset(memory, 0xA5, sizeof memory);
+    ground* g = new (memory) ground(&pool, 2, 2, h.data(), h.data(), 128, 0, 0);
+    for (int k = 0; k < ground::LightSlots; ++k) EXPECT_EQ(g->lights[k].intensity, 0) << k;
+    g->add_pointlight(1, -9999, 0, -9999, 10, 0, nullptr, 0);
+    EXPECT_EQ(reinterpret_cast<pointlight*>(g->activelights.next)->intensity, 0);
+    g->~ground();
 }
 
 TEST_F(PointLights, IntensitiesAreClampedAndBoundedByTheArray) {

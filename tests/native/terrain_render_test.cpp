@@ -129,8 +129,8 @@ protected:
             const u32 I = r.light[i]->intensity;
             if (I == 0 || r.mask[i] != 1) continue;
             const s32 T0 = (u16)r.term[0][i], T1 = (u16)r.term[1][i], T2 = (u16)r.term[2][i], T3 = (u16)r.term[3][i];
-            const s32 P = (u16)(T0 + (((T3 - T0) * lx) >> 7)), Q = (u16)(T1 + (((T2 - T1) * lx) >> 7));
-            const u32 T = (u16)(P + (((Q - P) * lz) >> 7)), w = (u16)((T * I) >> 8);
+            const s32 P = (u16)(T0 + (((s64)(T3 - T0) * lx) >> 7)), Q = (u16)(T1 + (((s64)(T2 - T1) * lx) >> 7));
+            const u32 T = (u16)(P + (((s64)(Q - P) * lz) >> 7)), w = (u16)((T * I) >> 8);
             for (int ch = 0; ch < 3; ++ch)
                 sum[ch] += (s32)((((r.light[i]->colour >> (8 * ch)) & 0xFF) * ((lit >> (8 * ch)) & 0xFF) * w) >> 16);
         }
@@ -153,11 +153,23 @@ protected:
             for (int k = 0; k < 3; ++k) {
                 const Vector4_s& v = tile->pc[c.v[k]];
                 t.Position[k] = Project(v, v.y);
-                // Every corner of these faces is a tile corner: its own normal.
-                const int cx = (int)v.x / T, cz = (int)v.z / T;
-                const Vector4_s& n = g->normals[cx * 4 + cz];
+                // Offsets from the tile's corner (128, 0) modulo 2^16; a tile corner has its own
+                // normal, any other point the corners' interpolated.
+                const s32 lx = (u16)((s32)v.x - 128), lz = (u16)(s32)v.z;
+                const Vector4_s &n00 = g->normals[4], &n01 = g->normals[5], &n10 = g->normals[8],
+                                &n11 = g->normals[9];
+                Vector4_s n;
+                if ((lx == 0 || lx == T) && (lz == 0 || lz == T)) {
+                    n = g->normals[(1 + lx / T) * 4 + lz / T];
+                } else {
+                    const float fx = (float)lx / (float)T, fz = (float)lz / (float)T;
+                    auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+                    const float ax = mix(n00.x, n10.x, fx), ay = mix(n00.y, n10.y, fx), az = mix(n00.z, n10.z, fx);
+                    const float bx = mix(n01.x, n11.x, fx), by = mix(n01.y, n11.y, fx), bz = mix(n01.z, n11.z, fx);
+                    n = {mix(ax, bx, fz), mix(ay, by, fz), mix(az, bz, fz), 1.0f};
+                }
                 u32 lit = ground::light_getlitrgb(tile->vertex_rgba[3 * f + k], n, 255, 1.0f);
-                if (mode.lights) lit = AddLights(lit, *mode.lights, (s32)v.x - 128, (s32)v.z);
+                if (mode.lights) lit = AddLights(lit, *mode.lights, lx, lz);
                 t.Colour[k] = ColourToLanes(lit);
             }
             if (kind <= 3) {
@@ -372,6 +384,35 @@ TEST_F(TileDrawing, PointLightsBrightenTheCorners) {
     ExpectSameAsReference(4, {Draw<ShadeMode_Gouraud, false, FogMode_Height, BlendMode_Opaque, false, true, true, true>, true},
                           "underwater: no lights");
     tk->underwatermode_disable();
+}
+
+// A vertex one unit before both low edges of the tile lies at local offsets 65535 (modulo
+// 2^16): the 16-bit interpolation of the terms meets differences near 65535 there, whose
+// products with the offset pass 2^31.
+TEST_F(TileDrawing, PointLightsAtAVertexOutsideTheTile) {
+    terrain_test::Faces f;
+    f.face3({-1, 128, 128}, {-1, 0, 128}, {0x7F7F, 0x3F40, 0x12A0}, {-1, -1, -1});
+    f.face3({-1, 128, 0}, {-1, 128, 128}, {0x7F7F, 0x12A0, 0x2C60}, {-1, -1, -1});
+    g->add_tile_blended(1, 0, f.arrays(), 0, 0x12345678, false);
+    tile = static_cast<complexground*>(g->tile(1, 0));
+    ASSERT_EQ(tile->vertexcount(), 5);
+    pointlight* L = g->lights;
+    L[0].intensity = 256, L[0].colour = 0x00FFFFFF;
+    tile->pldata = sharedarray<tile_pldata>(&pool, 1);
+    tile->pldata_index = 0;
+    tile_pldata& r = tile->pldata[0];
+    r = tile_pldata{};
+    r.count = 1;
+    // Corners (x, z), (x, z+1), (x+1, z+1), (x+1, z): at lx = 65535 the two edges' terms are
+    // 65534 and 258.
+    const s16 terms[4] = {0, 256, 0, 256};
+    for (int c = 0; c < 4; ++c) r.term[c][0] = terms[c];
+    r.light[0] = &L[0];
+    r.mask[0] = 1;
+    const tile_pldata copy = r;
+    ExpectSameAsReference(4, {Draw<ShadeMode_Gouraud, false, FogMode_None, BlendMode_Opaque, false, true, true, true>,
+                              false, false, &copy},
+                          "vertex outside the tile");
 }
 
 // A tile of map-view faces only is not drawn: nothing projected, nothing changed.
