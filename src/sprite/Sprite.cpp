@@ -18,6 +18,10 @@ Sprite_c::Sprite_c()
     live_sprites::Add(this);
 }
 
+Sprite_c::Sprite_c(u32* pixels, s32 width, s32 height, s32 stride)
+    : m_OffsetX(0), m_OffsetY(0), m_PadRight(0), m_PadBottom(0), m_Width(width), m_Height(height),
+      m_Stride(stride), m_pPixels(pixels) {}
+
 // No toolkit and no rasterizer may keep drawing into the pixels once they are freed.
 Sprite_c::~Sprite_c() {
     live_sprites::Remove(this);
