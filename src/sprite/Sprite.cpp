@@ -18,6 +18,10 @@ Sprite_c::Sprite_c()
     live_sprites::Add(this);
 }
 
+Sprite_c::Sprite_c(u32* pixels, s32 width, s32 height, s32 stride)
+    : m_OffsetX(0), m_OffsetY(0), m_PadRight(0), m_PadBottom(0), m_Width(width), m_Height(height),
+      m_Stride(stride), m_pPixels(pixels) {}
+
 // No toolkit and no rasterizer may keep drawing into the pixels once they are freed.
 Sprite_c::~Sprite_c() {
     live_sprites::Remove(this);
@@ -93,9 +97,11 @@ void Sprite_c::CopyRectAlpha(int x, int y, unsigned w, unsigned h, const u32* sr
     u32* dst = m_pPixels + (ptrdiff_t)y * m_Stride + x;
     for (unsigned r = 0; r < h; ++r, dst += m_Stride, src += srcStride) {
         unsigned c = 0;
-        intptr_t gap = (intptr_t)dst - (intptr_t)src;
-        // Groups need an aligned destination row and rows more than one group apart.
-        if (w > 4 && ((uintptr_t)dst & 15) == 0 && (gap > 16 || gap < -16)) {
+        // Groups need an aligned destination row and rows more than one group apart. The
+        // distance is taken between unsigned addresses: a signed difference overflows when
+        // the rows lie on either side of the middle of a 32-bit address space.
+        const uintptr_t to = (uintptr_t)dst, from = (uintptr_t)src;
+        if (w > 4 && (to & 15) == 0 && (to > from ? to - from : from - to) > 16) {
             for (; c + 4 <= w; c += 4) {
                 __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
                 __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst + c));

@@ -73,7 +73,12 @@ public:
     typedef void (Sprite_c::*TiledRenderer_t)(const RenderParams_s&) const;
     typedef void (Sprite_c::*ParallelogramRenderer_t)(const ParallelogramRenderParams_s&, const Target_s&) const;
 
+    // A live sprite: its address, handed to Java, names it until it is destroyed.
     Sprite_c();
+    // A view of pixels that belong to someone else (a texture-cache entry), width x height at
+    // the given stride. Not a live sprite: no address from Java ever names it. Its maker sets
+    // m_pPixels back to null before destroying it, so that nothing is freed.
+    Sprite_c(u32* pixels, s32 width, s32 height, s32 stride);
     // A sprite that is any toolkit's render target stops being part of it.
     ~Sprite_c();
 

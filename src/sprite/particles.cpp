@@ -57,13 +57,11 @@ struct Projection_s {
 };
 
 // The particle's texture as a sprite for one draw: the view owns nothing, so its pixels are
-// let go before the sprite's destructor could free them, whichever way the batch ends.
+// let go before the sprite's destructor could free them, whichever way the batch ends. It is
+// no live sprite: Java, asked for a texture in the middle of the batch, cannot name it.
 struct TextureView_s {
     Sprite_c sprite;
-    TextureView_s() {
-        sprite.m_Width = sprite.m_Height = texturecache::TextureSize;
-        sprite.m_Stride = texturecache::PagePitch;
-    }
+    TextureView_s() : sprite(nullptr, texturecache::TextureSize, texturecache::TextureSize, texturecache::PagePitch) {}
     ~TextureView_s() { sprite.m_pPixels = nullptr; }
 };
 

@@ -1,6 +1,8 @@
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -317,6 +319,33 @@ class ThreadResourceParticleTest {
         tk.onRequest = t -> false;
         tr.b(id, 0, new int[] {10 * ONE, 10 * ONE, 0}, new int[] {-1}, new int[] {2048 * 5}, new short[] {CIRCLE}, 1);
         assertNotEquals(BACKGROUND, pixels()[10 * W + 10], "draws on");
+    }
+
+    // The texture view of a batch is no sprite that Java can name. Asked for a texture after
+    // the view has drawn a cached one, Java hands a sprite export every address of the native
+    // stack from the request's own frame up past the frame of the draw, where the view lies:
+    // none names a sprite (destroying such a "sprite" would free the cache's texels).
+    @Test void theTextureViewIsNoSpriteThatJavaCanName() {
+        final long window = 1 << 16;  // some thirty times the frames between the draw and here
+        upload(tk, TEXTURE, WHITE);
+        List<String> accepted = new ArrayList<>();
+        tk.onRequest = id -> {
+            int step = StackProbe.pointerSize();
+            long from = StackProbe.here() & -step;  // native objects lie at multiples of it
+            for (long at = from; at < from + window; at += step) {
+                try {
+                    int width = screen.da(at);
+                    accepted.add(String.format("0x%x (here + %d): width %d", at, at - from, width));
+                } catch (IllegalArgumentException notASprite) {
+                }
+            }
+            return false;
+        };
+        tr.b(tr.nativeid, 0, new int[] {10 * ONE, 10 * ONE, 0, 40 * ONE, 40 * ONE, 0}, new int[] {-1, -1},
+             new int[] {5 * 2048, 5 * 2048}, new short[] {(short) TEXTURE, (short) 9}, 2);
+        assertEquals(Arrays.asList((short) 9), tk.requested);
+        assertNotEquals(BACKGROUND, pixels()[10 * W + 10], "the view drew before the request");
+        assertEquals(new ArrayList<String>(), accepted, "addresses taken for sprites");
     }
 
     static void assertIndexOutOfRange(int index, org.junit.jupiter.api.function.Executable call) {

@@ -10,6 +10,7 @@
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
+#include "util/liveregistry.h"
 
 namespace {
 
@@ -124,6 +125,35 @@ TEST_F(Particles, CircleIsTheDiscAtTheParticleDepth) {
     fill_depth(3.4e38f);
     tk->circle_fill(16, 16, 0, 2, 0x80FF0000, 1);
     EXPECT_EQ(drawn, colour);
+}
+
+int live_sprites() {
+    int n = 0;
+    LiveRegistry_c<Sprite_c>::ForEach([&](Sprite_c&) { ++n; });
+    return n;
+}
+
+// The texture view of a batch is no live sprite, not even while Java is asked for a texture
+// in the middle of the batch, after the view has drawn a cached one: no address that Java
+// hands to the sprite exports may name it (destroying it would free the cache's texels).
+TEST_F(Particles, TextureViewIsNoLiveSprite) {
+    const s16 Missing = 5;
+    fill_depth(3.4e38f);
+    const int before = live_sprites();
+    std::vector<int> during;
+    texturecache_jni::state().onRequest = [&](jshort) {
+        during.push_back(live_sprites());
+        return false;
+    };
+    const s32 positions[6] = {16 * One, 16 * One, 0, 8 * One, 8 * One, 0};
+    const s32 colours[2] = {-1, -1}, sizes[2] = {5 * 2048, 5 * 2048};
+    const s16 textures[2] = {Texture, Missing};
+    tr->render_particles(positions, colours, sizes, textures, 2);
+    texturecache_jni::state().onRequest = [](jshort) { return false; };
+    EXPECT_TRUE(drawn_at_centre());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0], before);
+    EXPECT_EQ(live_sprites(), before);
 }
 
 }  // namespace

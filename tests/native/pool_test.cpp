@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -31,6 +33,44 @@ std::string message_of(Exception* e) {
 }
 
 u32 offset(const memorymanager& p, const allocatedmemory_autopointer& h) { return (u32)(h.address - p.data); }
+
+// Anonymous pages in the top quarter of a 32-bit address space, where a 32-bit program that
+// the kernel runs natively gets its large blocks (mappings go from the top down); elsewhere
+// wherever the system puts them. Null when there is no room.
+u8* map_near_the_top(size_t bytes) {
+    if (sizeof(void*) > 4) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<u8*>(p);
+    }
+    const u64 lowest = 0xC0000000u;
+    for (u64 top = 0xFF000000u; top >= lowest + bytes; top -= 0x01000000u) {
+        void* hint = reinterpret_cast<void*>((uintptr_t)((top - bytes) & ~(u64)0xFFF));
+        void* p = mmap(hint, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) continue;
+        if ((uintptr_t)p >= lowest) return static_cast<u8*>(p);
+        munmap(p, bytes);
+    }
+    return nullptr;
+}
+
+// A pool without blocks whose buffer is moved near the top of the address space for the
+// test, whatever the allocator's layout (an emulator may place every block low). The pool
+// must neither grow nor be destroyed while it lasts.
+class BufferNearTheTop {
+public:
+    explicit BufferNearTheTop(memorymanager& p)
+        : pool(p), original(p.data), bytes((size_t)p.size + memorymanager::POOL_SPARE), mapped(map_near_the_top(bytes)) {
+        if (mapped) pool.data = mapped;
+    }
+    ~BufferNearTheTop() {
+        pool.data = original;
+        if (mapped) munmap(mapped, bytes);
+    }
+    memorymanager& pool;
+    u8* const original;
+    const size_t bytes;
+    u8* const mapped;
+};
 
 }  // namespace
 
@@ -306,4 +346,35 @@ TEST(Pool, GrowthPastTwoGigabytesFailsWithoutAllocating) {
     }
     EXPECT_EQ(pool.size, 1000000u);
     EXPECT_EQ(allocatedmemory::allocated_size, before);
+}
+
+// Placement compares offsets: near the top of a 32-bit address space the end of a block far
+// past the pool wraps beyond 4 GB, and the wrapped sum would seem to lie inside the pool.
+TEST(Pool, BlocksPastThePoolNeverFitNearTheTopOfTheAddressSpace) {
+    CountingPool pool(1000000);
+    BufferNearTheTop moved(pool);
+    ASSERT_TRUE(moved.mapped) << "no room near the top of the address space";
+    if (sizeof(void*) == 4) {
+        ASSERT_GT((u64)(uintptr_t)pool.data + 2100000000u, 0xFFFFFFFFu) << "the sum must wrap here";
+    }
+    allocatedmemory_autopointer first = pool.allocate(1000);
+    EXPECT_EQ(first.address, pool.data);
+    const u32 before = allocatedmemory::allocated_size;
+    for (u32 length : {2100000000u, 0x7FFFFFFFu}) {
+        try {
+            allocatedmemory_autopointer placed = pool.allocate(length);
+            ADD_FAILURE() << length << " bytes placed at offset " << (s64)(placed.address - pool.data);
+        } catch (OutOfMemory* e) {
+            EXPECT_EQ(std::string(e->message()).rfind("native(MPR: ", 0), 0u) << length;
+            delete e;
+        }
+        EXPECT_EQ(pool.size, 1000000u);
+        EXPECT_EQ(pool.data, moved.mapped);
+        EXPECT_EQ(allocatedmemory::allocated_size, before);
+    }
+    // A block that ends exactly at the pool's end still fits, after the first.
+    allocatedmemory_autopointer last = pool.allocate(1000000 - 1000);
+    EXPECT_EQ(offset(pool, last), 1000u);
+    std::memset(last.address, 1, 1000000 - 1000);
+    EXPECT_EQ(pool.get_free_space(), 0);
 }

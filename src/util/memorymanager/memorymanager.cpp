@@ -7,10 +7,13 @@
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 
-static u8* round_up(u8* p, u32 alignment) {
-    uintptr_t a = (uintptr_t)p;
-    uintptr_t r = a % alignment;
-    return r ? p + (alignment - r) : p;
+// The offset from base of the first multiple of alignment at or after p, in 64 bits: in a
+// 32-bit address space a pointer plus a length past the pool can wrap beyond 4 GB, and the
+// wrapped sum would seem to lie inside the pool.
+static u64 aligned_offset(const u8* base, const u8* p, u32 alignment) {
+    const u64 a = (uintptr_t)p;
+    const u64 r = a % alignment;
+    return (r ? a + (alignment - r) : a) - (uintptr_t)base;
 }
 
 memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr) {
@@ -57,12 +60,11 @@ u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
         if ((u64)length > (u64)size + POOL_SPARE) grow_until((u64)length - POOL_SPARE);
         return data;
     }
-    u8* limit = data + size;
-    u8* candidate = round_up(last_block()->endadr(), alignment);
-    if (candidate + length <= limit) return candidate;
+    u64 candidate = aligned_offset(data, last_block()->endadr(), alignment);
+    if (candidate + length <= size) return data + candidate;
 
-    candidate = round_up(defragment(), alignment);
-    if (candidate + length <= limit) return candidate;
+    candidate = aligned_offset(data, defragment(), alignment);
+    if (candidate + length <= size) return data + candidate;
 
     if (gc) {
         garbagecollect();
@@ -71,16 +73,15 @@ u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
         return findspace(length, alignment, false);
     }
     // Growing by a tenth as often as it takes, in one reallocation.
-    u8* end = round_up(defragment(), alignment);
-    grow_until((u64)(end - data) + length);
-    return round_up(defragment(), alignment);
+    grow_until(aligned_offset(data, defragment(), alignment) + length);
+    return data + aligned_offset(data, defragment(), alignment);
 }
 
 u8* memorymanager::defragment() {
     u8* position = data;
     for (linkable* n = blocks.next; n != &blocks; n = n->next) {
         allocatedmemory* b = allocatedmemory::from_node(n);
-        position = round_up(position, b->alignment);
+        position = data + aligned_offset(data, position, b->alignment);
         b->relocate(position);
         position += b->length;
     }
