@@ -144,14 +144,15 @@ TEST_F(OffscreenDepth, ReleasedDepthArrayLeavesEveryToolkit) {
     toolkit* newer = new toolkit(&fake.env, reinterpret_cast<jobject>(8), nullptr, 0);
     toolkit::m_pInstance = newer;
     newer->start_offscreen_render(nullptr, db);
-    float* before = db->data;
     db->Allocate(16, 16);
     for (toolkit* t : {tk, newer}) {
         EXPECT_EQ(t->m_pDepthBuffer, nullptr);
         EXPECT_EQ(t->m_pOffscreenDepth, db);
     }
     EXPECT_EQ(Rasterizer_n::m_pDepthBuffer, nullptr);
-    EXPECT_NE(db->data, before);
+    // The allocator may hand the freed block back: only the new size says it was replaced.
+    EXPECT_EQ(db->width, 16u);
+    EXPECT_NE(db->data, nullptr);
     tk->start_offscreen_render(nullptr, db);  // the older one now holds the rasterizer
     delete db;
     for (toolkit* t : {tk, newer}) {
