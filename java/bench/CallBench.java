@@ -1,0 +1,120 @@
+import java.util.Random;
+
+/**
+ * The fixed cost of an export call, in ns per call, best of several rounds after a warm-up:
+ * an export without the guard (ja.j), the guarded export whose body is empty (ja.N: the
+ * guard, the floating-point mode and the thread check), a query on a sprite's native address
+ * (fa.da: the live-object look-up), and each font kind's placed glyph draw, once with the
+ * glyph wholly outside the clip rectangle (everything but the pixels: the look-up of the
+ * font through "nativeid", the glyph checks, the clip) and once drawing an 8 x 12 glyph as
+ * FontBench does. Run it pinned to one core (taskset -c N) to compare builds; an argument
+ * runs only the calls whose label contains it (for a profiler).
+ */
+public final class CallBench {
+    static final int CALLS = 1 << 20, ROUNDS = 15, GW = 8, GH = 12, COUNT = 94;
+
+    interface Calls { void run(int n); }
+
+    static volatile int sink;
+
+    static double nsPerCall(Calls c) {
+        for (int i = 0; i < 5; i++) c.run(CALLS);  // warm-up, compiled
+        double best = Double.MAX_VALUE;
+        for (int r = 0; r < ROUNDS; r++) {
+            long t0 = System.nanoTime();
+            c.run(CALLS);
+            best = Math.min(best, (System.nanoTime() - t0) / (double) CALLS);
+        }
+        return best;
+    }
+
+    static String only = "";
+
+    static void report(String what, Calls c) {
+        if (!what.contains(only)) return;
+        System.out.printf("%-52s %8.1f%n", what, nsPerCall(c));
+    }
+
+    public static void main(String[] args) {
+        if (args.length > 0) only = args[0];
+        final int tw = 1024, th = 768;
+        Random rng = new Random(5);
+        byte[][] coverage = new byte[COUNT][GW * GH], ink = new byte[COUNT][GW * GH], shades = new byte[COUNT][GW * GH];
+        for (int g = 0; g < COUNT; g++)
+            for (int j = 0; j < GW * GH; j++) {
+                int m = rng.nextInt(4) == 0 ? 0 : rng.nextInt(256);
+                coverage[g][j] = (byte) m;
+                ink[g][j] = (byte) (m >= 128 ? 1 : 0);
+                shades[g][j] = (byte) ((m + 63) / 64);
+            }
+        int[] palette = {0, 0xFF404040, 0xFF808080, 0xFFC0C0C0, 0xFFFFFFFF};
+        int[] widths = new int[COUNT], heights = new int[COUNT], zero = new int[COUNT];
+        java.util.Arrays.fill(widths, GW);
+        java.util.Arrays.fill(heights, GH);
+        short[] text = new short[4096];
+        int[] xs = new int[text.length], ys = new int[text.length];
+        for (int i = 0; i < text.length; i++) {
+            text[i] = (short) rng.nextInt(COUNT);
+            xs[i] = 4 + (i % 100) * GW + (i / 100) % 3;
+            ys[i] = 4 + ((i / 100) * 14) % (th - 20);
+        }
+        final int mask = text.length - 1;
+
+        ja tk = new ja();
+        tk.q(null, 0, 0);
+        ba pool = new ba();
+        pool.sa(0, 1 << 20);
+        fa target = new fa();
+        target.UA(0, tw, th);
+        final long sprite = target.nativeid;
+        tk.d(sprite, 0);
+        ea alpha = new ea();
+        alpha.n(0, pool, coverage, widths, heights, zero, zero);
+        m mono = new m();
+        mono.n(0, pool, ink, widths, heights, zero, zero);
+        ia paletted = new ia();
+        paletted.EA(0, pool, shades, palette, widths, heights, zero, zero);
+
+        System.out.printf("%-52s %8s%n", "call (best of " + ROUNDS + " rounds of " + CALLS + ")", "ns/call");
+        report("ja.j, no guard, returns 0", n -> {
+            int s = 0;
+            for (int i = 0; i < n; i++) s += tk.j();
+            sink = s;
+        });
+        report("ja.N, guarded, empty body", n -> {
+            for (int i = 0; i < n; i++) tk.N(i, 0, 0, 0, 0, 0, 0, 0, 0);
+        });
+        report("fa.da, sprite width from its native address", n -> {
+            int s = 0;
+            for (int i = 0; i < n; i++) s += target.da(sprite);
+            sink = s;
+        });
+        // Outside the clip rectangle: every step of the call but the row loop.
+        report("ea.UA, alpha glyph outside the clip", n -> {
+            for (int i = 0; i < n; i++) alpha.UA(text[i & mask], -100, ys[i & mask], 0xFFFFFFFF, false);
+        });
+        report("m.UA, mono glyph outside the clip", n -> {
+            for (int i = 0; i < n; i++) mono.UA(text[i & mask], -100, ys[i & mask], 0xFFFFFF00, false);
+        });
+        report("ia.UA, paletted glyph outside the clip", n -> {
+            for (int i = 0; i < n; i++) paletted.UA(text[i & mask], -100, ys[i & mask], 0, false);
+        });
+        report("ea.UA, alpha glyph 8 x 12 drawn", n -> {
+            for (int i = 0; i < n; i++) alpha.UA(text[i & mask], xs[i & mask], ys[i & mask], 0xFFFFFFFF, false);
+        });
+        report("m.UA, mono glyph 8 x 12 drawn, opaque", n -> {
+            for (int i = 0; i < n; i++) mono.UA(text[i & mask], xs[i & mask], ys[i & mask], 0xFFFFFF00, false);
+        });
+        report("ia.UA, paletted glyph 8 x 12 drawn", n -> {
+            for (int i = 0; i < n; i++) paletted.UA(text[i & mask], xs[i & mask], ys[i & mask], 0, false);
+        });
+
+        paletted.ma(false);
+        mono.ma(false);
+        alpha.ma(false);
+        tk.d(0, 0);
+        target.M(sprite, false);
+        pool.ma(false);
+        tk.ma(false);
+    }
+}
