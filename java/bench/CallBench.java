@@ -6,8 +6,8 @@ import java.util.Random;
  * guard, the floating-point mode and the thread check), a query on a sprite's native address
  * (fa.da: the live-object look-up), and each font kind's placed glyph draw, once with the
  * glyph wholly outside the clip rectangle (everything but the pixels: the look-up of the
- * font through "nativeid", the glyph checks, the clip) and once drawing an 8 x 12 glyph as
- * FontBench does. Run it pinned to one core (taskset -c N) to compare builds; an argument
+ * font through "nativeid", the glyph checks, the clip; the masked draw also with a mask peer
+ * that holds no mask) and once drawing an 8 x 12 glyph as FontBench does. Run it pinned to one core (taskset -c N) to compare builds; an argument
  * runs only the calls whose label contains it (for a profiler).
  */
 public final class CallBench {
@@ -98,6 +98,12 @@ public final class CallBench {
         });
         report("ia.UA, paletted glyph outside the clip", n -> {
             for (int i = 0; i < n; i++) paletted.UA(text[i & mask], -100, ys[i & mask], 0, false);
+        });
+        // A mask peer that holds no mask: the mask peer's look-up (its class test, its field), then
+        // the placed draw.
+        wa noMask = new wa();
+        report("ea.P, alpha glyph outside the clip, unbound mask", n -> {
+            for (int i = 0; i < n; i++) alpha.P(text[i & mask], -100, ys[i & mask], 0xFFFFFFFF, false, noMask, 0, 0);
         });
         report("ea.UA, alpha glyph 8 x 12 drawn", n -> {
             for (int i = 0; i < n; i++) alpha.UA(text[i & mask], xs[i & mask], ys[i & mask], 0xFFFFFFFF, false);
