@@ -10,8 +10,9 @@
 
 // Every export reads and writes the frame pointer below twice. In a shared library the
 // default TLS model calls __tls_get_addr for each access; the initial-exec model is one
-// %fs-relative load. It takes 8 bytes of the static TLS that the C library keeps spare for
-// libraries loaded later (the JVM loads this one with dlopen). MinGW emulates TLS: no model.
+// thread-pointer-relative load. It takes one pointer of the static TLS that the C library
+// keeps spare for libraries loaded later (the JVM loads this one with dlopen). MinGW
+// emulates TLS: no model there.
 #if defined(__ELF__)
 #define VANTREL_TLS_FAST __attribute__((tls_model("initial-exec")))
 #else
