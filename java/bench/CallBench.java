@@ -4,7 +4,8 @@ import java.util.Random;
  * The fixed cost of an export call, in ns per call, best of several rounds after a warm-up:
  * an export without the guard (ja.j), the guarded export whose body is empty (ja.N: the
  * guard, the floating-point mode and the thread check), a query on a sprite's native address
- * (fa.da: the live-object look-up), and each font kind's placed glyph draw, once with the
+ * (fa.da: the live-object look-up), two exports through the array wrappers (ja.AA reads a
+ * float[16], ja.qa writes an int[4]), and each font kind's placed glyph draw, once with the
  * glyph wholly outside the clip rectangle (everything but the pixels: the look-up of the
  * font through "nativeid", the glyph checks, the clip; the masked draw also with a mask peer
  * that holds no mask) and once drawing an 8 x 12 glyph as FontBench does. Run it pinned to one core (taskset -c N) to compare builds; an argument
@@ -88,6 +89,15 @@ public final class CallBench {
             int s = 0;
             for (int i = 0; i < n; i++) s += target.da(sprite);
             sink = s;
+        });
+        // The array wrappers: 16 floats read, 4 ints written.
+        float[] camera = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        report("ja.AA, camera from a float[16]", n -> {
+            for (int i = 0; i < n; i++) tk.AA(camera);
+        });
+        int[] clip = new int[4];
+        report("ja.qa, clip rectangle into an int[4]", n -> {
+            for (int i = 0; i < n; i++) tk.qa(clip);
         });
         // Outside the clip rectangle: every step of the call but the row loop.
         report("ea.UA, alpha glyph outside the clip", n -> {
