@@ -6,10 +6,11 @@ import java.util.Random;
  * guard, the floating-point mode and the thread check), a query on a sprite's native address
  * (fa.da: the live-object look-up), two exports through the array wrappers (ja.AA reads a
  * float[16], ja.qa writes an int[4]), and each font kind's placed glyph draw, once with the
- * glyph wholly outside the clip rectangle (everything but the pixels: the look-up of the
- * font through "nativeid", the glyph checks, the clip; the masked draw also with a mask peer
- * that holds no mask) and once drawing an 8 x 12 glyph as FontBench does. Run it pinned to one core (taskset -c N) to compare builds; an argument
- * runs only the calls whose label contains it (for a profiler).
+ * glyph wholly outside the clip rectangle (everything but the pixels: the look-up of the font
+ * through "nativeid", the glyph checks, the clip; the masked draw also with a mask peer that
+ * holds no mask) and once drawing an 8 x 12 glyph as FontBench does. Run it pinned to one
+ * core (taskset -c N) to compare builds; an argument runs only the calls whose label
+ * contains it (for a profiler).
  */
 public final class CallBench {
     static final int CALLS = 1 << 20, ROUNDS = 15, GW = 8, GH = 12, COUNT = 94;
