@@ -13,7 +13,7 @@ import java.util.Random;
  * contains it (for a profiler).
  */
 public final class CallBench {
-    static final int CALLS = 1 << 20, ROUNDS = 15, GW = 8, GH = 12, COUNT = 94;
+    static final int CALLS = 1 << 20, ROUNDS = 15, GW = GlyphStage.GW, GH = GlyphStage.GH, COUNT = 94;
 
     interface Calls { void run(int n); }
 
@@ -41,41 +41,25 @@ public final class CallBench {
         if (args.length > 0) only = args[0];
         final int tw = 1024, th = 768;
         Random rng = new Random(5);
-        byte[][] coverage = new byte[COUNT][GW * GH], ink = new byte[COUNT][GW * GH], shades = new byte[COUNT][GW * GH];
-        for (int g = 0; g < COUNT; g++)
-            for (int j = 0; j < GW * GH; j++) {
-                int m = rng.nextInt(4) == 0 ? 0 : rng.nextInt(256);
-                coverage[g][j] = (byte) m;
-                ink[g][j] = (byte) (m >= 128 ? 1 : 0);
-                shades[g][j] = (byte) ((m + 63) / 64);
-            }
-        int[] palette = {0, 0xFF404040, 0xFF808080, 0xFFC0C0C0, 0xFFFFFFFF};
-        int[] widths = new int[COUNT], heights = new int[COUNT], zero = new int[COUNT];
-        java.util.Arrays.fill(widths, GW);
-        java.util.Arrays.fill(heights, GH);
+        byte[][] coverage = new byte[COUNT][GW * GH];
+        for (byte[] glyph : coverage)
+            for (int j = 0; j < glyph.length; j++) glyph[j] = (byte) (rng.nextInt(4) == 0 ? 0 : rng.nextInt(256));
         short[] text = new short[4096];
         int[] xs = new int[text.length], ys = new int[text.length];
         for (int i = 0; i < text.length; i++) {
             text[i] = (short) rng.nextInt(COUNT);
-            xs[i] = 4 + (i % 100) * GW + (i / 100) % 3;
-            ys[i] = 4 + ((i / 100) * 14) % (th - 20);
+            xs[i] = GlyphStage.x(i, 100);
+            ys[i] = GlyphStage.y(i, 100, th);
         }
         final int mask = text.length - 1;
 
-        ja tk = new ja();
-        tk.q(null, 0, 0);
-        ba pool = new ba();
-        pool.sa(0, 1 << 20);
-        fa target = new fa();
-        target.UA(0, tw, th);
+        GlyphStage stage = new GlyphStage(tw, th, coverage);
+        final ja tk = stage.tk;
+        final fa target = stage.target;
         final long sprite = target.nativeid;
-        tk.d(sprite, 0);
-        ea alpha = new ea();
-        alpha.n(0, pool, coverage, widths, heights, zero, zero);
-        m mono = new m();
-        mono.n(0, pool, ink, widths, heights, zero, zero);
-        ia paletted = new ia();
-        paletted.EA(0, pool, shades, palette, widths, heights, zero, zero);
+        final ea alpha = stage.alpha;
+        final m mono = stage.mono;
+        final ia paletted = stage.paletted;
 
         System.out.printf("%-52s %8s%n", "call (best of " + ROUNDS + " rounds of " + CALLS + ")", "ns/call");
         report("ja.j, no guard, returns 0", n -> {
@@ -126,12 +110,6 @@ public final class CallBench {
             for (int i = 0; i < n; i++) paletted.UA(text[i & mask], xs[i & mask], ys[i & mask], 0, false);
         });
 
-        paletted.ma(false);
-        mono.ma(false);
-        alpha.ma(false);
-        tk.d(0, 0);
-        target.M(sprite, false);
-        pool.ma(false);
-        tk.ma(false);
+        stage.destroy();
     }
 }
