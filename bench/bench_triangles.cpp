@@ -9,59 +9,18 @@
 // `bench_triangles --profile=NAME` draws workload NAME's batch once and exits, for
 //   valgrind --tool=callgrind --toggle-collect='*DrawBatch*' bench/bench_triangles --profile=Gouraud/256
 // whose instruction counts are repeatable where timings are not.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <random>
-#include <string>
-#include <vector>
 
-#include "raster/Rasterizer.h"
+#include "raster_scene.h"
 #include "toolkit/toolkit.h"
 
 using namespace Rasterizer_n;
+using namespace RasterScene_n;
 
 namespace {
 
-constexpr s32 kWidth = 1024, kHeight = 768;
-constexpr float kFar = 3.4e38f;
-
-struct Scene {
-    u32* colour;
-    float* depth;
-    std::vector<u32> texels;
-    std::vector<u8> map;
-    Scene()
-        : colour(static_cast<u32*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4))),
-          depth(static_cast<float*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4))),
-          texels(256 * 128),
-          map(256 * 256) {
-        for (u32 i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i * 2654435761u >> 8);
-        for (u32 i = 0; i < map.size(); ++i) map[i] = (u8)(210 + i % 46);
-        _mm_setcsr(_mm_getcsr() | 0x8040);
-        m_pColourBuffer = colour;
-        m_pDepthBuffer = depth;
-        m_ScreenPitch = kWidth;
-        SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
-        SetTargetSize(kWidth, kHeight);
-        RecomputeDistanceFogParams(0.25f, 0xFF8090A0u);
-    }
-    void clear(u32 c, float z) {
-        for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) {
-            colour[i] = c;
-            depth[i] = z;
-        }
-    }
-};
-
 Scene& scene() {
-    static Scene s;
+    static Scene s(0.25f);
     return s;
 }
 
@@ -80,7 +39,7 @@ Triangle_s Record(const float (&xy)[6], u32 k) {
     t.TexOffset[0] = {3.0f, 5.0f, 3.0f, 5.0f};
     t.FlatColour = 0xFF336699u;
     t.Alpha = 0x009B009Bu;
-    t.pTexels[0] = t.pTexels[1] = t.pTexels[2] = s.texels.data();
+    t.pTexels[0] = t.pTexels[1] = t.pTexels[2] = s.texels[0].data();
     t.pShadowMap = s.map.data();
     return t;
 }
@@ -92,22 +51,7 @@ std::vector<Triangle_s> Batch(int pixels, bool scattered) {
     std::vector<Triangle_s> out;
     const int n = std::max(256, (1 << 20) / pixels);
     if (scattered) {
-        std::mt19937 rng(20261215u + (u32)pixels);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        // Area of an equilateral triangle of circumradius r: 3 sqrt(3) / 4 r^2.
-        const float r = std::sqrt((float)pixels / 1.299038f);
-        for (int k = 0; k < n; ++k) {
-            const float cx = r + unit(rng) * ((float)kWidth - 2.0f * r);
-            const float cy = r + unit(rng) * ((float)kHeight - 2.0f * r);
-            const float a = unit(rng) * 6.2831853f;
-            float xy[6];
-            for (int i = 0; i < 3; ++i) {
-                const float ai = a + 2.0943951f * (float)i + (unit(rng) - 0.5f) * 0.2f;
-                xy[2 * i] = cx + r * std::cos(ai);
-                xy[2 * i + 1] = cy + r * std::sin(ai);
-            }
-            out.push_back(Record(xy, (u32)k));
-        }
+        out = Scattered(pixels, n, 20261215u + (u32)pixels, Record);
     } else {
         const float leg = std::sqrt(2.0f * (float)pixels);
         const int cell = (int)leg + 2;
@@ -121,8 +65,6 @@ std::vector<Triangle_s> Batch(int pixels, bool scattered) {
     }
     return out;
 }
-
-using Draw = void (*)(const Triangle_s&);
 
 void FlatColour(const Triangle_s& t) {
     RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
@@ -184,7 +126,7 @@ Batch_s MakeBatch(int pixels, bool scattered) {
 // draw null: the 2D export.
 __attribute__((noinline)) void DrawBatch(const Batch_s& batch, Draw draw) {
     if (draw)
-        for (const Triangle_s& t : batch.records) draw(t);
+        RasterScene_n::DrawBatch(batch.records, draw);
     else
         for (const Triangle2D_s& t : batch.flat) Triangle2D(t);
 }
@@ -202,30 +144,6 @@ __attribute__((noinline)) void Ceiling(u32* colour, float* depth, size_t pixels)
         _mm_store_si128(pc, _mm_or_si128(_mm_and_si128(mi, c), _mm_andnot_si128(mi, _mm_load_si128(pc))));
         _mm_store_ps(depth + i, _mm_or_ps(_mm_and_ps(m, z), _mm_andnot_ps(m, d)));
     }
-}
-
-// Pixels that the batch covers, triangle by triangle (overlaps counted for each triangle).
-double PixelsOf(const std::vector<Triangle_s>& batch) {
-    Scene& s = scene();
-    s.clear(0, kFar);
-    double n = 0;
-    for (const Triangle_s& t : batch) {
-        FlatColour(t);
-        float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
-        for (const Vector4_s& p : t.Position) {
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-        const s32 c0 = std::max(0, (s32)x0 - 1), c1 = std::min(kWidth, (s32)x1 + 2);
-        const s32 r0 = std::max(0, (s32)y0 - 1), r1 = std::min(kHeight, (s32)y1 + 2);
-        for (s32 y = r0; y < r1; ++y)
-            for (s32 x = c0; x < c1; ++x) {
-                u32& c = s.colour[(size_t)y * kWidth + x];
-                n += c != 0;
-                c = 0;
-            }
-    }
-    return n;
 }
 
 struct Workload {
@@ -248,18 +166,14 @@ const Workload kWorkloads[] = {
     {"Triangle2DTiled", nullptr, kFar, false},
 };
 
+// The coverage of the batch's triangles: flat fills in their own colour.
+double PixelsOf(const std::vector<Triangle_s>& batch) { return RasterScene_n::PixelsOf(scene(), batch, FlatColour); }
+
 void Run(benchmark::State& state, const Workload* w) {
     const Batch_s batch = MakeBatch((int)state.range(0), w->scattered);
     const double pixels = PixelsOf(batch.records);
-    Scene& s = scene();
-    s.clear(0xFF000000u, w->storedDepth);
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        DrawBatch(batch, w->draw);
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    scene().clear(0xFF000000u, w->storedDepth);
+    const double best = FastestPass(state, [&] { DrawBatch(batch, w->draw); });
     state.counters["Mpixels/s"] = pixels / best / 1e6;
     state.counters["Mtriangles/s"] = (double)batch.records.size() / best / 1e6;
     state.counters["px/tri"] = pixels / (double)batch.records.size();
@@ -269,50 +183,9 @@ void BM_Ceiling(benchmark::State& state) {
     Scene& s = scene();
     s.clear(0xFF000000u, kFar);
     const size_t pixels = (size_t)kWidth * kHeight;
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Ceiling(s.colour, s.depth, pixels);
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    const double best = FastestPass(state, [&] { Ceiling(s.colour, s.depth, pixels); });
     state.counters["Mpixels/s"] = (double)pixels / best / 1e6;
 }
-
-// Remembers the best Mpixels/s of every benchmark (over repetitions) for the fraction table.
-class FractionReporter : public benchmark::ConsoleReporter {
-public:
-    std::vector<std::string> order;
-    std::map<std::string, std::pair<double, double>> best;  // Mpixels/s, Mtriangles/s
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-            const auto px = r.counters.find("Mpixels/s");
-            if (px == r.counters.end()) continue;
-            const auto tri = r.counters.find("Mtriangles/s");
-            const double t = tri == r.counters.end() ? 0.0 : tri->second.value;
-            auto it = best.find(name);
-            if (it == best.end()) {
-                order.push_back(name);
-                best[name] = {px->second.value, t};
-            } else if (px->second.value > it->second.first) {
-                it->second = {px->second.value, t};
-            }
-        }
-    }
-    void PrintFractions() const {
-        const auto ceiling = best.find("BM_Ceiling");
-        if (ceiling == best.end()) return;
-        std::printf("\n%-32s %12s %14s %10s\n", "workload (best run)", "Mpixels/s", "Mtriangles/s", "ceiling");
-        for (const std::string& name : order) {
-            const auto& b = best.at(name);
-            std::printf("%-32s %12.1f %14.3f %9.1f%%\n", name.c_str(), b.first, b.second,
-                        100.0 * b.first / ceiling->second.first);
-        }
-    }
-};
 
 int Profile(const std::string& workload) {
     const size_t slash = workload.find('/');
@@ -349,11 +222,5 @@ int main(int argc, char** argv) {
             ->Arg(256)
             ->Arg(4096)
             ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FractionReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintFractions();
-    benchmark::Shutdown();
-    return 0;
+    return RasterScene_n::RunAndPrintTable(argc, argv, "workload (best run)", "BM_Ceiling");
 }

@@ -13,7 +13,8 @@ import java.util.Random;
  * once into 8 x 12 coverage bitmaps. Prints glyphs/s, best of several rounds after a warm-up.
  */
 public final class FontBench {
-    static final int TW = 1024, TH = 768, GW = 8, GH = 12, GLYPHS = 20000, LINE = 100, ROUNDS = 30;
+    static final int TW = 1024, TH = 768, GW = GlyphStage.GW, GH = GlyphStage.GH, GLYPHS = 20000, LINE = 100,
+                     ROUNDS = 30;
     static final int FIRST = 33, COUNT = 94;  // the printable characters but space
 
     interface Round { void run(); }
@@ -58,42 +59,17 @@ public final class FontBench {
         int[] background = new int[TW * TH];
         for (int i = 0; i < background.length; i++) background[i] = rng.nextInt() | 0xFF000000;
 
-        // Lines of LINE glyphs, 8 pixels apart, wrapped down the target.
         int[] xs = new int[GLYPHS], ys = new int[GLYPHS];
         for (int i = 0; i < GLYPHS; i++) {
-            int line = i / LINE;
-            xs[i] = 4 + (i % LINE) * GW + (line % 3);
-            ys[i] = 4 + (line * 14) % (TH - 20);
+            xs[i] = GlyphStage.x(i, LINE);
+            ys[i] = GlyphStage.y(i, LINE, TH);
         }
 
-        byte[][] alphaBitmaps = coverage(awtFont);
-        byte[][] monoBitmaps = new byte[COUNT][GW * GH];
-        byte[][] palettedBitmaps = new byte[COUNT][GW * GH];
-        for (int i = 0; i < COUNT; i++)
-            for (int j = 0; j < GW * GH; j++) {
-                int m = alphaBitmaps[i][j] & 0xFF;
-                monoBitmaps[i][j] = (byte) (m >= 128 ? 1 : 0);
-                palettedBitmaps[i][j] = (byte) ((m + 63) / 64);  // 0 and four shades
-            }
-        int[] palette = {0, 0xFF404040, 0xFF808080, 0xFFC0C0C0, 0xFFFFFFFF};
-        int[] widths = new int[COUNT], heights = new int[COUNT], zero = new int[COUNT];
-        java.util.Arrays.fill(widths, GW);
-        java.util.Arrays.fill(heights, GH);
-
-        ja tk = new ja();
-        tk.q(null, 0, 0);
-        ba pool = new ba();
-        pool.sa(0, 1 << 20);
-        fa target = new fa();
-        target.UA(0, TW, TH);
-        tk.d(target.nativeid, 0);
-        tk.BA(0, 0, TW, TH, background, 0, TW);
-        ea alpha = new ea();
-        alpha.n(0, pool, alphaBitmaps, widths, heights, zero, zero);
-        m mono = new m();
-        mono.n(0, pool, monoBitmaps, widths, heights, zero, zero);
-        ia paletted = new ia();
-        paletted.EA(0, pool, palettedBitmaps, palette, widths, heights, zero, zero);
+        GlyphStage stage = new GlyphStage(TW, TH, coverage(awtFont));
+        stage.tk.BA(0, 0, TW, TH, background, 0, TW);
+        ea alpha = stage.alpha;
+        m mono = stage.mono;
+        ia paletted = stage.paletted;
 
         System.out.printf("%-44s %12s%n", GLYPHS + " glyphs of " + GW + " x " + GH, "glyphs/s");
         double[] library = {
@@ -135,13 +111,7 @@ public final class FontBench {
                           slowest / java2d, library[0] / java2d, library[1] / java2d, library[2] / java2d,
                           library[3] / java2d);
 
-        paletted.ma(false);
-        mono.ma(false);
-        alpha.ma(false);
-        tk.d(0, 0);
-        target.M(target.nativeid, false);
-        pool.ma(false);
-        tk.ma(false);
+        stage.destroy();
     }
 
     static double report(String what, Round r) {

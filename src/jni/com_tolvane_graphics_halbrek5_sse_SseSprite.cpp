@@ -11,6 +11,7 @@
 #include "toolkit/clippingmask.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
+#include "util/array/jniregion.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 
@@ -108,11 +109,8 @@ JNIEXPORT void JNICALL Java_fa_U(JNIEnv* env, jobject, jlong sprite, jint offset
 JNIEXPORT void JNICALL Java_fa_F(JNIEnv* env, jobject, jlong sprite, jintArray out) {
     export_guard(env, [&] {
         Sprite_c* s = Sprite_c::from_address(sprite);
-        pinned_jintArrayRW::env = env;
-        pinned_jintArrayRW a(out);
-        a.require(4);
         const s32 trims[4] = {s->m_OffsetX, s->m_OffsetY, s->m_PadRight, s->m_PadBottom};
-        std::memcpy(a.elements, trims, sizeof trims);
+        jniregion::write(env, out, 4, trims);
     });
 }
 

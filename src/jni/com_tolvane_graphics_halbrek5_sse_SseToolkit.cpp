@@ -11,6 +11,7 @@
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
+#include "util/array/jniregion.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 #include "util/memorymanager/allocatedmemory.h"
@@ -20,6 +21,7 @@ using objconvert::set_toolkit;
 
 namespace {
 // The 16 floats of a Java matrix, row by row.
+// Pinned: in this JVM a pin and its release cost less than one copy of a region.
 Matrix_c read_matrix(JNIEnv* env, jfloatArray array) {
     pinned_jfloatArrayRO::env = env;
     pinned_jfloatArrayRO m(array);
@@ -27,12 +29,7 @@ Matrix_c read_matrix(JNIEnv* env, jfloatArray array) {
     return Matrix_c(m.elements);
 }
 
-void write_four(JNIEnv* env, jintArray out, const int* values) {
-    pinned_jintArrayRW::env = env;
-    pinned_jintArrayRW a(out);
-    a.require(4);
-    for (int i = 0; i < 4; ++i) a.elements[i] = values[i];
-}
+void write_four(JNIEnv* env, jintArray out, const int* values) { jniregion::write(env, out, 4, values); }
 }  // namespace
 
 extern "C" {

@@ -8,6 +8,17 @@
 
 #include "util/types.h"
 
+// Every export reads and writes the frame pointer below twice. In a shared library the
+// default TLS model calls __tls_get_addr for each access; the initial-exec model is one
+// thread-pointer-relative load. It takes one pointer of the static TLS that the C library
+// keeps spare for libraries loaded later (the JVM loads this one with dlopen). MinGW
+// emulates TLS: no model there.
+#if defined(__ELF__)
+#define VANTREL_TLS_FAST __attribute__((tls_model("initial-exec")))
+#else
+#define VANTREL_TLS_FAST
+#endif
+
 namespace FloatMode_n {
 // 0x1F80 (round to nearest, all six exceptions masked) | FTZ (bit 15) | DAZ (bit 6).
 constexpr u32 Library = 0x9FC0;
@@ -34,7 +45,7 @@ private:
     LibraryFloatMode_c& operator=(const LibraryFloatMode_c&) = delete;
     u32 m_Caller;
     const u32* m_pOuter;
-    static inline thread_local const u32* s_pCaller = nullptr;
+    static inline thread_local const u32* s_pCaller VANTREL_TLS_FAST = nullptr;
 };
 
 // Around a call into Java: the mode of the export's caller for the call, then the mode the

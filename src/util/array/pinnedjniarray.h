@@ -3,6 +3,7 @@
 // call into Java while it lives). The JNI environment lives in a static per instantiation.
 #include <jni.h>
 
+#include "util/array/jniregion.h"
 #include "util/exception.h"
 #include "util/types.h"
 
@@ -32,10 +33,7 @@ public:
     }
 
     // Bad input from Java: the array must hold at least n elements.
-    void require(s32 n) const {
-        if (!array) throw new NullPointerException();
-        if (length < n) throw new ArrayIndexOutOfBoundsException(length, length);
-    }
+    void require(s32 n) const { jniregion::require_length(array != nullptr, length, n); }
 
     jboolean isCopy;
     JArray array;
