@@ -126,12 +126,20 @@ std::string reference_line(const drawn_frame& f) {
     return line.str();
 }
 
-// The lines of a reference file by frame name.
-std::map<std::string, std::string> read_reference(const char* path) {
+// Marks frames drawn where the reciprocal estimate is the exact quotient (an emulator).
+const char* const exact_marker = "# reciprocal exact";
+
+// The lines of a reference file by frame name; exact: whether it has the marker.
+std::map<std::string, std::string> read_reference(const char* path, bool* exact = nullptr) {
     std::ifstream in(path);
     EXPECT(bool(in), "cannot read the reference %s", path);
     std::map<std::string, std::string> lines;
+    if (exact) *exact = false;
     for (std::string line; std::getline(in, line);) {
+        if (line == exact_marker) {
+            if (exact) *exact = true;
+            continue;
+        }
         std::istringstream fields(line);
         std::string name;
         if (fields >> name) lines[name] = line;
@@ -143,6 +151,7 @@ std::map<std::string, std::string> read_reference(const char* path) {
 
 bool write_reference(const std::vector<drawn_frame>& frames, const char* path, bool estimated) {
     std::ofstream out(path);
+    if (estimated && reciprocal_is_exact()) out << exact_marker << '\n';
     for (const drawn_frame& f : frames)
         if (estimated || !f.estimated) out << reference_line(f) << '\n';
     EXPECT(bool(out), "cannot write %s", path);
@@ -151,9 +160,12 @@ bool write_reference(const std::vector<drawn_frame>& frames, const char* path, b
 
 bool check_reference(const std::vector<drawn_frame>& frames, const char* stored, const char* same_run) {
     std::map<std::string, std::string> kept = read_reference(stored), drawn;
-    if (same_run) drawn = read_reference(same_run);
+    bool drawn_exact = false;
+    if (same_run) drawn = read_reference(same_run, &drawn_exact);
     bool same = true;
-    bool exact = reciprocal_is_exact();
+    // Estimated frames compare only between builds of the same arithmetic: the hardware's
+    // estimate on both sides, or an emulator's exact quotient on both.
+    bool mismatched = reciprocal_is_exact() != drawn_exact;
     size_t unestimated = 0;
     for (const drawn_frame& f : frames) {
         unestimated += !f.estimated;
@@ -161,9 +173,9 @@ bool check_reference(const std::vector<drawn_frame>& frames, const char* stored,
         EXPECT(!f.estimated || !kept.count(f.name), "frame %s depends on the reciprocal estimate, yet %s stores it",
                f.name.c_str(), stored);
         if (f.estimated && !same_run) continue;
-        if (f.estimated && exact) {
-            std::printf("frame %s not compared: this CPU's reciprocal estimate is exact (an emulator), "
-                        "the Linux build's is the hardware's\n", f.name.c_str());
+        if (f.estimated && mismatched) {
+            std::printf("FRAME %s NOT COMPARED: %s reciprocal estimate is exact (an emulator), the other's is "
+                        "the hardware's\n", f.name.c_str(), drawn_exact ? "the Linux build's" : "this CPU's");
             continue;
         }
         const std::string& want = f.estimated ? drawn[f.name] : kept[f.name];
