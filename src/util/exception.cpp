@@ -448,7 +448,7 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
 // throw. Instead, the innermost export guard is entered again: the frames up to it are
 // left as they are. The exception object, taken as caught for the call, is let go first.
 [[noreturn]] void fault_terminate() {
-    if (fault_in_flight && innermost_scope) {
+    if (fault_in_flight && innermost_scope && GetCurrentThreadId() == se_thread.load(std::memory_order_relaxed)) {
         if (abi::__cxa_current_exception_type() == &typeid(Exception*)) abi::__cxa_end_catch();
         __builtin_longjmp(innermost_scope->jump, 1);
     }
