@@ -57,11 +57,16 @@ target_link_libraries(vantrel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantrel_core
                                       vantrel_jawt gdi32 kernel32)
 # The compiler's runtime (libgcc, libstdc++, winpthread) goes inside the DLL: the JVM's
 # process has none of it.
-target_link_options(vantrel PRIVATE -static -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+set(VANTREL_DLL_LINK_OPTIONS -static -Wl,--no-undefined -Wl,--exclude-libs,ALL)
 if(VANTREL_WIN_ARCH STREQUAL x86)
   # The JVM looks exports up by their JNI names: no standard-call @N suffix.
-  target_link_options(vantrel PRIVATE -Wl,--kill-at)
+  list(APPEND VANTREL_DLL_LINK_OPTIONS -Wl,--kill-at)
+else()
+  # The fault handling shows the runtime's personality the faulting frame's own
+  # instruction (util/exception).
+  list(APPEND VANTREL_DLL_LINK_OPTIONS -Wl,--wrap=__gxx_personality_seh0)
 endif()
+target_link_options(vantrel PRIVATE ${VANTREL_DLL_LINK_OPTIONS})
 set_target_properties(vantrel PROPERTIES PREFIX "" OUTPUT_NAME vantrel
                                          CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 

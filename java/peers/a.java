@@ -23,13 +23,13 @@ public class a {
      */
     public native void R(long threadResource, boolean threadCheck);
     /**
-     * Does nothing on Linux (threads are not checked); an address of no live thread resource is
-     * ignored. Raises nothing.
+     * Does nothing, for any address, on any thread (also while another thread creates or destroys
+     * thread resources); never checks the thread. Raises nothing.
      */
     public native void JA(long threadResource);
     /**
-     * Does nothing on Linux (threads are not checked); an address of no live thread resource is
-     * ignored. Raises nothing.
+     * Does nothing, for any address, on any thread (also while another thread creates or destroys
+     * thread resources); never checks the thread. Raises nothing.
      */
     public native void UA(long threadResource);
 

@@ -48,17 +48,13 @@ JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboole
     });
 }
 
-// Callable from any thread: no thread check.
-JNIEXPORT void JNICALL Java_a_JA(JNIEnv*, jobject, jlong address) {
-    threadresource* tr = objconvert::from_jlong<threadresource>(address);
-    if (threadresource::is_live(tr)) tr->linkthread();
-}
+// Callable from any thread, also while the drawing thread creates and destroys thread
+// resources: linking a thread does nothing, so nothing is looked at (not even the live
+// registry, which has no lock).
+JNIEXPORT void JNICALL Java_a_JA(JNIEnv*, jobject, jlong) {}
 
-// Callable from any thread: no thread check.
-JNIEXPORT void JNICALL Java_a_UA(JNIEnv*, jobject, jlong address) {
-    threadresource* tr = objconvert::from_jlong<threadresource>(address);
-    if (threadresource::is_live(tr)) tr->unlinkthread();
-}
+// Callable from any thread: does nothing, as Java_a_JA.
+JNIEXPORT void JNICALL Java_a_UA(JNIEnv*, jobject, jlong) {}
 
 JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint x1, jint y1, jint x2, jint y2,
                                 jint colour, jint width, jint type) {

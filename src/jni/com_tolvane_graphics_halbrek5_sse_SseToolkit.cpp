@@ -69,7 +69,7 @@ JNIEXPORT void JNICALL Java_ja_n(JNIEnv* env, jobject, jobject pool) {
 }
 
 // Callable from any thread: no thread check.
-JNIEXPORT jint JNICALL Java_ja_za(JNIEnv*, jobject) { return (jint)allocatedmemory::allocated_size; }
+JNIEXPORT jint JNICALL Java_ja_za(JNIEnv*, jobject) { return (jint)allocatedmemory::allocated_size.load(std::memory_order_relaxed); }
 
 // Callable from any thread: no thread check.
 JNIEXPORT jint JNICALL Java_ja_j(JNIEnv*, jobject) { return 0; }

@@ -39,9 +39,6 @@ public:
         threadresource& m_Resource;
     };
 
-    void linkthread() {}
-    void unlinkthread() {}
-
     // The live thread resource at a native address from Java: 0 raises
     // NullPointerException, an address that names none raises IllegalArgumentException.
     static threadresource* from_address(jlong address);

@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cwchar>
+#include <cxxabi.h>
+#include <exception>
+#include <typeinfo>
 #endif
 
 static char* copy_text(const char* text) {
@@ -81,8 +84,13 @@ void ArrayIndexOutOfBoundsException::throwJavaException(JNIEnv* env) {
 //
 // g++ has no structured-exception translator, so a vectored handler stands in for it: the
 // library is built with -fnon-call-exceptions, and the handler makes the faulting thread
-// "call" se_fault_entry from the faulting instruction, which throws a C++ exception that
-// unwinds through the faulting frame to the export guard.
+// enter a trampoline whose unwind entry describes the faulting frame exactly (its
+// instruction and stack pointer); from there se_fault_entry writes the dump and throws a
+// C++ exception that unwinds through the faulting frame to the export guard. Where that
+// exception meets a function that may not throw (a destructor, a noexcept function) the
+// runtime would terminate the process: the guard is then entered again by a jump instead
+// (run_export), and the frames from that function up to the export are left without
+// their cleanups.
 
 namespace {
 
@@ -182,7 +190,12 @@ private:
 u32 se_handling_refcount = 0;
 DumpHandler* eh = nullptr;
 PVOID previous_se_translator = nullptr;  // the vectored handler in place of a translator
-DWORD se_thread = 0;
+// The installing thread; read on entry to every export, on any thread.
+std::atomic<DWORD> se_thread{0};
+// The library's image, taken once at set-up: the handler sees every access violation of
+// the thread, the JVM's own deliberate ones included, and must not take the loader lock.
+uintptr_t library_begin = 0, library_end = 0;
+std::terminate_handler previous_terminate = nullptr;
 wchar_t dump_directory[MAX_PATH];
 bool dump_directory_known = false;
 wchar_t dump_file[MAX_PATH];
@@ -222,13 +235,50 @@ void find_dump_directory(JNIEnv* env) {
 }
 
 // The fault's record and context, kept for the dump: the handler's own copies are gone
-// once execution resumes in se_fault_entry.
+// once execution resumes in the trampoline.
 EXCEPTION_RECORD fault_record;
 CONTEXT fault_context;
 EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
 
+// UTF-16 as JNI's modified UTF-8 (what ThrowNew reads): one to three bytes a unit, each
+// half of a surrogate pair on its own, U+0000 as two bytes. Returns false when it does not
+// fit (the text is then cut at a whole character).
+bool to_modified_utf8(const wchar_t* text, char* out, size_t size) {
+    size_t n = 0;
+    for (; *text; ++text) {
+        unsigned u = (unsigned)(u16)*text;
+        unsigned char bytes[3];
+        size_t k;
+        if (u >= 1 && u < 0x80) {
+            bytes[0] = (unsigned char)u;
+            k = 1;
+        } else if (u < 0x800) {
+            bytes[0] = (unsigned char)(0xC0 | u >> 6);
+            bytes[1] = (unsigned char)(0x80 | (u & 0x3F));
+            k = 2;
+        } else {
+            bytes[0] = (unsigned char)(0xE0 | u >> 12);
+            bytes[1] = (unsigned char)(0x80 | (u >> 6 & 0x3F));
+            bytes[2] = (unsigned char)(0x80 | (u & 0x3F));
+            k = 3;
+        }
+        if (n + k >= size) {
+            out[n] = 0;
+            return false;
+        }
+        std::memcpy(out + n, bytes, k);
+        n += k;
+    }
+    out[n] = 0;
+    return true;
+}
+
+// The exception on its way from a fault to the export guard, until the guard has it.
+Exception* fault_in_flight = nullptr;
+
 [[noreturn]] void se_translator(unsigned int, EXCEPTION_POINTERS* info) {
-    char buffer[520];
+    // Up to three bytes of modified UTF-8 for each unit of the path.
+    char buffer[3 * MAX_PATH + 1];
     std::memset(buffer, 0, sizeof buffer);
     bool failed = true;
     // No path of an earlier dump may stand for this one.
@@ -236,20 +286,60 @@ EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
     dump_written = false;
     if (eh) {
         eh->write_minidump(info);
-        size_t converted = 0;
-        if (dump_written && dump_file[0] &&
-            wcstombs_s(&converted, buffer, sizeof buffer, dump_file, std::wcslen(dump_file) + 1) == 0)
-            failed = false;
+        if (dump_written && dump_file[0] && to_modified_utf8(dump_file, buffer, sizeof buffer)) failed = false;
     }
-    if (failed) throw new RuntimeException("Error during error reporting");
-    throw new NativeError(buffer);
+    Exception* e = failed ? static_cast<Exception*>(new RuntimeException("Error during error reporting"))
+                          : static_cast<Exception*>(new NativeError(buffer));
+    fault_in_flight = e;
+    throw e;
 }
-
-[[noreturn]] void se_fault_entry() { se_translator(fault_record.ExceptionCode, &fault_pointers); }
 
 }  // namespace
 
-#if !defined(_WIN64)
+extern "C" [[noreturn]] void se_fault_entry() asm("vantrel_se_fault_entry");
+extern "C" void se_fault_entry() { se_translator(fault_record.ExceptionCode, &fault_pointers); }
+
+#if defined(_WIN64)
+// The handler enters this trampoline with a machine frame at [rsp] (the faulting rip, cs,
+// eflags, the faulting rsp, ss), as the processor leaves one for an interrupt; its unwind
+// entry says so, and the unwinder takes the faulting frame's instruction and stack pointer
+// from it, exactly. The frame is 16-byte aligned whatever the faulting rsp was (a leaf
+// function, a prologue), so se_fault_entry is called as the calling convention wants.
+extern "C" [[noreturn]] void se_fault_trampoline() asm("vantrel_se_fault_trampoline");
+asm(R"(
+    .text
+    .p2align 4
+    .def vantrel_se_fault_trampoline; .scl 3; .type 32; .endef
+vantrel_se_fault_trampoline:
+    .seh_proc vantrel_se_fault_trampoline
+    .seh_pushframe
+    subq $32, %rsp
+    .seh_stackalloc 32
+    .seh_endprologue
+    call vantrel_se_fault_entry
+    int3
+    .seh_endproc
+)");
+
+// The runtime's personality steps back one byte from every frame's instruction pointer, as
+// each is a return address, to find the call's region of the unwind tables. The faulting
+// frame's is the faulting instruction itself: the personality is shown the byte after it,
+// so that its step back lands on the instruction (linked with --wrap=__gxx_personality_seh0).
+extern "C" EXCEPTION_DISPOSITION __real___gxx_personality_seh0(PEXCEPTION_RECORD, void*, PCONTEXT,
+                                                               PDISPATCHER_CONTEXT);
+extern "C" EXCEPTION_DISPOSITION __wrap___gxx_personality_seh0(PEXCEPTION_RECORD record, void* frame,
+                                                               PCONTEXT context, PDISPATCHER_CONTEXT dispatch) {
+    if (fault_in_flight && dispatch->ControlPc == fault_context.Rip && dispatch->ContextRecord &&
+        dispatch->ContextRecord->Rsp == fault_context.Rsp) {
+        const DWORD64 pc = dispatch->ControlPc;
+        dispatch->ControlPc = pc + 1;
+        EXCEPTION_DISPOSITION d = __real___gxx_personality_seh0(record, frame, context, dispatch);
+        dispatch->ControlPc = pc;
+        return d;
+    }
+    return __real___gxx_personality_seh0(record, frame, context, dispatch);
+}
+#else
 // x86 unwinds by the DWARF tables alone, and a plain "call" from the faulting instruction
 // misleads them: the unwinder looks up the return address minus one, which lies in the
 // instruction before the fault, whose row may describe another stack depth (the fault right
@@ -259,8 +349,6 @@ EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
 // frame: the caller's row is then looked up at the faulting eip itself, and the frame's
 // stack address (CFA) is read from [esp].
 extern "C" [[noreturn]] void se_fault_trampoline() asm("vantrel_se_fault_trampoline");
-extern "C" [[noreturn]] void se_fault_entry_x86() asm("vantrel_se_fault_entry_x86");
-extern "C" void se_fault_entry_x86() { se_fault_entry(); }
 asm(R"(
     .text
     .p2align 4
@@ -271,7 +359,7 @@ vantrel_se_fault_trampoline:
     .cfi_escape 0x0f, 0x03, 0x74, 0x00, 0x06
     # the faulting eip (column 8) just below the CFA
     .cfi_offset 8, -4
-    call vantrel_se_fault_entry_x86
+    call vantrel_se_fault_entry
     .cfi_endproc
 )");
 #endif
@@ -279,13 +367,22 @@ vantrel_se_fault_trampoline:
 namespace {
 
 bool in_library(const void* address) {
-    HMODULE self = nullptr, at = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       (LPCWSTR)(void*)&in_library, &self);
+    uintptr_t a = (uintptr_t)address;
+    return a >= library_begin && a < library_end;
+}
+
+// The loaded image of this library: from its base, SizeOfImage bytes.
+void find_library_range() {
+    HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            (LPCWSTR)address, &at))
-        return false;
-    return at == self;
+                            (LPCWSTR)(void*)&find_library_range, &self) ||
+        !self)
+        return;
+    const BYTE* base = reinterpret_cast<const BYTE*>(self);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    library_begin = (uintptr_t)base;
+    library_end = library_begin + nt->OptionalHeader.SizeOfImage;
 }
 
 bool is_fault(DWORD code) {
@@ -304,20 +401,37 @@ bool is_fault(DWORD code) {
     }
 }
 
+// The export guards open on the installing thread, innermost first: where a fault's
+// exception cannot unwind, the innermost one is entered again.
+struct fault_scope {
+    void* jump[5];  // __builtin_setjmp's buffer
+    fault_scope* outer;
+    // The thread's list of exception registrations at entry: the jump leaves frames that
+    // had registrations in it (Wine's exception dispatch keeps one per handler call).
+    EXCEPTION_REGISTRATION_RECORD* registrations;
+};
+fault_scope* innermost_scope = nullptr;
+
 // The JVM raises and handles access violations of its own on purpose: only faults of this
 // library's code on the installing thread are taken.
 LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
-    if (GetCurrentThreadId() != se_thread || !is_fault(info->ExceptionRecord->ExceptionCode) ||
-        !in_library(info->ExceptionRecord->ExceptionAddress))
+    if (GetCurrentThreadId() != se_thread.load(std::memory_order_relaxed) ||
+        !is_fault(info->ExceptionRecord->ExceptionCode) || !in_library(info->ExceptionRecord->ExceptionAddress))
         return EXCEPTION_CONTINUE_SEARCH;
     fault_record = *info->ExceptionRecord;
     fault_context = *info->ContextRecord;
     CONTEXT* c = info->ContextRecord;
-    // A call from the faulting instruction: the unwinder then finds the faulting frame.
 #if defined(_WIN64)
-    c->Rsp -= sizeof(DWORD64);
-    *(DWORD64*)c->Rsp = c->Rip;
-    c->Rip = (DWORD64)(void*)&se_fault_entry;
+    // The machine frame, 16-byte aligned, below the faulting rsp (the x64 convention has no
+    // red zone).
+    DWORD64* frame = (DWORD64*)((c->Rsp - 8 - 5 * sizeof(DWORD64)) & ~(DWORD64)15);
+    frame[0] = c->Rip;
+    frame[1] = c->SegCs;
+    frame[2] = c->EFlags;
+    frame[3] = c->Rsp;
+    frame[4] = c->SegSs;
+    c->Rsp = (DWORD64)frame;
+    c->Rip = (DWORD64)(void*)&se_fault_trampoline;
 #else
     DWORD esp = c->Esp;
     ((DWORD*)esp)[-1] = c->Eip;
@@ -330,21 +444,69 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// The runtime ends the process when a fault's exception reaches a function that may not
+// throw. Instead, the innermost export guard is entered again: the frames up to it are
+// left as they are. The exception object, taken as caught for the call, is let go first.
+[[noreturn]] void fault_terminate() {
+    if (fault_in_flight && innermost_scope && GetCurrentThreadId() == se_thread.load(std::memory_order_relaxed)) {
+        if (abi::__cxa_current_exception_type() == &typeid(Exception*)) abi::__cxa_end_catch();
+        __builtin_longjmp(innermost_scope->jump, 1);
+    }
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
 }  // namespace
 
+void run_export(JNIEnv* env, bool checkThread, void (*body)(void*), void* context) {
+    LibraryFloatMode_c mode;
+    // Read again after the jump: kept in memory.
+    JNIEnv* volatile guarded_env = env;
+    fault_scope scope;
+    // Only the installing thread's faults come here: only its guards are linked.
+    const bool linked = GetCurrentThreadId() == se_thread.load(std::memory_order_relaxed);
+    NT_TIB* tib = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
+    if (linked) {
+        scope.outer = innermost_scope;
+        scope.registrations = tib->ExceptionList;
+        innermost_scope = &scope;
+    }
+    if (__builtin_setjmp(scope.jump)) {
+        // Entered again by fault_terminate: the fault's exception could not unwind here.
+        reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList = scope.registrations;
+        Exception* e = fault_in_flight;
+        fault_in_flight = nullptr;
+        innermost_scope = scope.outer;
+        if (e) {
+            if (!guarded_env->ExceptionCheck()) e->throwJavaException(guarded_env);
+            delete e;
+        }
+        return;
+    }
+    try {
+        if (checkThread) check_jni_thread();
+        body(context);
+    } catch (Exception* e) {
+        if (e == fault_in_flight) fault_in_flight = nullptr;
+        if (!env->ExceptionCheck()) e->throwJavaException(env);
+        delete e;
+    } catch (...) {
+        if (!env->ExceptionCheck()) {
+            jclass cls = env->FindClass("java/lang/RuntimeException");
+            if (cls) env->ThrowNew(cls, "System exception occured");
+        }
+    }
+    if (linked) innermost_scope = scope.outer;
+}
+
 void setup_se_handling(JNIEnv* env) {
-#if !defined(_WIN64)
-    // Not on x86 yet: it has been run only under a 32-bit Wine that an emulator runs, where a
-    // fault on any thread but the one made last finds another thread's TEB, and the handling
-    // makes a thread of its own. Faults end the process as they always did.
-    (void)env;
-    return;
-#endif
     if (++se_handling_refcount != 1) return;
     find_dump_directory(env);
     VANTREL_CHECK_AT(eh == nullptr, "util/exception", 50);
+    if (!library_end) find_library_range();
     eh = new DumpHandler(dump_directory, &minidump_written, nullptr);
-    se_thread = GetCurrentThreadId();
+    previous_terminate = std::set_terminate(&fault_terminate);
+    se_thread.store(GetCurrentThreadId(), std::memory_order_relaxed);
     previous_se_translator = AddVectoredExceptionHandler(1, &se_vectored_handler);
 }
 
@@ -354,7 +516,9 @@ void restore_se_handling() {
     eh = nullptr;
     if (previous_se_translator) RemoveVectoredExceptionHandler(previous_se_translator);
     previous_se_translator = nullptr;
-    se_thread = 0;
+    std::set_terminate(previous_terminate);
+    previous_terminate = nullptr;
+    se_thread.store(0, std::memory_order_relaxed);
 }
 
 #if defined(_WIN64)

@@ -3,6 +3,8 @@
 // only by the export guard, which turns them into the matching Java exception.
 #include <jni.h>
 
+#include <type_traits>
+
 #include "util/floatmode.h"
 #include "util/types.h"
 
@@ -87,6 +89,18 @@ void throw_if_java_exception(JNIEnv* env);
 // The export guard: every export whose work can throw runs its body through it, in the
 // library's floating-point mode; the caller's mode is back when it returns. The thread
 // check comes first, so a refused call does none of its work.
+#if defined(_WIN32)
+// On Windows the guard is also where a native fault on the toolkit's thread ends
+// (util/exception.cpp), one copy for every export.
+void run_export(JNIEnv* env, bool checkThread, void (*body)(void*), void* context);
+
+template <class Body>
+inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) {
+    typedef typename std::remove_reference<Body>::type body_t;
+    run_export(env, checkThread, [](void* b) { (*static_cast<body_t*>(b))(); },
+               const_cast<void*>(static_cast<const void*>(&body)));
+}
+#else
 template <class Body>
 inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) {
     LibraryFloatMode_c mode;
@@ -103,6 +117,7 @@ inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) 
         }
     }
 }
+#endif
 
 template <class Body>
 inline void export_guard(JNIEnv* env, Body&& body) {

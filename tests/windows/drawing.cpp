@@ -118,35 +118,71 @@ uint64_t frame_hash(const drawn_frame& f) {
     return h;
 }
 
-bool check_reference(const std::vector<drawn_frame>& frames, const char* path, bool write) {
-    if (write) {
-        std::ofstream out(path);
-        for (const drawn_frame& f : frames)
-            out << f.name << ' ' << f.width << ' ' << f.height << ' ' << std::hex << frame_hash(f) << std::dec << '\n';
-        return bool(out);
-    }
+namespace {
+
+std::string reference_line(const drawn_frame& f) {
+    std::ostringstream line;
+    line << f.name << ' ' << f.width << ' ' << f.height << ' ' << std::hex << frame_hash(f);
+    return line.str();
+}
+
+// Marks frames drawn where the reciprocal estimate is the exact quotient (an emulator).
+const char* const exact_marker = "# reciprocal exact";
+
+// The lines of a reference file by frame name; exact: whether it has the marker.
+std::map<std::string, std::string> read_reference(const char* path, bool* exact = nullptr) {
     std::ifstream in(path);
-    std::map<std::string, std::string> expected;
+    EXPECT(bool(in), "cannot read the reference %s", path);
+    std::map<std::string, std::string> lines;
+    if (exact) *exact = false;
     for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string name;
-        fields >> name;
-        expected[name] = line;
-    }
-    EXPECT(!expected.empty(), "no reference frames in %s", path);
-    bool same = true;
-    bool exact = reciprocal_is_exact();
-    for (const drawn_frame& f : frames) {
-        if (f.estimated && exact) {
-            std::printf("frame %s not compared: this CPU's reciprocal estimate is exact (an emulator), "
-                        "the reference's is the hardware's\n", f.name.c_str());
+        if (line == exact_marker) {
+            if (exact) *exact = true;
             continue;
         }
-        std::ostringstream line;
-        line << f.name << ' ' << f.width << ' ' << f.height << ' ' << std::hex << frame_hash(f);
-        bool ok = expected[f.name] == line.str();
-        EXPECT(ok, "frame %s: got \"%s\", reference \"%s\"", f.name.c_str(), line.str().c_str(),
-               expected[f.name].c_str());
+        std::istringstream fields(line);
+        std::string name;
+        if (fields >> name) lines[name] = line;
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool write_reference(const std::vector<drawn_frame>& frames, const char* path, bool estimated) {
+    std::ofstream out(path);
+    if (estimated && reciprocal_is_exact()) out << exact_marker << '\n';
+    for (const drawn_frame& f : frames)
+        if (estimated || !f.estimated) out << reference_line(f) << '\n';
+    EXPECT(bool(out), "cannot write %s", path);
+    return bool(out);
+}
+
+bool check_reference(const std::vector<drawn_frame>& frames, const char* stored, const char* same_run) {
+    std::map<std::string, std::string> kept = read_reference(stored), drawn;
+    bool drawn_exact = false;
+    if (same_run) drawn = read_reference(same_run, &drawn_exact);
+    bool same = true;
+    // Estimated frames compare only between builds of the same arithmetic: the hardware's
+    // estimate on both sides, or an emulator's exact quotient on both.
+    bool mismatched = reciprocal_is_exact() != drawn_exact;
+    size_t unestimated = 0;
+    for (const drawn_frame& f : frames) {
+        unestimated += !f.estimated;
+        // A stored hash of a frame that an estimate touches would hold on one processor only.
+        EXPECT(!f.estimated || !kept.count(f.name), "frame %s depends on the reciprocal estimate, yet %s stores it",
+               f.name.c_str(), stored);
+        if (f.estimated && !same_run) continue;
+        if (f.estimated && mismatched) {
+            std::printf("FRAME %s NOT COMPARED: %s reciprocal estimate is exact (an emulator), the other's is "
+                        "the hardware's\n", f.name.c_str(), drawn_exact ? "the Linux build's" : "this CPU's");
+            continue;
+        }
+        const std::string& want = f.estimated ? drawn[f.name] : kept[f.name];
+        std::string got = reference_line(f);
+        bool ok = want == got;
+        EXPECT(ok, "frame %s: got \"%s\", %s \"%s\"", f.name.c_str(), got.c_str(),
+               f.estimated ? "the Linux build drew" : "stored", want.c_str());
         if (!ok) {
             same = false;
             // The frame in full, to compare by eye with the other platform's.
@@ -157,7 +193,8 @@ bool check_reference(const std::vector<drawn_frame>& frames, const char* path, b
             }
         }
     }
-    EXPECT(frames.size() == expected.size(), "%zu frames drawn, %zu in the reference", frames.size(),
-           expected.size());
+    EXPECT(unestimated == kept.size(), "%zu frames no estimate touches, %zu in %s", unestimated, kept.size(), stored);
+    if (same_run)
+        EXPECT(frames.size() == drawn.size(), "%zu frames drawn, %zu in %s", frames.size(), drawn.size(), same_run);
     return same;
 }

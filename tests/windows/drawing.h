@@ -24,5 +24,11 @@ std::vector<drawn_frame> draw_frames(library_handle lib);
 // FNV-1a over the pixel words.
 uint64_t frame_hash(const drawn_frame& f);
 
-// Compares with the reference file ("name width height hash" lines); with write, writes it.
-bool check_reference(const std::vector<drawn_frame>& frames, const char* path, bool write);
+// Reference files hold "name width height hash" lines. Frames that no reciprocal estimate
+// touches are held to the stored reference in the source tree; the others to the frames
+// that the Linux build drew on this machine in this run (same_run), as the estimate's bits
+// differ between processor makers. same_run null: only the stored frames are compared.
+bool check_reference(const std::vector<drawn_frame>& frames, const char* stored, const char* same_run);
+
+// Writes the frames' lines; estimated false: only the frames no estimate touches.
+bool write_reference(const std::vector<drawn_frame>& frames, const char* path, bool estimated);

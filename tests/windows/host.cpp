@@ -1,8 +1,7 @@
 // The Windows test host, run under Wine: loads vantrel.dll as the JVM would, through a
 // hand-written JNI environment, with the stand-in jawt.dll beside it.
-//   vantrel_wine_host DLL EXPECTED_SYMBOLS DRAWING_REFERENCE
+//   vantrel_wine_host DLL EXPECTED_SYMBOLS DRAWING_REFERENCE LINUX_FRAMES [--faults RUN | --race]
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <climits>
@@ -656,57 +655,145 @@ void test_faults_fallback(const std::u16string* value, const char* what, bool wr
     std::printf("faults: %s checked\n", what);
 }
 
-// The threads of this process.
-int thread_count() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return -1;
-    int n = 0;
-    THREADENTRY32 te;
-    te.dwSize = sizeof te;
-    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te))
-        n += te.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snap);
-    return n;
+// Checks a fault's outcome: NativeError whose message is dir\<id>.dmp, and one new dump in dir.
+void check_dump(const fakejvm::Pending& p, const std::string& dir, size_t dumps_before, const char* what) {
+    std::string prefix = dir + "\\";
+    std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), p.message.size() - prefix.size() - 4) : "";
+    EXPECT(p.any && p.cls == "tolvane3/graphics2/NativeError", "%s: expected NativeError, got %s \"%s\"", what,
+           p.any ? p.cls.c_str() : "nothing", p.message.c_str());
+    EXPECT(p.message.compare(0, prefix.size(), prefix) == 0 && is_dump_id(id) && p.message.size() > 4 &&
+               p.message.compare(p.message.size() - 4, 4, ".dmp") == 0,
+           "%s: message \"%s\" is not %s<id>.dmp", what, p.message.c_str(), prefix.c_str());
+    EXPECT(dumps_in(dir).size() == dumps_before + 1, "%s: %zu dumps before, %zu after", what, dumps_before,
+           dumps_in(dir).size());
+    EXPECT(GetFileAttributesA(p.message.c_str()) != INVALID_FILE_ATTRIBUTES, "%s: no file at %s", what,
+           p.message.c_str());
 }
 
-// The x86 DLL installs no fault handling: a fault in the library on the thread that made
-// the toolkit goes on to the host's own handler, as a fault anywhere else would, and leaves
-// no dump. The thread is one of its own, as the host's handler ends the faulting thread.
-DWORD WINAPI toolkit_and_fault(void* kit) {
-    fault_kit& k = *static_cast<fault_kit*>(kit);
-    jobject tk = fakejvm::make_object("ja");
-    int before = thread_count();
-    k.create_toolkit(env, tk, nullptr, 0, 0);
-    expect_none("toolkit on the faulting thread");
-    // Installed handling would have started the thread that writes the dumps.
-    EXPECT(before > 0 && thread_count() == before, "the toolkit started a thread: %d threads before, %d after",
-           before, thread_count());
-    k.fault();
-    return 0;
-}
-
-void test_faults_not_installed(const std::string& dir) {
+// Faults at sites of every kind (tests/windows/faultsites.cpp), twice each: each ends as
+// NativeError in the guard of the export it interrupted, and the process goes on. Cleanups
+// run in every frame the C++ exception passes; where it meets a function that may not
+// throw, the guard is entered by a jump, and the frames from that function up are left.
+void test_fault_sites(const std::string& dir) {
+    HMODULE sites = LoadLibraryA("vantrel_faultsites.dll");
+    EXPECT(sites != nullptr, "LoadLibrary vantrel_faultsites.dll failed: %lu", (unsigned long)GetLastError());
+    if (!sites) return;
+    typedef void(JNICALL * setup_f)(JNIEnv*);
+    typedef void(JNICALL * restore_f)();
+    typedef jint(JNICALL * cleanups_f)();
+    typedef void(JNICALL * fault_f)(JNIEnv*, jint, jlong);
+    auto setup = EXPORT(sites, sites_setup, setup_f);
+    auto restore = EXPORT(sites, sites_restore, restore_f);
+    auto cleanups = EXPORT(sites, sites_cleanups, cleanups_f);
+    auto fault = EXPORT(sites, sites_fault, fault_f);
     CreateDirectoryA(dir.c_str(), nullptr);
-    CreateDirectoryA("c:\\temp", nullptr);
+    std::u16string v(dir.begin(), dir.end());
+    fakejvm::set_tmpdir(&v);
+    setup(env);
+    struct site {
+        int kind;
+        const char* name;
+        int cleanups;  // of frames the exception passes
+    };
+    const site table[] = {
+        {0, "a store right after an object with a destructor became live", 1},
+        {1, "a leaf function (stack 8 bytes off alignment), its caller's object live", 1},
+        {2, "a destructor (may not throw)", 0},
+        {3, "a noexcept function", 0},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const site& k : table) {
+            char what[160];
+            std::snprintf(what, sizeof what, "fault site %d (%s), fault %d", k.kind, k.name, round + 1);
+            size_t before = dumps_in(dir).size();
+            int ran = cleanups();
+            fault(env, k.kind, 16);
+            check_dump(raised(), dir, before, what);
+            EXPECT(cleanups() - ran == k.cleanups, "%s: %d cleanups ran, not %d", what, cleanups() - ran, k.cleanups);
+        }
+    // The guard is whole again: an export that throws as usual still reports it.
+    fault(env, 9, 16);
+    expect_raised("no such fault site", "java/lang/IllegalArgumentException", "no such fault site");
+    restore();
+    std::printf("faults: %zu kinds of fault site, twice each, checked\n", sizeof table / sizeof table[0]);
+}
+
+// A dump directory of non-ASCII characters reaches Java in modified UTF-8, as ThrowNew reads
+// its message: "d\u00e9j\u00e0-\u65e5\u672c-" and U+1F600 (a surrogate pair, each half on its own).
+void test_faults_non_ascii(const std::string& base) {
+    CreateDirectoryA(base.c_str(), nullptr);
+    std::u16string name = u"d\u00e9j\u00e0-\u65e5\u672c-\U0001F600";
+    std::u16string dir16(base.begin(), base.end());
+    dir16 += u"\\" + name;
+    std::wstring wdir(dir16.begin(), dir16.end());
+    CreateDirectoryW(wdir.c_str(), nullptr);
+    fakejvm::set_tmpdir(&dir16);
+    fault_kit kit;
+    jobject tk = fakejvm::make_object("ja");
+    kit.create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none("toolkit");
+    const std::string prefix =
+        base + "\\d\xC3\xA9j\xC3\xA0-\xE6\x97\xA5\xE6\x9C\xAC-\xED\xA0\xBD\xED\xB8\x80\\";
+    fakejvm::Pending p = kit.fault();
+    EXPECT(p.any && p.cls == "tolvane3/graphics2/NativeError", "non-ASCII directory: got %s \"%s\"",
+           p.any ? p.cls.c_str() : "nothing", p.message.c_str());
+    std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), 36) : "";
+    EXPECT(p.message.compare(0, prefix.size(), prefix) == 0 && is_dump_id(id) &&
+               p.message.size() == prefix.size() + 40 && p.message.compare(prefix.size() + 36, 4, ".dmp") == 0,
+           "non-ASCII directory: message \"%s\" is not the directory in modified UTF-8, then <id>.dmp",
+           p.message.c_str());
+    std::wstring file = wdir + L"\\" + std::wstring(id.begin(), id.end()) + L".dmp";
+    EXPECT(GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, "non-ASCII directory: no dump %s.dmp there",
+           id.c_str());
+    kit.destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none("toolkit destroy");
+    std::printf("faults: a non-ASCII dump directory reaches Java in modified UTF-8\n");
+}
+
+// The fault handling sees every access violation of the toolkit's thread, the JVM's own
+// deliberate ones included, and must let them go without waiting for any lock: here another
+// thread holds the loader lock while this one raises one outside the library.
+void test_faults_without_loader_lock(const std::string& dir) {
+    typedef LONG(NTAPI * lock_f)(ULONG, ULONG*, ULONG_PTR*);
+    typedef LONG(NTAPI * unlock_f)(ULONG, ULONG_PTR);
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto lock = reinterpret_cast<lock_f>((void*)GetProcAddress(ntdll, "LdrLockLoaderLock"));
+    auto unlock = reinterpret_cast<unlock_f>((void*)GetProcAddress(ntdll, "LdrUnlockLoaderLock"));
+    EXPECT(lock && unlock, "ntdll has no LdrLockLoaderLock");
+    if (!lock || !unlock) return;
+    CreateDirectoryA(dir.c_str(), nullptr);
     std::u16string v(dir.begin(), dir.end());
     fakejvm::set_tmpdir(&v);
     AddVectoredExceptionHandler(0, &host_handler);
     fault_kit kit;
-    size_t dumps = dumps_in(dir).size(), fallback = dumps_in("c:\\temp").size();
+    jobject tk = fakejvm::make_object("ja");
+    kit.create_toolkit(env, tk, nullptr, 0, 0);
+    expect_none("toolkit");
+    HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> waited{false};
+    std::thread holder([&] {
+        ULONG_PTR cookie = 0;
+        lock(0, nullptr, &cookie);
+        SetEvent(locked);
+        if (WaitForSingleObject(done, 5000) == WAIT_TIMEOUT) waited = true;
+        unlock(0, cookie);
+    });
+    WaitForSingleObject(locked, INFINITE);
     expecting_fault = true;
     faults_seen = 0;
-    HANDLE t = CreateThread(nullptr, 0, &toolkit_and_fault, &kit, 0, nullptr);
-    WaitForSingleObject(t, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(t, &code);
-    CloseHandle(t);
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
     expecting_fault = false;
-    EXPECT(code == left_alone && faults_seen == 1,
-           "a fault on the toolkit's thread was not left to the host: exit code %lu, %d faults seen",
-           (unsigned long)code, faults_seen.load());
-    EXPECT(dumps_in(dir).size() == dumps && dumps_in("c:\\temp").size() == fallback, "a dump was written");
-    std::printf("faults: the x86 DLL installs no fault handling: a fault on the toolkit's thread is left to "
-                "the host, no dump written\n");
+    SetEvent(done);
+    holder.join();
+    CloseHandle(locked);
+    CloseHandle(done);
+    EXPECT(faults_seen == 1, "the access violation did not reach the host's handler");
+    EXPECT(!waited, "an access violation outside the library waited for the loader lock held by another thread");
+    // A fault of the library's own is still taken.
+    expect_dump(kit, dir, "fault after the loader lock test");
+    kit.destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none("toolkit destroy");
+    std::printf("faults: access violations outside the library let go without the loader lock\n");
 }
 
 int test_faults(const std::string& kind) {
@@ -715,7 +802,9 @@ int test_faults(const std::string& kind) {
     std::string dumps = std::string(cwd) + "\\dumps-" + (thread_checked ? "x64" : "x86");
     std::u16string empty, too_long(300, u'x'), no_room(219, u'y');
     std::u16string missing_dir = u"c:\\no-such-directory-here";
-    if (kind == "none") test_faults_not_installed(dumps);
+    if (kind == "sites") test_fault_sites(dumps);
+    else if (kind == "nonascii") test_faults_non_ascii(dumps);
+    else if (kind == "lock") test_faults_without_loader_lock(dumps);
     else if (kind == "dir") test_faults_in(dumps, dumps);
     else if (kind == "trailing") {
         // The value is taken as it is: a trailing separator gives two.
@@ -754,8 +843,9 @@ LONG WINAPI unhandled(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s DLL EXPECTED_SYMBOLS DRAWING_REFERENCE\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s DLL EXPECTED_SYMBOLS DRAWING_REFERENCE LINUX_FRAMES [--faults RUN | --race]\n",
+                     argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -768,14 +858,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     env = fakejvm::env();
-    if (argc > 4 && std::strcmp(argv[4], "--race") == 0) return race_for_ownership();
-    if (argc > 5 && std::strcmp(argv[4], "--faults") == 0) return test_faults(argv[5]);
+    if (argc > 5 && std::strcmp(argv[5], "--race") == 0) return race_for_ownership();
+    if (argc > 6 && std::strcmp(argv[5], "--faults") == 0) return test_faults(argv[6]);
     test_exports(argv[2]);
     test_thread_check();
     test_canvas();
     std::vector<drawn_frame> frames = draw_frames(lib);
-    check_reference(frames, argv[3], false);
-    std::printf("drawing: %zu frames drawn, held to the Linux reference\n", frames.size());
+    check_reference(frames, argv[3], argv[4]);
+    std::printf("drawing: %zu frames drawn, held to the stored reference and to this run's Linux frames\n",
+                frames.size());
     std::printf("%s: %d failures\n", thread_checked ? "x64" : "x86", failures);
     return failures ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 #include "util/exception.h"
 #include "util/memorymanager/allocatedmemory_autopointer.h"
 
-u32 allocatedmemory::allocated_size = 0;
+std::atomic<u32> allocatedmemory::allocated_size{0};
 
 allocatedmemory::allocatedmemory() : address(nullptr), length(0), alignment(1) { owners.make_head(); }
 

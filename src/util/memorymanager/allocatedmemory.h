@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "util/list/linkable.h"
 #include "util/types.h"
 
@@ -28,7 +30,9 @@ public:
     u32 alignment;
     linkable owners;
 
-    static u32 allocated_size;  // bytes allocated in all pools together
+    // Bytes allocated in all pools together. Java may read it on any thread (ja.za) while
+    // the drawing thread allocates: an atomic word.
+    static std::atomic<u32> allocated_size;
 
     static allocatedmemory* from_node(linkable* n) { return reinterpret_cast<allocatedmemory*>(n); }
 };
