@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -51,6 +52,12 @@ struct Scene {
         Rasterizer_n::SetTargetSize(kWidth, kHeight);
         Rasterizer_n::RecomputeDistanceFogParams(fogDensity, 0xFF8090A0u);
     }
+    ~Scene() {
+        Rasterizer_n::m_pColourBuffer = nullptr;
+        Rasterizer_n::m_pDepthBuffer = nullptr;
+        std::free(colour);
+        std::free(depth);
+    }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -85,7 +92,39 @@ std::vector<Triangle_s> Scattered(int pixels, int n, u32 seed, Record record) {
     return out;
 }
 
+// The three-texture record of triangle k with corners xy: depth 0.75 (past the distance fog's
+// start, so fogged instances carry a fog term), the three pages each with its own scale and
+// offset, the shadow map for the instances that read it.
+inline Triangle_s TriTextureRecord(const Scene& s, const float (&xy)[6], u32 k) {
+    Triangle_s t;
+    std::memset(static_cast<void*>(&t), 0, sizeof t);
+    for (int i = 0; i < 3; ++i) t.Position[i] = {xy[2 * i], xy[2 * i + 1], 0.75f, 1.0f};
+    t.Colour[0] = Rasterizer_n::ColourToLanes(0xFFF0E0D0u + (k << 8));
+    t.Colour[1] = Rasterizer_n::ColourToLanes(0xFFD0F0E0u + k);
+    t.Colour[2] = Rasterizer_n::ColourToLanes(0xFFE0D0F0u + (k << 4));
+    t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float sc = 1.0f + 0.5f * (float)i;
+        t.TexScale[i] = {sc, sc, sc, sc};
+        t.TexOffset[i] = {3.0f * (float)i, 5.0f, 3.0f * (float)i, 5.0f};
+        t.pTexels[i] = s.texels[i].data();
+    }
+    t.pShadowMap = s.map.data();
+    return t;
+}
+
 using Draw = void (*)(const Triangle_s&);
+
+// The coverage of a triangle for PixelsOf: a flat fill in colour 1, depth untouched.
+inline void CoverFlat(const Triangle_s& t) {
+    Triangle_s flat = t;
+    flat.FlatColour = 1;
+    Rasterizer_n::RenderTriangle<Rasterizer_n::ShadeMode_Flat, Rasterizer_n::TexAddress_Repeat,
+                                 Rasterizer_n::TexAddress_Repeat, false, Rasterizer_n::FogMode_None,
+                                 Rasterizer_n::BlendMode_Opaque, false, false, false, true, false>(flat);
+}
 
 __attribute__((noinline)) inline void DrawBatch(const std::vector<Triangle_s>& batch, Draw draw) {
     for (const Triangle_s& t : batch) draw(t);
