@@ -1,3 +1,4 @@
+// Needs: library=stackprobe
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.util.ArrayList;
