@@ -559,35 +559,22 @@ void BM_MapView104(benchmark::State& state) {
 }
 BENCHMARK(BM_MapView104)->Unit(benchmark::kMicrosecond);
 
-// Remembers the best Mpixels/s of every drawing benchmark (over repetitions) for the table.
-class TableReporter : public benchmark::ConsoleReporter {
+// The best run of every drawing benchmark, each ground case against the three-texture rate
+// on triangles of its faces' size.
+class TableReporter : public RasterScene_n::BestRateReporter {
 public:
-    std::vector<std::string> order;
-    std::map<std::string, double> best, ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const auto px = r.counters.find("Mpixels/s");
-            if (px == r.counters.end()) continue;
-            const std::string name = r.run_name.function_name;
-            if (!best.count(name)) order.push_back(name);
-            best[name] = std::max(best[name], px->second.value);
-            const auto m = r.counters.find("ms/frame");
-            if (m != r.counters.end())
-                ms[name] = ms.count(name) ? std::min(ms[name], m->second.value) : m->second.value;
-        }
-    }
-    // Every ground case against the three-texture rate on triangles of its faces' size.
     void PrintTable(const std::map<std::string, std::string>& reference) const {
         std::printf("\n%-40s %10s %10s %14s\n", "workload (best run)", "ms/frame", "Mpixels/s", "of 3-texture");
-        for (const std::string& name : order) {
+        for (const std::string& name : Names()) {
+            const Counters& run = *Best(name);
             const auto ref = reference.find(name);
-            if (ref != reference.end() && ms.count(name) && best.count(ref->second))
-                std::printf("%-40s %10.2f %10.1f %6.0f%% %s\n", name.c_str(), ms.at(name), best.at(name),
-                            100.0 * best.at(name) / best.at(ref->second), ref->second.c_str() + 3);
+            const Counters* three = ref == reference.end() ? nullptr : Best(ref->second);
+            if (three && Value(run, "ms/frame") >= 0)
+                std::printf("%-40s %10.2f %10.1f %6.0f%% %s\n", name.c_str(), Value(run, "ms/frame"),
+                            Value(run, "Mpixels/s"), 100.0 * Value(run, "Mpixels/s") / Value(*three, "Mpixels/s"),
+                            ref->second.c_str() + 3);
             else
-                std::printf("%-40s %10s %10.1f\n", name.c_str(), "", best.at(name));
+                std::printf("%-40s %10s %10.1f\n", name.c_str(), "", Value(run, "Mpixels/s"));
         }
     }
 };
