@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/native/texturecache_fakejni.h"
+#include "../tests/native/fake_jni.h"
 #include "sprite/Sprite.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
@@ -34,7 +34,7 @@ struct Batch_s {
 };
 
 struct Scene {
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     std::unique_ptr<toolkit> tk;
     std::unique_ptr<threadresource> tr;
     u32* colour;
@@ -60,9 +60,9 @@ struct Scene {
         tk->set_projection(Matrix_c(p));
         std::mt19937 rng(11);
         for (u16 id = 0; id < Textures; ++id) {
-            texturecache_jni::IntArray texels{std::vector<jint>(texturecache::TexelCount)};
-            for (jint& t : texels.data) t = (jint)(rng() | 0x40000000u);
-            pinned_jintArrayRW pinned(texturecache_jni::array(texels));
+            fakejni::IntArray texels{std::vector<jint>(texturecache::TexelCount)};
+            for (jint& t : texels.values) t = (jint)(rng() | 0x40000000u);
+            pinned_jintArrayRW pinned(fakejni::wrap(texels));
             tk->upload_texture(id, pinned, texturemetrics{});
             tk->m_pTextureCache->gettex(id);
         }

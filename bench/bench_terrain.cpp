@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "raster_scene.h"
 #include "terrain/complexground.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
@@ -470,102 +471,26 @@ void DrawFrames(benchmark::State& state, Case c) {
 
 // ---- The three-texture span rate on triangles of a given size --------------------------
 
-// bench_tritexture's measure: near-equilateral triangles of about `pixels` pixels at random
-// places and turns, three textures with their own scale (the kind-0 instance), opaque,
-// depth tested and written, drawn a second time over their own depths.
-struct SpanScene {
-    u32* colour = static_cast<u32*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
-    float* depth = static_cast<float*>(std::aligned_alloc(64, (size_t)kWidth * kHeight * 4));
-    std::vector<u32> texels[3];
-    std::vector<Triangle_s> batch;
-    double pixels = 0;
-
-    explicit SpanScene(double size) {
-        for (u32 k = 0; k < 3; ++k) {
-            texels[k].resize(256 * 128);
-            for (u32 i = 0; i < texels[k].size(); ++i) texels[k][i] = 0xFF000000u | ((i + k * 977) * 2654435761u >> 8);
-        }
-        m_pColourBuffer = colour;
-        m_pDepthBuffer = depth;
-        m_ScreenPitch = kWidth;
-        SetTargetSize(kWidth, kHeight);
-        SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
-        std::mt19937 rng(20261215u + (u32)size);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        const float r = std::sqrt((float)size / 1.299038f);  // area 3 sqrt(3) / 4 r^2
-        for (int k = 0; k < 20000; ++k) {
-            const float cx = r + unit(rng) * ((float)kWidth - 2.0f * r);
-            const float cy = r + unit(rng) * ((float)kHeight - 2.0f * r);
-            const float a = unit(rng) * 6.2831853f;
-            Triangle_s t;
-            std::memset(static_cast<void*>(&t), 0, sizeof t);
-            for (int i = 0; i < 3; ++i) {
-                const float ai = a + 2.0943951f * (float)i + (unit(rng) - 0.5f) * 0.2f;
-                t.Position[i] = {cx + r * std::cos(ai), cy + r * std::sin(ai), 0.75f, 1.0f};
-            }
-            t.Colour[0] = ColourToLanes(0xFFF0E0D0u + ((u32)k << 8));
-            t.Colour[1] = ColourToLanes(0xFFD0F0E0u + (u32)k);
-            t.Colour[2] = ColourToLanes(0xFFE0D0F0u + ((u32)k << 4));
-            t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-            t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
-            t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
-            for (int i = 0; i < 3; ++i) {
-                const float sc = 1.0f + 0.5f * (float)i;
-                t.TexScale[i] = {sc, sc, sc, sc};
-                t.TexOffset[i] = {3.0f * (float)i, 5.0f, 3.0f * (float)i, 5.0f};
-                t.pTexels[i] = texels[i].data();
-            }
-            batch.push_back(t);
-        }
-        // Coverage, triangle by triangle, from flat fills.
-        clear();
-        for (Triangle_s t : batch) {
-            t.FlatColour = 1;
-            RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                           false, false, false, true, false>(t);
-            float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
-            for (const Vector4_s& p : t.Position)
-                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-            for (s32 y = std::max(0, (s32)y0 - 1); y < std::min(kHeight, (s32)y1 + 2); ++y)
-                for (s32 x = std::max(0, (s32)x0 - 1); x < std::min(kWidth, (s32)x1 + 2); ++x) {
-                    u32& c = colour[(size_t)y * kWidth + x];
-                    pixels += c != 0;
-                    c = 0;
-                }
-        }
-        clear();
-    }
-    ~SpanScene() {
-        m_pColourBuffer = nullptr;
-        m_pDepthBuffer = nullptr;
-        std::free(colour);
-        std::free(depth);
-    }
-    void clear() {
-        for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) colour[i] = 0, depth[i] = FarDepth;
-    }
-    __attribute__((noinline)) void draw() const {
-        for (const Triangle_s& t : batch)
-            RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_None,
-                           BlendMode_Opaque, false, false, true, true, true>(t);
-    }
-};
+// bench_tritexture's measure on its scene: 20,000 near-equilateral triangles of about
+// `pixels` pixels at random places and turns, three textures with their own scale (the
+// kind-0 instance), opaque, depth tested and written, drawn a second time over their own
+// depths.
+void TriTextureOpaque(const Triangle_s& t) {
+    RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_None, BlendMode_Opaque,
+                   false, false, true, true, true>(t);
+}
 
 void TriTextureRate(benchmark::State& state, double size) {
     LibraryFloatMode_c mode;
-    SpanScene s(size);
-    s.draw();  // textures and target warm; later passes meet equal depths, which pass
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        s.draw();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    state.counters["Mpixels/s"] = s.pixels / best / 1e6;
-    state.counters["px/tri"] = s.pixels / (double)s.batch.size();
+    RasterScene_n::Scene s(0.5f);
+    const std::vector<Triangle_s> batch = RasterScene_n::Scattered(
+        (int)size, 20000, 20261215u + (u32)size,
+        [&](const float (&xy)[6], u32 k) { return RasterScene_n::TriTextureRecord(s, xy, k); });
+    const double pixels = RasterScene_n::PixelsOf(s, batch, RasterScene_n::CoverFlat);
+    RasterScene_n::DrawBatch(batch, TriTextureOpaque);  // textures and target warm; later passes meet equal depths, which pass
+    const double best = RasterScene_n::FastestPass(state, [&] { RasterScene_n::DrawBatch(batch, TriTextureOpaque); });
+    state.counters["Mpixels/s"] = pixels / best / 1e6;
+    state.counters["px/tri"] = pixels / (double)batch.size();
 }
 
 // ---- Ground lights and the map view over 104 x 104 tiles ------------------------------
@@ -634,35 +559,22 @@ void BM_MapView104(benchmark::State& state) {
 }
 BENCHMARK(BM_MapView104)->Unit(benchmark::kMicrosecond);
 
-// Remembers the best Mpixels/s of every drawing benchmark (over repetitions) for the table.
-class TableReporter : public benchmark::ConsoleReporter {
+// The best run of every drawing benchmark, each ground case against the three-texture rate
+// on triangles of its faces' size.
+class TableReporter : public RasterScene_n::BestRateReporter {
 public:
-    std::vector<std::string> order;
-    std::map<std::string, double> best, ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const auto px = r.counters.find("Mpixels/s");
-            if (px == r.counters.end()) continue;
-            const std::string name = r.run_name.function_name;
-            if (!best.count(name)) order.push_back(name);
-            best[name] = std::max(best[name], px->second.value);
-            const auto m = r.counters.find("ms/frame");
-            if (m != r.counters.end())
-                ms[name] = ms.count(name) ? std::min(ms[name], m->second.value) : m->second.value;
-        }
-    }
-    // Every ground case against the three-texture rate on triangles of its faces' size.
     void PrintTable(const std::map<std::string, std::string>& reference) const {
         std::printf("\n%-40s %10s %10s %14s\n", "workload (best run)", "ms/frame", "Mpixels/s", "of 3-texture");
-        for (const std::string& name : order) {
+        for (const std::string& name : Names()) {
+            const Counters& run = *Best(name);
             const auto ref = reference.find(name);
-            if (ref != reference.end() && ms.count(name) && best.count(ref->second))
-                std::printf("%-40s %10.2f %10.1f %6.0f%% %s\n", name.c_str(), ms.at(name), best.at(name),
-                            100.0 * best.at(name) / best.at(ref->second), ref->second.c_str() + 3);
+            const Counters* three = ref == reference.end() ? nullptr : Best(ref->second);
+            if (three && Value(run, "ms/frame") >= 0)
+                std::printf("%-40s %10.2f %10.1f %6.0f%% %s\n", name.c_str(), Value(run, "ms/frame"),
+                            Value(run, "Mpixels/s"), 100.0 * Value(run, "Mpixels/s") / Value(*three, "Mpixels/s"),
+                            ref->second.c_str() + 3);
             else
-                std::printf("%-40s %10s %10.1f\n", name.c_str(), "", best.at(name));
+                std::printf("%-40s %10s %10.1f\n", name.c_str(), "", Value(run, "Mpixels/s"));
         }
     }
 };
@@ -693,9 +605,7 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     for (const auto& [name, size] : sizes)
-        benchmark::RegisterBenchmark(name.c_str(), TriTextureRate, size)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(name.c_str(), TriTextureRate, size)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/native/texturecache_fakejni.h"
+#include "../tests/native/fake_jni.h"
 #include "toolkit/texturecache.h"
 
 namespace {
@@ -12,14 +12,15 @@ namespace {
 const jobject TextureSource = reinterpret_cast<jobject>(0x200);
 
 struct Fixture {
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     std::unique_ptr<texturecache> cache;
     Fixture() : cache(new texturecache(&fake.env, TextureSource, 1000)) {
         pinned_jintArrayRW::env = &fake.env;
+        fakejni::rec().pinInPlace = true;  // the uploads are timed, not a copy of the array
     }
 
-    void upload(u16 id, texturecache_jni::IntArray& texels, s32 alphamode, bool wrap) {
-        pinned_jintArrayRW pinned(texturecache_jni::array(texels));
+    void upload(u16 id, fakejni::IntArray& texels, s32 alphamode, bool wrap) {
+        pinned_jintArrayRW pinned(fakejni::wrap(texels));
         texturemetrics m{};
         m.alphamode = alphamode;
         m.wrap_u = m.wrap_v = wrap;
@@ -28,21 +29,21 @@ struct Fixture {
 };
 
 // A texture with varied bytes; keyed textures get a hole in every fourth texel.
-texturecache_jni::IntArray texture(int seed, bool holes) {
-    texturecache_jni::IntArray a{std::vector<jint>(texturecache::TexelCount)};
+fakejni::IntArray texture(int seed, bool holes) {
+    fakejni::IntArray a{std::vector<jint>(texturecache::TexelCount)};
     u32 x = 0x9E3779B9u * (u32)(seed + 1);
     for (int i = 0; i < texturecache::TexelCount; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        a.data[i] = holes && i % 4 == 0 ? 0 : (jint)x;
+        a.values[i] = holes && i % 4 == 0 ? 0 : (jint)x;
     }
     return a;
 }
 
 // Every slot resident and fetched once, in slot order.
 void fill(Fixture& f) {
-    texturecache_jni::IntArray t = texture(0, false);
+    fakejni::IntArray t = texture(0, false);
     for (u16 id = 0; id < texturecache::SlotCount; ++id) {
         f.upload(id, t, 0, false);
         f.cache->gettex(id);
@@ -77,7 +78,7 @@ BENCHMARK(BM_GettexHitCycle);
 void BM_Upload200(benchmark::State& state) {
     Fixture f;
     bool keyed = state.range(0) == 2, wrap = state.range(0) == 1;
-    std::vector<texturecache_jni::IntArray> textures;
+    std::vector<fakejni::IntArray> textures;
     for (int i = 0; i < 8; ++i) textures.push_back(texture(i, keyed));
     for (auto _ : state) {
         for (u16 id = 0; id < texturecache::SlotCount; ++id) {

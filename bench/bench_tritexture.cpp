@@ -5,8 +5,6 @@
 // the cache. Fog is distance fog over depths past its start; the shadow map has a shift of 0.
 // Rates are those of the fastest pass over a batch, which other work on a shared machine can
 // only slow down; the table after the runs lists each workload's best rate.
-#include <cstring>
-
 #include "raster_scene.h"
 
 using namespace Rasterizer_n;
@@ -19,27 +17,7 @@ Scene& scene() {
     return s;
 }
 
-// Depth 0.75: past the distance fog's start, so the fogged instances carry a fog term.
-Triangle_s Record(const float (&xy)[6], u32 k) {
-    Scene& s = scene();
-    Triangle_s t;
-    std::memset(static_cast<void*>(&t), 0, sizeof t);
-    for (int i = 0; i < 3; ++i) t.Position[i] = {xy[2 * i], xy[2 * i + 1], 0.75f, 1.0f};
-    t.Colour[0] = ColourToLanes(0xFFF0E0D0u + (k << 8));
-    t.Colour[1] = ColourToLanes(0xFFD0F0E0u + k);
-    t.Colour[2] = ColourToLanes(0xFFE0D0F0u + (k << 4));
-    t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-    t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
-    t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 3; ++i) {
-        const float sc = 1.0f + 0.5f * (float)i;
-        t.TexScale[i] = {sc, sc, sc, sc};
-        t.TexOffset[i] = {3.0f * (float)i, 5.0f, 3.0f * (float)i, 5.0f};
-        t.pTexels[i] = s.texels[i].data();
-    }
-    t.pShadowMap = s.map.data();
-    return t;
-}
+Triangle_s Record(const float (&xy)[6], u32 k) { return TriTextureRecord(scene(), xy, k); }
 
 // Two triangles over the whole screen; or n triangles of about `pixels` pixels each:
 // near-equilateral, turned at random, anywhere on the screen.
@@ -65,18 +43,6 @@ void Textured(const Triangle_s& t) {
     RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
                    false, false, true, true, true>(t);
 }
-void FlatColour(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
-                   false, false, true, false>(t);
-}
-
-// The coverage of the batch's triangles: flat fills in colour 1.
-void Cover(const Triangle_s& t) {
-    Triangle_s flat = t;
-    flat.FlatColour = 1;
-    FlatColour(flat);
-}
-
 struct Shader {
     const char* name;
     Draw draw;
@@ -104,7 +70,7 @@ struct Workload {
 
 void Run(benchmark::State& state, Workload w) {
     const std::vector<Triangle_s> batch = Batch(w.size->pixels, w.size->count);
-    const double pixels = PixelsOf(scene(), batch, Cover);
+    const double pixels = PixelsOf(scene(), batch, CoverFlat);
     // Depths equal the stored ones after the first pass, and equal depths pass.
     scene().clear(0xFF000000u, kFar);
     DrawBatch(batch, w.shader->draw);  // textures and target warm

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -51,6 +52,12 @@ struct Scene {
         Rasterizer_n::SetTargetSize(kWidth, kHeight);
         Rasterizer_n::RecomputeDistanceFogParams(fogDensity, 0xFF8090A0u);
     }
+    ~Scene() {
+        Rasterizer_n::m_pColourBuffer = nullptr;
+        Rasterizer_n::m_pDepthBuffer = nullptr;
+        std::free(colour);
+        std::free(depth);
+    }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -85,7 +92,39 @@ std::vector<Triangle_s> Scattered(int pixels, int n, u32 seed, Record record) {
     return out;
 }
 
+// The three-texture record of triangle k with corners xy: depth 0.75 (past the distance fog's
+// start, so fogged instances carry a fog term), the three pages each with its own scale and
+// offset, the shadow map for the instances that read it.
+inline Triangle_s TriTextureRecord(const Scene& s, const float (&xy)[6], u32 k) {
+    Triangle_s t;
+    std::memset(static_cast<void*>(&t), 0, sizeof t);
+    for (int i = 0; i < 3; ++i) t.Position[i] = {xy[2 * i], xy[2 * i + 1], 0.75f, 1.0f};
+    t.Colour[0] = Rasterizer_n::ColourToLanes(0xFFF0E0D0u + (k << 8));
+    t.Colour[1] = Rasterizer_n::ColourToLanes(0xFFD0F0E0u + k);
+    t.Colour[2] = Rasterizer_n::ColourToLanes(0xFFE0D0F0u + (k << 4));
+    t.TexCoord[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[1] = {127.0f, 0.0f, 0.0f, 0.0f};
+    t.TexCoord[2] = {0.0f, 127.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float sc = 1.0f + 0.5f * (float)i;
+        t.TexScale[i] = {sc, sc, sc, sc};
+        t.TexOffset[i] = {3.0f * (float)i, 5.0f, 3.0f * (float)i, 5.0f};
+        t.pTexels[i] = s.texels[i].data();
+    }
+    t.pShadowMap = s.map.data();
+    return t;
+}
+
 using Draw = void (*)(const Triangle_s&);
+
+// The coverage of a triangle for PixelsOf: a flat fill in colour 1, depth untouched.
+inline void CoverFlat(const Triangle_s& t) {
+    Triangle_s flat = t;
+    flat.FlatColour = 1;
+    Rasterizer_n::RenderTriangle<Rasterizer_n::ShadeMode_Flat, Rasterizer_n::TexAddress_Repeat,
+                                 Rasterizer_n::TexAddress_Repeat, false, Rasterizer_n::FogMode_None,
+                                 Rasterizer_n::BlendMode_Opaque, false, false, false, true, false>(flat);
+}
 
 __attribute__((noinline)) inline void DrawBatch(const std::vector<Triangle_s>& batch, Draw draw) {
     for (const Triangle_s& t : batch) draw(t);
@@ -129,9 +168,9 @@ double FastestPass(benchmark::State& state, Pass pass) {
     return best;
 }
 
-// Remembers the best Mpixels/s of every benchmark over its repetitions (with the
-// Mtriangles/s of that run, where it has one) and prints them as a table after the runs;
-// given a ceiling's name, each rate also as a fraction of the ceiling's.
+// Remembers, for every benchmark over its repetitions, the counters of the run with the best
+// Mpixels/s and prints them as a table after the runs (Mpixels/s and, where a run has them,
+// Mtriangles/s); given a ceiling's name, each rate also as a fraction of the ceiling's.
 class BestRateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -140,37 +179,47 @@ public:
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             const auto px = r.counters.find("Mpixels/s");
             if (px == r.counters.end()) continue;
-            const auto tri = r.counters.find("Mtriangles/s");
-            const Best b{px->second.value, tri == r.counters.end() ? -1.0 : tri->second.value};
             const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
             auto it = m_Best.find(name);
             if (it == m_Best.end()) {
                 m_Order.push_back(name);
-                m_Best[name] = b;
-            } else if (b.Mpixels > it->second.Mpixels) {
-                it->second = b;
+                m_Best[name] = r.counters;
+            } else if (px->second.value > it->second.at("Mpixels/s").value) {
+                it->second = r.counters;
             }
         }
     }
     void PrintTable(const char* heading, const char* ceiling = nullptr) const {
-        const auto top = ceiling ? m_Best.find(ceiling) : m_Best.end();
-        std::printf("\n%-44s %12s %14s %10s\n", heading, "Mpixels/s", "Mtriangles/s", top != m_Best.end() ? "ceiling" : "");
+        const Counters* top = ceiling ? Best(ceiling) : nullptr;
+        std::printf("\n%-44s %12s %14s %10s\n", heading, "Mpixels/s", "Mtriangles/s", top ? "ceiling" : "");
         for (const std::string& name : m_Order) {
-            const Best& b = m_Best.at(name);
-            std::printf("%-44s %12.1f", name.c_str(), b.Mpixels);
-            if (b.Mtriangles >= 0) std::printf(" %14.3f", b.Mtriangles);
+            const double px = Value(*Best(name), "Mpixels/s"), tri = Value(*Best(name), "Mtriangles/s");
+            std::printf("%-44s %12.1f", name.c_str(), px);
+            if (tri >= 0) std::printf(" %14.3f", tri);
             else std::printf(" %14s", "");
-            if (top != m_Best.end()) std::printf(" %9.1f%%", 100.0 * b.Mpixels / top->second.Mpixels);
+            if (top) std::printf(" %9.1f%%", 100.0 * px / Value(*top, "Mpixels/s"));
             std::printf("\n");
         }
     }
 
+protected:
+    using Counters = benchmark::UserCounters;
+    // The benchmarks in the order of their first report.
+    const std::vector<std::string>& Names() const { return m_Order; }
+    // The counters of name's best run; nullptr when it reported no rate.
+    const Counters* Best(const std::string& name) const {
+        const auto it = m_Best.find(name);
+        return it == m_Best.end() ? nullptr : &it->second;
+    }
+    // A counter of a run, -1 when the run has none.
+    static double Value(const Counters& c, const char* counter) {
+        const auto it = c.find(counter);
+        return it == c.end() ? -1.0 : it->second.value;
+    }
+
 private:
-    struct Best {
-        double Mpixels, Mtriangles;  // Mtriangles < 0: not reported
-    };
     std::vector<std::string> m_Order;
-    std::map<std::string, Best> m_Best;
+    std::map<std::string, Counters> m_Best;
 };
 
 // Runs the registered benchmarks with the program's arguments, then prints the table.

@@ -7,9 +7,9 @@ import org.junit.jupiter.api.Test;
 /** The alpha-font peer through its exports, drawing into an offscreen sprite read back. */
 class FontAlphaTest {
     static final int W = Fonts.W, H = Fonts.H;
-    Fonts.Stage s;
+    Stage s;
 
-    @BeforeEach void create() { s = new Fonts.Stage(); }
+    @BeforeEach void create() { s = Fonts.stage(); }
     @AfterEach void destroy() { s.close(); }
 
     static Fonts.Font peer() {

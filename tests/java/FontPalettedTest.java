@@ -12,9 +12,9 @@ import org.junit.jupiter.api.Test;
 class FontPalettedTest {
     static final int W = Fonts.W, H = Fonts.H, BACK = 0xFF202020;
     static final String LETTERS = "abcdefghijklmnopqrstuvwxyz";
-    Fonts.Stage s;
+    Stage s;
 
-    @BeforeEach void create() { s = new Fonts.Stage(); }
+    @BeforeEach void create() { s = Fonts.stage(); }
     @AfterEach void destroy() { s.close(); }
 
     static Fonts.Font peer(int[] palette) {

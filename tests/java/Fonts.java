@@ -23,33 +23,8 @@ final class Fonts {
         void upwards(int glyph, int x, int y, int colour, boolean flag);
     }
 
-    /** A toolkit, a memory pool and a W x H sprite as the render target. */
-    static final class Stage implements AutoCloseable {
-        final Peers.TestToolkit tk = Peers.toolkit();
-        final ba pool = new ba();
-        final fa screen = new fa();
-
-        Stage() {
-            pool.sa(0, 1 << 16);
-            screen.UA(0, W, H);
-            tk.d(screen.nativeid, 0);
-        }
-
-        void clear(int colour) { tk.ba(1, colour); }
-        int[] pixels() { return tk.E(0, 0, W, H); }
-
-        wa mask(int[] starts, int[] lengths) {
-            wa m = new wa();
-            m.l(0, pool, W, starts.length, starts, lengths);
-            return m;
-        }
-
-        @Override public void close() {
-            screen.M(screen.nativeid, false);
-            pool.ma(false);
-            tk.ma(false);
-        }
-    }
+    /** The stage the font tests draw on: a toolkit, a memory pool and a W x H sprite as the target. */
+    static Stage stage() { return new Stage(W, H, false, 1 << 16, -1); }
 
     static byte[] bytes(int... values) {
         byte[] b = new byte[values.length];

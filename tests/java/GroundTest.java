@@ -1,3 +1,4 @@
+// Needs: library=heightquery
 import static org.junit.jupiter.api.Assertions.*;
 
 import org.junit.jupiter.api.AfterEach;

@@ -1,10 +1,11 @@
+// Needs: failing-allocations
 import static org.junit.jupiter.api.Assertions.*;
 
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-/** Runs with aligned allocations of 100,000,000 bytes or more failing (see tests/CMakeLists.txt). */
+/** Runs with aligned allocations of 100,000,000 bytes or more failing. */
 class PoolAllocationFailureTest {
     Peers.TestToolkit tk;
 

@@ -12,19 +12,14 @@ import org.junit.jupiter.api.Test;
  */
 class SpriteTest {
     static final int W = 16, H = 8;
-    Peers.TestToolkit tk;
-    fa screen;
+    Stage stage;
     final List<fa> sprites = new ArrayList<>();
 
-    @BeforeEach void create() {
-        tk = Peers.toolkit();
-        screen = blank(W, H);
-        tk.d(screen.nativeid, 0);
-    }
+    @BeforeEach void create() { stage = new Stage(W, H, false, 0, -1); }
 
     @AfterEach void destroy() {
         for (fa s : sprites) s.M(s.nativeid, false);
-        tk.ma(false);
+        stage.close();
     }
 
     fa blank(int w, int h) {
@@ -49,15 +44,13 @@ class SpriteTest {
 
     /** The stored pixels of a sprite, read back with the sprite as the render target. */
     int[] pixelsOf(fa s) {
-        tk.d(s.nativeid, 0);
+        stage.tk.d(s.nativeid, 0);
         try {
-            return tk.E(0, 0, s.da(s.nativeid), s.GA(s.nativeid));
+            return stage.tk.E(0, 0, s.da(s.nativeid), s.GA(s.nativeid));
         } finally {
-            tk.d(screen.nativeid, 0);
+            stage.tk.d(stage.screen.nativeid, 0);
         }
     }
-
-    int[] screenPixels() { return tk.E(0, 0, W, H); }
 
     /** Rows of the expected screen: one character per pixel, mapped by legend. */
     static int[] image(String[] rows, char[] keys, int[] values) {
@@ -95,16 +88,16 @@ class SpriteTest {
         int[] px = new int[64];
         for (int i = 0; i < 64; i++) px[i] = 0x80000000 | (i / 8) << 8 | (i % 8);
         fa s = of(8, 8, px);
-        tk.ba(1, 0x11111111);
+        stage.tk.ba(1, 0x11111111);
         s.Y(s.nativeid, -5, -5, 1, 0, 0);
         int[] want = filled(W * H, 0x11111111);
         for (int y = 0; y < 3; y++)
             for (int x = 0; x < 3; x++) want[y * W + x] = px[(y + 5) * 8 + x + 5];
-        assertPixels(want, screenPixels(), "copy from stored (5, 5)");
+        assertPixels(want, stage.pixels(), "copy from stored (5, 5)");
         s.Y(s.nativeid, 0, 0, 5, 0, 0);
         s.Y(s.nativeid, 0, 0, 1, 0, 3);
         s.Y(s.nativeid, 0, 0, -1, 0, 1);
-        assertPixels(want, screenPixels(), "colour operation 5, blend mode 3 draw nothing");
+        assertPixels(want, stage.pixels(), "colour operation 5, blend mode 3 draw nothing");
     }
 
     /** A 5 x 1 sprite at (1, 1): four pixels in the quad form, the fifth in the single form. */
@@ -121,20 +114,20 @@ class SpriteTest {
         };
         for (int[] c : cases) {
             fa s = of(5, 1, filled(5, c[3]));
-            tk.ba(1, c[4]);
+            stage.tk.ba(1, c[4]);
             s.Y(s.nativeid, 1, 1, c[0], c[2], c[1]);
             int[] want = filled(W * H, c[4]);
             for (int x = 1; x <= 5; x++) want[W + x] = x < 5 ? c[5] : c[6];
-            assertPixels(want, screenPixels(), "op " + c[0] + " mode " + c[1]);
+            assertPixels(want, stage.pixels(), "op " + c[0] + " mode " + c[1]);
         }
     }
 
     @Test void primitivesAndSpritesComposeInTheTarget() {
-        tk.ba(1, 0xFF000000);
-        tk.B(2, 1, 4, 3, 0xFF00FF00, 0);
+        stage.tk.ba(1, 0xFF000000);
+        stage.tk.B(2, 1, 4, 3, 0xFF00FF00, 0);
         fa red = of(2, 2, filled(4, 0x80FF0000));
         red.Y(red.nativeid, 3, 2, 1, 0, 1);
-        tk.XA(0, 7, 16, 0xFFFFFFFF, 0);
+        stage.tk.XA(0, 7, 16, 0xFFFFFFFF, 0);
         String[] rows = {
             "................",
             "..gggg..........",
@@ -148,7 +141,7 @@ class SpriteTest {
         // Red at alpha 128 over green, two pixels a row: the single-pixel form.
         int[] want = image(rows, new char[] {'.', 'g', 'b', 'w'},
                            new int[] {0xFF000000, 0xFF00FF00, 0xBE7F7E00, 0xFFFFFFFF});
-        assertPixels(want, screenPixels(), "rectangle, sprite, line");
+        assertPixels(want, stage.pixels(), "rectangle, sprite, line");
     }
 
     @Test void spritesFromPixelsAndFromIndices() {
@@ -174,7 +167,7 @@ class SpriteTest {
     @Test void grabsFromTheColourBuffer() {
         int[] pattern = new int[W * H];
         for (int i = 0; i < W * H; i++) pattern[i] = i % 5 == 0 ? 0 : 0x00010203 * i;
-        tk.BA(0, 0, W, H, pattern, 0, W);
+        stage.tk.BA(0, 0, W, H, pattern, 0, W);
         fa grab = new fa();
         grab.K(null, null, 2, 1, 4, 3, false);
         sprites.add(grab);
@@ -219,7 +212,7 @@ class SpriteTest {
         depth.g(W, H);
         try {
             for (long d : new long[] {0, depth.nativeid}) {
-                tk.d(0, d);
+                stage.tk.d(0, d);
                 fa grab = new fa();
                 Exception e = assertThrows(Exception.class, () -> grab.K(null, null, 0, 0, 2, 2, false));
                 assertEquals(Exception.class, e.getClass());
@@ -232,7 +225,7 @@ class SpriteTest {
                 s.Y(s.nativeid, 0, 0, 1, 0, 0);  // draws nothing
             }
         } finally {
-            tk.d(screen.nativeid, 0);
+            stage.tk.d(stage.screen.nativeid, 0);
             depth.za(depth.nativeid, false);
         }
         assertArrayEquals(filled(4, 0xFFFFFFFF), pixelsOf(s));
@@ -245,7 +238,7 @@ class SpriteTest {
         mask.l(0, pool, 7, 6, new int[] {3, 0, 0, -5, 0, 0}, new int[] {5, 0, 9, 6, 100, 100});
         try {
             fa s = of(8, 5, filled(40, 0x80C8C8C8));
-            tk.ba(1, 0xFF646464);
+            stage.tk.ba(1, 0xFF646464);
             s.o(s.nativeid, 3, 0, mask.nativeid, 2, 1);
             String[] rows = {
                 "................",
@@ -258,7 +251,7 @@ class SpriteTest {
                 "................",
             };
             assertPixels(image(rows, new char[] {'.', 'q', 's'}, new int[] {0xFF646464, 0xBF969696, 0xBE959595}),
-                         screenPixels(), "masked");
+                         stage.pixels(), "masked");
             assertThrows(NullPointerException.class, () -> s.o(s.nativeid, 0, 0, 0, 0, 0));
         } finally {
             mask.ma(false);
@@ -313,7 +306,7 @@ class SpriteTest {
         assertArrayEquals(want, pixelsOf(t));
         t.na(t.nativeid, 100, 100, 4, 4, new int[0], 0, 4);  // wholly outside: nothing read
 
-        tk.ba(1, 0xFF123456);
+        stage.tk.ba(1, 0xFF123456);
         t.ea(t.nativeid, -1, 3, 4, 4, W - 2, H - 2);  // cut on both sides to stored (0, 3)
         want[3 * 4] = 0xFF123456;
         assertArrayEquals(want, pixelsOf(t));
@@ -335,8 +328,8 @@ class SpriteTest {
         assertEquals(0L, s.nativeid);
         assertThrows(IllegalArgumentException.class, () -> s.Y(stale, 0, 0, 1, 0, 0));
         assertThrows(IllegalArgumentException.class, () -> s.M(stale, false));
-        assertThrows(IllegalArgumentException.class, () -> s.da(tk.nativeid));
-        assertThrows(IllegalArgumentException.class, () -> tk.d(tk.nativeid, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.da(stage.tk.nativeid));
+        assertThrows(IllegalArgumentException.class, () -> stage.tk.d(stage.tk.nativeid, 0));
         s.M(0, false);  // only stores 0
         assertEquals(0L, s.nativeid);
     }
@@ -344,24 +337,24 @@ class SpriteTest {
     @Test void destroyingTheTargetSpriteLeavesNoTarget() {
         fa target = blank(8, 8);
         fa s = of(2, 2, filled(4, 0xFFFFFFFF));
-        tk.d(target.nativeid, 0);
+        stage.tk.d(target.nativeid, 0);
         target.M(target.nativeid, false);
         s.Y(s.nativeid, 0, 0, 1, 0, 0);
         s.Y(s.nativeid, 0, 0, 0, -1, 1);
-        tk.B(0, 0, 8, 8, 0xFF00FF00, 0);
-        Exception e = assertThrows(Exception.class, () -> tk.E(0, 0, 8, 8));
+        stage.tk.B(0, 0, 8, 8, 0xFF00FF00, 0);
+        Exception e = assertThrows(Exception.class, () -> stage.tk.E(0, 0, 8, 8));
         assertEquals("No colour buffer", e.getMessage());
-        tk.d(screen.nativeid, 0);
+        stage.tk.d(stage.screen.nativeid, 0);
     }
 
     @Test void drawsNeedAToolkit() {
         fa s = blank(2, 2);
-        tk.ma(false);
+        stage.tk.ma(false);
         try {
             assertThrows(IllegalStateException.class, () -> s.Y(s.nativeid, 0, 0, 1, 0, 0));
             assertThrows(IllegalStateException.class, () -> new fa().K(null, null, 0, 0, 1, 1, false));
         } finally {
-            tk = Peers.toolkit();
+            stage.tk = Peers.toolkit();
         }
     }
     /** Stored pixel (c, r) of a coded sprite: the copies show which one each screen pixel took. */
@@ -377,8 +370,8 @@ class SpriteTest {
     /** A wider target for the scaled and tiled cases, made the render target; the fixture's comes back after. */
     fa target(int w, int h, int fill) {
         fa t = blank(w, h);
-        tk.d(t.nativeid, 0);
-        tk.ba(1, fill);
+        stage.tk.d(t.nativeid, 0);
+        stage.tk.ba(1, fill);
         return t;
     }
 
@@ -394,9 +387,9 @@ class SpriteTest {
         try {
             for (int[] c : cases) {
                 target(128, 3, sentinel);
-                tk.r(c[0], 0, 128, 3);
+                stage.tk.r(c[0], 0, 128, 3);
                 s.ha(s.nativeid, 100, 1, 25, 1, 1, 0, 0, 0);
-                int[] got = tk.E(0, 0, 128, 3);
+                int[] got = stage.tk.E(0, 0, 128, 3);
                 for (int i = 0; i < got.length; i++) {
                     int x = i % 128, k = x - c[1] + 2;
                     int want = i / 128 == 1 && k >= 2 && k < c.length ? code(c[k], 0) : sentinel;
@@ -412,9 +405,9 @@ class SpriteTest {
             seven.ha(seven.nativeid, 4, 0, 0, 1, 1, 0, 0, 0);
             assertArrayEquals(new int[] {sentinel, code(0, 0), code(2, 0), code(4, 0), sentinel, sentinel, sentinel,
                                          sentinel},
-                              tk.E(0, 0, 8, 1));
+                              stage.tk.E(0, 0, 8, 1));
         } finally {
-            tk.d(screen.nativeid, 0);
+            stage.tk.d(stage.screen.nativeid, 0);
         }
     }
 
@@ -430,30 +423,30 @@ class SpriteTest {
             for (int y = 0; y < 7; y++)
                 for (int x = 0; x < 7; x++) stretched[(y + 1) * W + x + 2] = code(repeat[x], repeat[y]);
 
-            tk.d(screen.nativeid, depth.nativeid);
-            tk.ba(3, 0x11111111);  // colour, and depth at its farthest: every pixel passes
+            stage.tk.d(stage.screen.nativeid, depth.nativeid);
+            stage.tk.ba(3, 0x11111111);  // colour, and depth at its farthest: every pixel passes
             s.G(s.nativeid, 2, 1, Integer.MAX_VALUE, 7, 7, 1, 0, 0, 0);
-            assertPixels(stretched, screenPixels(), "depth-tested");
+            assertPixels(stretched, stage.pixels(), "depth-tested");
 
-            tk.d(screen.nativeid, 0);
-            tk.ba(1, 0x11111111);
+            stage.tk.d(stage.screen.nativeid, 0);
+            stage.tk.ba(1, 0x11111111);
             s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);
-            assertPixels(stretched, screenPixels(), "colour alone");
+            assertPixels(stretched, stage.pixels(), "colour alone");
 
-            tk.d(0, depth.nativeid);
+            stage.tk.d(0, depth.nativeid);
             s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);  // depth alone: nothing to change
-            tk.d(0, 0);
+            stage.tk.d(0, 0);
             s.G(s.nativeid, 2, 1, 5, 7, 7, 1, 0, 0, 0);  // neither
-            tk.d(screen.nativeid, depth.nativeid);
+            stage.tk.d(stage.screen.nativeid, depth.nativeid);
             s.G(s.nativeid, 2, 1, 5, 7, 7, 5, 0, 0, 0);  // no such colour operation
-            assertPixels(stretched, screenPixels(), "nothing drawn after");
+            assertPixels(stretched, stage.pixels(), "nothing drawn after");
 
             // The depth buffer still holds its farthest value: a sprite at the largest int passes.
-            tk.ba(1, 0x11111111);
+            stage.tk.ba(1, 0x11111111);
             s.G(s.nativeid, 2, 1, Integer.MAX_VALUE, 7, 7, 1, 0, 0, 0);
-            assertPixels(stretched, screenPixels(), "depth unchanged");
+            assertPixels(stretched, stage.pixels(), "depth unchanged");
         } finally {
-            tk.d(screen.nativeid, 0);
+            stage.tk.d(stage.screen.nativeid, 0);
             depth.za(depth.nativeid, false);
         }
     }
@@ -464,28 +457,28 @@ class SpriteTest {
         int sentinel = 0x0BADF00D;
         try {
             target(32, 32, sentinel);
-            tk.r(1, 4, 30, 31);
+            stage.tk.r(1, 4, 30, 31);
             s.aa(s.nativeid, 3, 2, 25, 25, 1, 0, 0);
-            int[] got = tk.E(0, 0, 32, 32);
+            int[] got = stage.tk.E(0, 0, 32, 32);
             for (int i = 0; i < got.length; i++) {
                 int x = i % 32, y = i / 32;
                 boolean in = x >= 3 && x < 28 && y >= 4 && y < 27 && x < 30;
                 assertEquals(in ? code((x - 3) % 10, (y - 2) % 10) : sentinel, got[i], "at " + x + "," + y);
             }
             int[] clip = new int[4];
-            tk.qa(clip);
+            stage.tk.qa(clip);
             assertArrayEquals(new int[] {1, 4, 30, 31}, clip);
 
             // Nothing for a negative area, an unknown mode or a 2^31-pixel square far off; the clip stays.
-            tk.ba(1, sentinel);
+            stage.tk.ba(1, sentinel);
             s.aa(s.nativeid, 0, 0, -5, 10, 1, 0, 0);
             s.aa(s.nativeid, 0, 0, 10, 10, 1, 0, 7);
             s.aa(s.nativeid, Integer.MIN_VALUE, Integer.MIN_VALUE, Integer.MAX_VALUE, Integer.MAX_VALUE, 1, 0, 0);
-            assertArrayEquals(filled(32 * 32, sentinel), tk.E(0, 0, 32, 32));
-            tk.qa(clip);
+            assertArrayEquals(filled(32 * 32, sentinel), stage.tk.E(0, 0, 32, 32));
+            stage.tk.qa(clip);
             assertArrayEquals(new int[] {1, 4, 30, 31}, clip);
         } finally {
-            tk.d(screen.nativeid, 0);
+            stage.tk.d(stage.screen.nativeid, 0);
         }
     }
 
@@ -496,21 +489,21 @@ class SpriteTest {
         float[][] corners = {{10, 2, 14, 2, 10, 6}, {14, 2, 10, 2, 14, 6}, {14, 2, 14, 6, 10, 2}};
         for (int k = 0; k < corners.length; k++) {
             float[] c = corners[k];
-            tk.ba(1, sentinel);
+            stage.tk.ba(1, sentinel);
             s.e(s.nativeid, c[0], c[1], c[2], c[3], c[4], c[5], 1, 0, 0, 0);
             int[] want = filled(W * H, sentinel);
             for (int y = 0; y < 4; y++)
                 for (int x = 0; x < 4; x++)
                     want[(y + 2) * W + x + 10] = k == 0 ? code(x, y) : k == 1 ? code(3 - x, y) : code(y, 3 - x);
-            assertPixels(want, screenPixels(), "corners " + k);
+            assertPixels(want, stage.pixels(), "corners " + k);
         }
-        tk.ba(1, sentinel);
+        stage.tk.ba(1, sentinel);
         s.e(s.nativeid, Float.NaN, 2, 14, 2, 10, 6, 1, 0, 0, 0);
         s.e(s.nativeid, 10, 2, Float.POSITIVE_INFINITY, 2, 10, 6, 1, 0, 0, 0);
         s.e(s.nativeid, 10, 2, 14, 6, 12, 4, 1, 0, 0, 0);  // zero area
         s.e(s.nativeid, 1e30f, 1e30f, 2e30f, 1e30f, 1e30f, 2e30f, 1, 0, 0, 0);
         s.e(s.nativeid, 10, 2, 14, 2, 10, 6, -1, 0, 0, 0);
-        assertArrayEquals(filled(W * H, sentinel), screenPixels(), "nothing drawn");
+        assertArrayEquals(filled(W * H, sentinel), stage.pixels(), "nothing drawn");
     }
 
     /** The masked parallelogram: opaque copies, otherwise blends by alpha (single-pixel form), within the spans. */
@@ -532,10 +525,10 @@ class SpriteTest {
                 "................",
             };
             for (boolean opaque : new boolean[] {true, false}) {
-                tk.ba(1, 0xFF646464);
+                stage.tk.ba(1, 0xFF646464);
                 s.FA(s.nativeid, 10, 2, 14, 2, 10, 6, 0, mask.nativeid, 0, 3, opaque);
                 assertPixels(image(rows, new char[] {'.', 'x'}, new int[] {0xFF646464, opaque ? 0x80C8C8C8 : 0xBE959595}),
-                             screenPixels(), opaque ? "opaque" : "blended");
+                             stage.pixels(), opaque ? "opaque" : "blended");
             }
             assertThrows(NullPointerException.class, () -> s.FA(s.nativeid, 10, 2, 14, 2, 10, 6, 0, 0, 0, 0, true));
         } finally {
@@ -557,6 +550,6 @@ class SpriteTest {
         assertThrows(IllegalArgumentException.class, () -> s.ha(stale, 0, 0, 4, 4, 1, 0, 0, 0));
         assertThrows(IllegalArgumentException.class, () -> s.aa(stale, 0, 0, 4, 4, 1, 0, 0));
         assertThrows(IllegalArgumentException.class, () -> s.e(stale, 0, 0, 4, 0, 0, 4, 1, 0, 0, 0));
-        assertThrows(IllegalArgumentException.class, () -> s.FA(screen.nativeid, 0, 0, 4, 0, 0, 4, 0, tk.nativeid, 0, 0, true));
+        assertThrows(IllegalArgumentException.class, () -> s.FA(stage.screen.nativeid, 0, 0, 4, 0, 0, 4, 0, stage.tk.nativeid, 0, 0, true));
     }
 }

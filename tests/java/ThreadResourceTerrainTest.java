@@ -11,33 +11,19 @@ import org.junit.jupiter.api.Test;
 class ThreadResourceTerrainTest {
     static final int W = 32, H = 32, BACKGROUND = 0xFF000000;
 
-    Peers.TestToolkit tk;
-    ba pool;
-    a tr;
-    fa screen;
+    Stage s;
     i ground;
 
     @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 16);
-        tr = new a();
-        tr.ha(0L, 0, 0, 0);
-        screen = new fa();
-        screen.UA(0, W, H);
-        tk.d(screen.nativeid, 0L);
-        tk.ba(1, BACKGROUND);
+        s = new Stage(W, H, false, 1 << 16, -1);
+        s.clear(BACKGROUND);
         ground = new i();
-        ground.G(null, pool, 3, 3, new int[4][4], new int[4][4], 128, 0, 0);
+        ground.G(null, s.pool, 3, 3, new int[4][4], new int[4][4], 128, 0, 0);
     }
 
     @AfterEach void destroy() {
-        tk.d(0L, 0L);
         if (ground.nativeid != 0) ground.ma(false);
-        screen.M(screen.nativeid, false);
-        tr.R(tr.nativeid, false);
-        pool.ma(false);
-        tk.ma(false);
+        s.close();
     }
 
     /** Two untextured faces covering tile (x, z), in the map colour planColour. */
@@ -56,7 +42,7 @@ class ThreadResourceTerrainTest {
         return r;
     }
 
-    int pixel(int x, int y) { return tk.E(x, y, 1, 1)[0]; }
+    int pixel(int x, int y) { return s.tk.E(x, y, 1, 1)[0]; }
 
     // 8 pixels a tile from (4, 4): Y0 = 4 + 2 * 8, tile (x, z) covers x 4 + 8x .. and the rows
     // up to 20 - 8z, tile z growing upwards.
@@ -66,7 +52,7 @@ class ThreadResourceTerrainTest {
         build(0, 1, 0x2345);
         boolean[][] r = rows(2, 2, true);
         r[0][1] = false;  // tile (0, 1) not selected
-        tr.i(tr.nativeid, ground.nativeid, 4, 4, 8 << 8, 0, 0, 2, 2, r);
+        s.tr.i(s.tr.nativeid, ground.nativeid, 4, 4, 8 << 8, 0, 0, 2, 2, r);
         int a = pixel(6, 16), b = pixel(14, 16);
         assertNotEquals(BACKGROUND, a);
         assertNotEquals(BACKGROUND, b);
@@ -84,7 +70,7 @@ class ThreadResourceTerrainTest {
     @Test void aFractionalStepMovesOnlyTheOrigin() {
         build(0, 0, 0x2345);
         build(0, 1, 0x6789);
-        tr.i(tr.nativeid, ground.nativeid, 4, 4, 0x0180, 0, 0, 1, 2, rows(1, 2, true));
+        s.tr.i(s.tr.nativeid, ground.nativeid, 4, 4, 0x0180, 0, 0, 1, 2, rows(1, 2, true));
         // d = 1 and Y0 = 4 + 2 * 384 / 256 = 7: tile (0, 0) fills row 6, tile (0, 1) row 5, both
         // in column 4. (A whole step of 1 would start at 6; 1.5 throughout would reach row 4.)
         for (int y = 0; y < 12; ++y)
@@ -96,21 +82,21 @@ class ThreadResourceTerrainTest {
 
     @Test void badRowsAndAddressesRaise() {
         build(0, 0, 0x2345);
-        long t = tr.nativeid, g = ground.nativeid;
-        assertThrows(NullPointerException.class, () -> tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, null));
+        long t = s.tr.nativeid, g = ground.nativeid;
+        assertThrows(NullPointerException.class, () -> s.tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, null));
         ArrayIndexOutOfBoundsException e = assertThrows(ArrayIndexOutOfBoundsException.class,
-            () -> tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, rows(1, 2, true)));
+            () -> s.tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, rows(1, 2, true)));
         assertTrue(e.getMessage().contains("1"), e.getMessage());
-        assertThrows(ArrayIndexOutOfBoundsException.class, () -> tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, rows(2, 1, true)));
-        assertThrows(NullPointerException.class, () -> tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, new boolean[2][]));
-        assertThrows(NullPointerException.class, () -> tr.i(t, 0L, 0, 0, 256, 0, 0, 1, 1, rows(1, 1, true)));
-        assertThrows(IllegalArgumentException.class, () -> tr.i(t, g + 8, 0, 0, 256, 0, 0, 1, 1, rows(1, 1, true)));
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> s.tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, rows(2, 1, true)));
+        assertThrows(NullPointerException.class, () -> s.tr.i(t, g, 0, 0, 256, 0, 0, 2, 2, new boolean[2][]));
+        assertThrows(NullPointerException.class, () -> s.tr.i(t, 0L, 0, 0, 256, 0, 0, 1, 1, rows(1, 1, true)));
+        assertThrows(IllegalArgumentException.class, () -> s.tr.i(t, g + 8, 0, 0, 256, 0, 0, 1, 1, rows(1, 1, true)));
         // A rectangle beyond the grid draws the tiles inside it only.
         // Y0 = -16 + 8 * 8: tile (0, 0) at x 16..23, rows 24..31.
-        tr.i(t, g, 0, -16, 8 << 8, -2, -2, 6, 6, rows(8, 8, true));
+        s.tr.i(t, g, 0, -16, 8 << 8, -2, -2, 6, 6, rows(8, 8, true));
         assertNotEquals(BACKGROUND, pixel(20, 28));
         assertEquals(BACKGROUND, pixel(12, 28));
-        tr.i(t, g, 0, 0, 256, 1, 0, 0, 0, null);  // nothing to draw: x0 >= x1
+        s.tr.i(t, g, 0, 0, 256, 1, 0, 0, 0, null);  // nothing to draw: x0 >= x1
     }
 
     @Test void lightsTakeTheirMaskAndIntensities() {

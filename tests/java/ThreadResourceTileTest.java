@@ -12,42 +12,24 @@ import org.junit.jupiter.api.Test;
 class ThreadResourceTileTest {
     static final int W = 64, H = 64, BACKGROUND = 0xFF000000;
 
-    Peers.TestToolkit tk;
-    ba pool;
-    a tr;
-    fa screen;
-    oa depth;
+    Stage s;
     i ground;
 
     @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 16);
-        tr = new a();
-        tr.ha(0L, 0, 0, 0);
-        screen = new fa();
-        screen.UA(0, W, H);
-        depth = new oa();
-        depth.g(W, H);
-        tk.d(screen.nativeid, depth.nativeid);
-        tk.GA(0f, 1f);
-        tk.AA(new float[] {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1});
-        tk.wa(new float[] {1f / 128, 0, 0, 0, 0, 1f / 128, 0, 0, 0, 0, 1f / 64, 0, -1, -1, 0, 1});
-        tk.m(0xFFFFFF, 1f, 1f, 0f, -1f, 0f);
-        tk.IA(0.5f);
-        tk.ba(3, BACKGROUND);
+        s = new Stage(W, H, true, 1 << 16, -1);
+        s.tk.GA(0f, 1f);
+        s.tk.AA(new float[] {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+        s.tk.wa(new float[] {1f / 128, 0, 0, 0, 0, 1f / 128, 0, 0, 0, 0, 1f / 64, 0, -1, -1, 0, 1});
+        s.tk.m(0xFFFFFF, 1f, 1f, 0f, -1f, 0f);
+        s.tk.IA(0.5f);
+        s.tk.ba(3, BACKGROUND);
         ground = new i();
-        ground.G(null, pool, 2, 2, new int[3][3], new int[3][3], 128, 0, 0);
+        ground.G(null, s.pool, 2, 2, new int[3][3], new int[3][3], 128, 0, 0);
     }
 
     @AfterEach void destroy() {
-        tk.d(0L, 0L);
         if (ground.nativeid != 0) ground.ma(false);
-        if (depth.nativeid != 0) depth.za(depth.nativeid, false);
-        screen.M(screen.nativeid, false);
-        tr.R(tr.nativeid, false);
-        pool.ma(false);
-        tk.ma(false);
+        s.close();
     }
 
     /** Two untextured faces covering tile (x, z). */
@@ -58,8 +40,6 @@ class ThreadResourceTileTest {
         java.util.Arrays.fill(textures, -1);
         ground.ya(x, z, vx, null, vz, null, c, plan, textures, null, 0, 0, 0, false);
     }
-
-    int[] pixels() { return tk.E(0, 0, W, H); }
 
     /**
      * The colour at the centre of the tile square at screen (sx, sy), 32 pixels wide, after
@@ -84,19 +64,19 @@ class ThreadResourceTileTest {
 
     @Test void aTileFillsItsSquareWithAndWithoutADepthBuffer() {
         build(1, 0, 0x7F7F);
-        tr.v(tr.nativeid, ground.nativeid, 1, 0);
-        int lit = tileColour(pixels(), 0, 32);
-        int[] colourAndDepth = pixels();  // world x 128..256: screen rows 32..63
+        s.tr.v(s.tr.nativeid, ground.nativeid, 1, 0);
+        int lit = tileColour(s.pixels(), 0, 32);
+        int[] colourAndDepth = s.pixels();  // world x 128..256: screen rows 32..63
         assertNotEquals(BACKGROUND & 0xFFFFFF, lit);
         // Colour only: the same pixels.
-        tk.d(screen.nativeid, 0L);
-        tk.ba(1, BACKGROUND);
-        tr.v(tr.nativeid, ground.nativeid, 1, 0);
-        assertEquals(lit, tileColour(pixels(), 0, 32));
-        assertArrayEquals(colourAndDepth, pixels());
+        s.tk.d(s.screen.nativeid, 0L);
+        s.tk.ba(1, BACKGROUND);
+        s.tr.v(s.tr.nativeid, ground.nativeid, 1, 0);
+        assertEquals(lit, tileColour(s.pixels(), 0, 32));
+        assertArrayEquals(colourAndDepth, s.pixels());
         // Neither buffer: nothing happens.
-        tk.d(0L, 0L);
-        tr.v(tr.nativeid, ground.nativeid, 1, 0);
+        s.tk.d(0L, 0L);
+        s.tr.v(s.tr.nativeid, ground.nativeid, 1, 0);
     }
 
     /** A second ground, its corners all at height h, with tile (0, 1) built. */
@@ -104,7 +84,7 @@ class ThreadResourceTileTest {
         int[][] heights = new int[3][3];
         for (int[] row : heights) java.util.Arrays.fill(row, h);
         i g = new i();
-        g.G(null, pool, 2, 2, heights, new int[3][3], 128, 0, 0);
+        g.G(null, s.pool, 2, 2, heights, new int[3][3], 128, 0, 0);
         int[] vx = {0, 128, 128, 0, 128, 0}, vz = {0, 0, 128, 0, 128, 128}, c = new int[6], t = new int[6];
         java.util.Arrays.fill(c, 0x7F7F);
         java.util.Arrays.fill(t, -1);
@@ -118,18 +98,18 @@ class ThreadResourceTileTest {
         build(0, 1, 0x7F7F);
         i above = raised(32), below = raised(-32);
         try {
-            tk.d(0L, depth.nativeid);
-            tr.v(tr.nativeid, ground.nativeid, 0, 1);
-            tk.d(screen.nativeid, depth.nativeid);
-            assertEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 32, 0));
-            tr.v(tr.nativeid, above.nativeid, 0, 1);
-            assertEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 32, 0));
-            tr.v(tr.nativeid, below.nativeid, 0, 1);
-            assertNotEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 32, 0));
+            s.tk.d(0L, s.depth.nativeid);
+            s.tr.v(s.tr.nativeid, ground.nativeid, 0, 1);
+            s.tk.d(s.screen.nativeid, s.depth.nativeid);
+            assertEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 32, 0));
+            s.tr.v(s.tr.nativeid, above.nativeid, 0, 1);
+            assertEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 32, 0));
+            s.tr.v(s.tr.nativeid, below.nativeid, 0, 1);
+            assertNotEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 32, 0));
             // With the depth cleared the farther tile draws too.
-            tk.ba(3, BACKGROUND);
-            tr.v(tr.nativeid, above.nativeid, 0, 1);
-            assertNotEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 32, 0));
+            s.tk.ba(3, BACKGROUND);
+            s.tr.v(s.tr.nativeid, above.nativeid, 0, 1);
+            assertNotEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 32, 0));
         } finally {
             above.ma(false);
             below.ma(false);
@@ -138,13 +118,13 @@ class ThreadResourceTileTest {
 
     @Test void emptyHiddenAndOutsidePositions() {
         build(0, 0, 0x7F7F);
-        tr.v(tr.nativeid, ground.nativeid, 1, 1);  // never built: nothing drawn
-        assertEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 0, 0));
-        long t = tr.nativeid, g = ground.nativeid;
+        s.tr.v(s.tr.nativeid, ground.nativeid, 1, 1);  // never built: nothing drawn
+        assertEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 0, 0));
+        long t = s.tr.nativeid, g = ground.nativeid;
         for (int[] p : new int[][] {{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {Integer.MIN_VALUE, 0}})
-            assertThrows(ArrayIndexOutOfBoundsException.class, () -> tr.v(t, g, p[0], p[1]), p[0] + "," + p[1]);
-        assertThrows(NullPointerException.class, () -> tr.v(t, 0L, 0, 0));
-        assertThrows(IllegalArgumentException.class, () -> tr.v(t, g + 8, 0, 0));
-        assertEquals(BACKGROUND & 0xFFFFFF, tileColour(pixels(), 0, 0));
+            assertThrows(ArrayIndexOutOfBoundsException.class, () -> s.tr.v(t, g, p[0], p[1]), p[0] + "," + p[1]);
+        assertThrows(NullPointerException.class, () -> s.tr.v(t, 0L, 0, 0));
+        assertThrows(IllegalArgumentException.class, () -> s.tr.v(t, g + 8, 0, 0));
+        assertEquals(BACKGROUND & 0xFFFFFF, tileColour(s.pixels(), 0, 0));
     }
 }

@@ -3,30 +3,25 @@ import static org.junit.jupiter.api.Assertions.*;
 import java.util.Arrays;
 
 /**
- * A ground of 128-unit tiles seen from above into a 64 x 64 offscreen sprite with a depth
- * buffer, a toolkit with a texture cache whose requests ("SA") the tests steer. The camera
+ * A ground of 128-unit tiles seen from above on a 64 x 64 {@link Stage} with a depth buffer,
+ * its toolkit with a texture cache whose requests ("SA") the tests steer. The camera
  * turns world x into screen y and world z into screen x, and the orthographic projection makes
  * a tile 32 pixels, at depth 0.5 + h / 128 for height h (up is farther): tile (x, z) fills the
  * square at screen (32 z, 32 x). Colours are exact where every corner of a face has the same
  * lit colour and every texel the same value; the expected values follow the pixel rules.
  */
-class TileScene {
+class TileScene extends Stage {
     static final int W = 64, H = 64, BACKGROUND = 0xFF000000, TEXTURES = 64;
     static final int[] TWO_FACES_X = {0, 128, 128, 0, 128, 0}, TWO_FACES_Z = {0, 0, 128, 0, 128, 128};
     static final float[] BLUR = {0.053990968f, 0.24197072f, 0.3989423f, 0.24197072f, 0.053990968f};
 
-    Peers.TestToolkit tk;
-    final ba pool = new ba();
-    a tr;
-    final fa screen = new fa();
-    final oa depth = new oa();
     i ground;
     /** Textures that the request uploads: id to {texel, type}. */
     final java.util.Map<Integer, int[]> served = new java.util.HashMap<>();
 
     TileScene(int groundFlags) {
-        toolkit(TEXTURES);
-        pool.sa(0, 1 << 18);
+        super(W, H, true, 1 << 18, TEXTURES);
+        camera();
         ground = flat(0, groundFlags);
     }
 
@@ -34,20 +29,15 @@ class TileScene {
      * A new toolkit of the given number of texture descriptions (below 0: no texture source,
      * so no texture cache), with a thread resource, drawing into the target.
      */
-    void toolkit(int textures) {
-        tk = new Peers.TestToolkit();
-        if (textures < 0) tk.q(null, 0, 0);
-        else tk.q(new Object(), textures, 0);
+    @Override void toolkit(int textures) {
+        super.toolkit(textures);
+        camera();
+    }
+
+    private void camera() {
         // An upload takes the least recently used slot, which only a fetch renews: textures
         // are uploaded when the draw asks for them, as a client does.
         tk.onRequest = this::request;
-        tr = new a();
-        tr.ha(0L, 0, 0, 0);
-        if (screen.nativeid == 0) {
-            screen.UA(0, W, H);
-            depth.g(W, H);
-        }
-        tk.d(screen.nativeid, depth.nativeid);
         tk.GA(0f, 1f);
         tk.AA(new float[] {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1});
         tk.wa(new float[] {1f / 128, 0, 0, 0, 0, 1f / 128, 0, 0, 0, 0, 1f / 64, 0, -1, -1, 0, 1});
@@ -58,21 +48,9 @@ class TileScene {
         tk.ba(3, BACKGROUND);
     }
 
-    /** Destroys the toolkit and its thread resource. */
-    void dropToolkit() {
-        tk.d(0L, 0L);
-        tr.R(tr.nativeid, false);
-        tk.ma(false);
-    }
-
-    void close() {
-        tk.d(0L, 0L);
+    @Override public void close() {
         if (ground.nativeid != 0) ground.ma(false);
-        depth.za(depth.nativeid, false);
-        screen.M(screen.nativeid, false);
-        if (tr.nativeid != 0) tr.R(tr.nativeid, false);
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
+        super.close();
     }
 
     /**
@@ -126,8 +104,6 @@ class TileScene {
     void draw(i g, int x, int z) { tr.v(tr.nativeid, g.nativeid, x, z); }
 
     void draw(int x, int z) { draw(ground, x, z); }
-
-    int[] pixels() { return tk.E(0, 0, W, H); }
 
     /** One channel of a texture of one value after the upload's blur (two passes, truncated). */
     static int blurred(int value) {

@@ -1,3 +1,4 @@
+// Needs: screen=16
 import static org.junit.jupiter.api.Assertions.*;
 
 import org.junit.jupiter.api.Test;

@@ -1,3 +1,4 @@
+// Needs: screen=24 library=failshm
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.io.BufferedReader;

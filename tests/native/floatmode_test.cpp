@@ -138,6 +138,7 @@ TEST(JavaCallbacks, ACollectedPeerIsNotCalled) {
     EXPECT_FALSE(fakejni::rec().pending);
 
     fakejni::rec().peerGone = false;
+    fakejni::rec().onRequest = [](jshort) { return true; };
     EXPECT_TRUE(tk->request_texture(3));
     tk->garbagecollect();
     EXPECT_NE(tk->createshadow(), nullptr);

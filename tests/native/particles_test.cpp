@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library_mode.h"
-#include "texturecache_fakejni.h"
+#include "fake_jni.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
@@ -20,7 +20,7 @@ const s16 Circle = -1, Texture = 3;
 
 class Particles : public LibraryModeTest {
 protected:
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     toolkit* tk = nullptr;
     threadresource* tr = nullptr;
     std::vector<u32> colour = std::vector<u32>(W * H, Background);
@@ -36,8 +36,8 @@ protected:
         // Screen x = world x, y likewise; depth = world z / 128 + 1 / 2.
         const float p[16] = {1.0f / 16, 0, 0, 0, 0, 1.0f / 16, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1};
         tk->set_projection(Matrix_c(p));
-        texturecache_jni::IntArray white{std::vector<jint>(texturecache::TexelCount, -1)};
-        pinned_jintArrayRW pinned(texturecache_jni::array(white));
+        fakejni::IntArray white{std::vector<jint>(texturecache::TexelCount, -1)};
+        pinned_jintArrayRW pinned(fakejni::wrap(white));
         tk->upload_texture(Texture, pinned, texturemetrics{});
     }
     void TearDown() override {
@@ -141,7 +141,7 @@ TEST_F(Particles, TextureViewIsNoLiveSprite) {
     fill_depth(3.4e38f);
     const int before = live_sprites();
     std::vector<int> during;
-    texturecache_jni::state().onRequest = [&](jshort) {
+    fakejni::rec().onRequest = [&](jshort) {
         during.push_back(live_sprites());
         return false;
     };
@@ -149,7 +149,7 @@ TEST_F(Particles, TextureViewIsNoLiveSprite) {
     const s32 colours[2] = {-1, -1}, sizes[2] = {5 * 2048, 5 * 2048};
     const s16 textures[2] = {Texture, Missing};
     tr->render_particles(positions, colours, sizes, textures, 2);
-    texturecache_jni::state().onRequest = [](jshort) { return false; };
+    fakejni::rec().onRequest = [](jshort) { return false; };
     EXPECT_TRUE(drawn_at_centre());
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0], before);

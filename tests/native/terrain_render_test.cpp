@@ -15,7 +15,7 @@
 #include "terrain/complexground.h"
 #include "terrain/ground.h"
 #include "terrain/shadow_map.h"
-#include "texturecache_fakejni.h"
+#include "fake_jni.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
@@ -53,9 +53,9 @@ protected:
         tk = new toolkit(&fake.env, reinterpret_cast<jobject>(0x100), reinterpret_cast<jobject>(0x200), 64);
         toolkit::m_pInstance = tk;
         // Java answers a request by uploading a pattern of the id; type 4 for ids from 20.
-        texturecache_jni::state().onRequest = [this](jshort id) {
-            texturecache_jni::IntArray a{Pattern((u32)id * 37)};
-            pinned_jintArrayRW pinned(texturecache_jni::array(a));
+        fakejni::rec().onRequest = [this](jshort id) {
+            fakejni::IntArray a{Pattern((u32)id * 37)};
+            pinned_jintArrayRW pinned(fakejni::wrap(a));
             texturemetrics m{};
             m.type = id >= 20 ? 4 : 3;
             tk->upload_texture((u16)id, pinned, m);
@@ -79,7 +79,7 @@ protected:
         g.reset();
         tr.reset();
         delete tk;
-        texturecache_jni::state().onRequest = [](jshort) { return false; };
+        fakejni::rec().onRequest = [](jshort) { return false; };
         RasterizerTest::TearDown();
     }
 
@@ -229,7 +229,7 @@ protected:
         EXPECT_GT(drawn, 700) << what;
     }
 
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     toolkit* tk = nullptr;
     memorymanager pool{1 << 20};
     std::unique_ptr<threadresource> tr;
@@ -262,7 +262,7 @@ TEST_F(TileDrawing, EachKindCallsItsInstance) {
         {"kind 0 with a missing texture: Gouraud", {1, 63, 3}, {64, 128, 32}, 0,
          {Draw<ShadeMode_Gouraud, false, FogMode_None, BlendMode_Opaque, false, true, true, true>}},
     };
-    texturecache_jni::state().onRequest = [this, inner = texturecache_jni::state().onRequest](jshort id) {
+    fakejni::rec().onRequest = [this, inner = fakejni::rec().onRequest](jshort id) {
         return id != 63 && inner(id);
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 
 #include "alloc_failure.h"
 #include "library_mode.h"
-#include "texturecache_fakejni.h"
+#include "fake_jni.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
 
@@ -48,7 +48,7 @@ std::vector<u32> filled(u32 value) { return std::vector<u32>(texturecache::Texel
 
 class TextureCache : public LibraryModeTest {
 protected:
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     toolkit* tk = nullptr;
     texturecache* cache = nullptr;
 
@@ -61,15 +61,15 @@ protected:
     }
     void TearDown() override {
         delete tk;
-        EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
-        EXPECT_EQ(texturecache_jni::state().pinned, 0);
-        EXPECT_EQ(texturecache_jni::state().localRefs, 0);
+        EXPECT_EQ(fakejni::rec().weakRefs, 0);
+        EXPECT_EQ(fakejni::rec().pinned, 0);
+        EXPECT_EQ(fakejni::rec().localRefs, 0);
     }
 
     // What the Java upload export does: pin the array and hand it to the toolkit.
     void upload(u16 id, const std::vector<u32>& texels, const Desc& d = Desc()) {
-        texturecache_jni::IntArray a{std::vector<jint>(texels.begin(), texels.end())};
-        pinned_jintArrayRW pinned(texturecache_jni::array(a));
+        fakejni::IntArray a{std::vector<jint>(texels.begin(), texels.end())};
+        pinned_jintArrayRW pinned(fakejni::wrap(a));
         texturemetrics m{};
         m.averagecolour = (u16)id;
         m.alphamode = d.alphamode;
@@ -82,7 +82,7 @@ protected:
     }
     // Java answers every request by uploading the texture, as a client does.
     void serve_requests() {
-        texturecache_jni::state().onRequest = [this](jshort id) {
+        fakejni::rec().onRequest = [this](jshort id) {
             upload((u16)id, filled(0));
             return true;
         };
@@ -114,15 +114,15 @@ TEST_F(TextureCache, FetchMakesTheSlotMostRecent) {
     upload(11, filled(0));
     EXPECT_EQ(cache->slot_of_id[10], 0);
     EXPECT_EQ(cache->slot_of_id[11], 1);
-    EXPECT_TRUE(texturecache_jni::state().requests.empty());
+    EXPECT_TRUE(fakejni::rec().requests.empty());
 }
 
 TEST_F(TextureCache, EvictsTheLeastRecentlyFetched) {
     serve_requests();
     for (u16 id = 100; id < 300; ++id) ASSERT_NE(cache->gettex(id), nullptr);
-    ASSERT_EQ(texturecache_jni::state().requests.size(), 200u);
+    ASSERT_EQ(fakejni::rec().requests.size(), 200u);
     EXPECT_NE(cache->gettex(100), nullptr);  // a hit: id 101 is now the least recent
-    EXPECT_EQ(texturecache_jni::state().requests.size(), 200u);
+    EXPECT_EQ(fakejni::rec().requests.size(), 200u);
 
     EXPECT_NE(cache->gettex(300), nullptr);
     EXPECT_EQ(cache->slot_of_id[101], 255);
@@ -131,26 +131,26 @@ TEST_F(TextureCache, EvictsTheLeastRecentlyFetched) {
 
     // An evicted texture is asked for again.
     EXPECT_NE(cache->gettex(101), nullptr);
-    std::vector<jshort> tail(texturecache_jni::state().requests.end() - 2,
-                             texturecache_jni::state().requests.end());
+    std::vector<jshort> tail(fakejni::rec().requests.end() - 2,
+                             fakejni::rec().requests.end());
     EXPECT_EQ(tail, (std::vector<jshort>{300, 101}));
 }
 
 TEST_F(TextureCache, RequestReentersTheUpload) {
-    texturecache_jni::state().onRequest = [this](jshort id) {
+    fakejni::rec().onRequest = [this](jshort id) {
         EXPECT_EQ(cache->slot_of_id[(u16)id], 255);
         upload((u16)id, filled(0x40404040));
         return true;
     };
     cachedtexture* t = cache->gettex(42);
     ASSERT_EQ(t, &cache->entries[0]);
-    EXPECT_EQ(texturecache_jni::state().requests, std::vector<jshort>{42});
+    EXPECT_EQ(fakejni::rec().requests, std::vector<jshort>{42});
     EXPECT_EQ(t->metrics.averagecolour, 42);
     EXPECT_EQ(t->texels[0], 0x40404040u);
     EXPECT_EQ(cache->lru_tail, 0);
     EXPECT_EQ(cache->lru_head, 1);
     EXPECT_EQ(cache->gettex(42), t);  // resident now: no second request
-    EXPECT_EQ(texturecache_jni::state().requests.size(), 1u);
+    EXPECT_EQ(fakejni::rec().requests.size(), 1u);
 }
 
 TEST_F(TextureCache, MissingTextureGivesNone) {
@@ -172,7 +172,7 @@ TEST_F(TextureCache, MissingTextureGivesNone) {
         upload(7, filled(0));
         std::vector<u8> slots(cache->slot_of_id, cache->slot_of_id + 65536);
         std::vector<u8> next(cache->lru_next, cache->lru_next + 200);
-        texturecache_jni::state().onRequest = c.answer;
+        fakejni::rec().onRequest = c.answer;
         EXPECT_EQ(cache->gettex(9), nullptr) << c.name;
         EXPECT_EQ(cache->slot_of_id[9], 255) << c.name;
         EXPECT_EQ(std::vector<u8>(cache->lru_next, cache->lru_next + 200), next) << c.name;
@@ -187,29 +187,29 @@ TEST_F(TextureCache, MissingTextureGivesNone) {
 TEST_F(TextureCache, NoTextureAsksNothing) {
     EXPECT_EQ(cache->gettex(0xFFFF), nullptr);
     EXPECT_EQ(cache->getmetrics(0xFFFF), nullptr);
-    EXPECT_TRUE(texturecache_jni::state().requests.empty());
+    EXPECT_TRUE(fakejni::rec().requests.empty());
 }
 
 TEST_F(TextureCache, PendingJavaExceptionEndsTheFetch) {
-    texturecache_jni::state().onRequest = [](jshort) {
-        texturecache_jni::state().pending = true;
+    fakejni::rec().onRequest = [](jshort) {
+        fakejni::rec().pending = true;
         return true;
     };
     EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(5); }), nullptr);
     EXPECT_EQ(cache->slot_of_id[5], 255);
-    texturecache_jni::state().pending = false;
+    fakejni::rec().pending = false;
 }
 
 // The Java toolkit has been collected: nothing is asked and no texture comes.
 TEST_F(TextureCache, CollectedJavaToolkitIsNotAsked) {
     serve_requests();
-    texturecache_jni::state().peerGone = true;
+    fakejni::rec().peerGone = true;
     EXPECT_EQ(cache->gettex(5), nullptr);
-    EXPECT_TRUE(texturecache_jni::state().requests.empty());
+    EXPECT_TRUE(fakejni::rec().requests.empty());
     EXPECT_EQ(cache->slot_of_id[5], 255);
-    texturecache_jni::state().peerGone = false;
+    fakejni::rec().peerGone = false;
     EXPECT_NE(cache->gettex(5), nullptr);
-    EXPECT_EQ(texturecache_jni::state().localRefs, 0);
+    EXPECT_EQ(fakejni::rec().localRefs, 0);
 }
 
 // Java's answer to a request destroys the toolkit, and with it the cache that is fetching:
@@ -217,17 +217,17 @@ TEST_F(TextureCache, CollectedJavaToolkitIsNotAsked) {
 // raised, the toolkit can be destroyed.
 TEST_F(TextureCache, DestroyingTheToolkitWhileItsCacheAsksJavaIsRefused) {
     int refused = 0;
-    texturecache_jni::state().onRequest = [&](jshort id) {
+    fakejni::rec().onRequest = [&](jshort id) {
         upload((u16)id, filled(0));
         refused += raised<IllegalStateException>([&] { toolkit::destroy(tk); }) != nullptr;
-        texturecache_jni::state().pending = id == 6;  // the refusal left uncaught in Java
+        fakejni::rec().pending = id == 6;  // the refusal left uncaught in Java
         return true;
     };
     cachedtexture* t = cache->gettex(5);
     EXPECT_EQ(t, &cache->entries[cache->slot_of_id[5]]);
     EXPECT_FALSE(cache->requesting());
     EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(6); }), nullptr);
-    texturecache_jni::state().pending = false;
+    fakejni::rec().pending = false;
     EXPECT_EQ(refused, 2);
     EXPECT_FALSE(cache->requesting());
     toolkit::destroy(tk);
@@ -242,12 +242,12 @@ TEST_F(TextureCache, UploadingAResidentIdAgainKeepsTheNewCopy) {
     EXPECT_EQ(cache->id_of_slot[0], 0xFFFF);
     ASSERT_NE(cache->gettex(5), nullptr);  // slot 1 most recent: recency is 2..199, 0, 1
     for (u16 id = 200; id < 398; ++id) ASSERT_NE(cache->gettex(id), nullptr);
-    size_t asked = texturecache_jni::state().requests.size();
+    size_t asked = fakejni::rec().requests.size();
     ASSERT_EQ(cache->lru_head, 0);
     EXPECT_NE(cache->gettex(398), nullptr);  // into slot 0, which no longer names id 5
     EXPECT_EQ(cache->slot_of_id[5], 1);
     EXPECT_EQ(cache->gettex(5)->texels[0], 0x01010101u);
-    EXPECT_EQ(texturecache_jni::state().requests.size(), asked + 1);
+    EXPECT_EQ(fakejni::rec().requests.size(), asked + 1);
 }
 
 TEST_F(TextureCache, MovingTexturesAreScheduledOncePerService) {
@@ -392,8 +392,8 @@ TEST_F(TextureCache, BadInputRaisesAndWritesNothing) {
         EXPECT_EQ(e->index(), c.id);
     }
     {
-        texturecache_jni::IntArray shortArray{std::vector<jint>(16383)};
-        pinned_jintArrayRW pinned(texturecache_jni::array(shortArray));
+        fakejni::IntArray shortArray{std::vector<jint>(16383)};
+        pinned_jintArrayRW pinned(fakejni::wrap(shortArray));
         auto e = raised<ArrayIndexOutOfBoundsException>([&] {
             tk->upload_texture(2, pinned, texturemetrics{});
         });
@@ -412,29 +412,29 @@ TEST_F(TextureCache, BadInputRaisesAndWritesNothing) {
 }
 
 TEST(TextureCacheCreation, CountsBeyondTheIdsAreRefused) {
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     for (int count : {-1, 65537, INT_MAX}) {
         auto e = raised<IllegalArgumentException>(
             [&] { new texturecache(&fake.env, TextureSource, count); });
         EXPECT_NE(e, nullptr) << count;
-        EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
+        EXPECT_EQ(fakejni::rec().weakRefs, 0);
     }
     for (int count : {0, 65536}) {
         texturecache* c = new texturecache(&fake.env, TextureSource, count);
         EXPECT_EQ(c->metrics_count, count);
         delete c;
-        EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
+        EXPECT_EQ(fakejni::rec().weakRefs, 0);
     }
 }
 
 TEST(TextureCacheCreation, ToolkitWithoutSourceHasNoCache) {
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     toolkit* tk = new toolkit(&fake.env, JavaToolkit, nullptr, 10);
     EXPECT_EQ(tk->m_pTextureCache, nullptr);
     tk->service(1000);
-    texturecache_jni::IntArray a{std::vector<jint>(16384)};
+    fakejni::IntArray a{std::vector<jint>(16384)};
     pinned_jintArrayRW::env = &fake.env;
-    pinned_jintArrayRW pinned(texturecache_jni::array(a));
+    pinned_jintArrayRW pinned(fakejni::wrap(a));
     EXPECT_NE(raised<IllegalStateException>([&] {
                   tk->upload_texture(1, pinned, texturemetrics{});
               }),
@@ -443,7 +443,7 @@ TEST(TextureCacheCreation, ToolkitWithoutSourceHasNoCache) {
 }
 
 TEST(TextureCacheCreation, NoTexelBlockNoToolkit) {
-    texturecache_jni::Env fake;
+    fakejni::Env fake;
     {
         FailAlignedAllocations fail(13107200);
         auto e = raised<RuntimeException>(
@@ -451,7 +451,7 @@ TEST(TextureCacheCreation, NoTexelBlockNoToolkit) {
         ASSERT_NE(e, nullptr);
         EXPECT_STREQ(e->message(), "Cannot allocate memory");
     }
-    EXPECT_EQ(texturecache_jni::state().weakRefs, 0);
+    EXPECT_EQ(fakejni::rec().weakRefs, 0);
 }
 
 // --- blur ---------------------------------------------------------------------------------
