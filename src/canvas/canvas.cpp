@@ -2,37 +2,17 @@
 // (double-buffered) or one plain image; Windows through GDI from one colour buffer.
 #include "canvas/canvas.h"
 
-#include "raster/Rasterizer.h"
-#include "toolkit/toolkit.h"
-#include "util/array/simplearray.h"
-#include "util/exception.h"
-
-JNIEnv* canvas::get_env() {
-    JNIEnv* env = nullptr;
-    vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
-    return env;
-}
-
-bool canvas::is_render_target_of(const toolkit& tk) const {
-    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
-           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
-}
-
-#if defined(_WIN32)
 #include <jawt.h>
 #include <jawt_md.h>
 
 #include <cstring>
 
-namespace {
+#include "raster/Rasterizer.h"
+#include "toolkit/toolkit.h"
+#include "util/array/simplearray.h"
+#include "util/exception.h"
 
-// Each buffer is width x height words, below 2^31 bytes; products in 64 bits: w * h * 4 can
-// exceed 2^31.
-size_t buffer_bytes(int w, int h) {
-    u64 bytes = (u64)(u32)w * (u64)(u32)h * 4;
-    if (w < 0 || h < 0 || bytes > (u64)INT32_MAX) throw new IllegalArgumentException("canvas size out of range");
-    return (size_t)bytes;
-}
+namespace {
 
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
@@ -46,35 +26,20 @@ bool clip_span(s64 start, s64 length, s64 limit, s64& from, s64& moved, s64& cou
     return true;
 }
 
+}  // namespace
+
+#if defined(_WIN32)
+namespace {
+
 bool fits_int(s64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// jawt.dll and GDI are linked: nothing to bind at run time.
+void bind_presentation(JNIEnv*) {}
 
 }  // namespace
 
-canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
-    : vm(v), java_canvas(nullptr), bmi(), width(0), height(0), colour_buffer(nullptr), depth_buffer(nullptr) {
-    JNIEnv* env = get_env();
-    java_canvas = env->NewWeakGlobalRef(awtCanvas);
-    if (!java_canvas) {
-        throw_if_java_exception(env);
-        throw new NullPointerException();
-    }
-    try {
-        create_backbuffer(w, h);
-    } catch (...) {
-        env->DeleteWeakGlobalRef(java_canvas);
-        java_canvas = nullptr;
-        throw;
-    }
-}
-
-canvas::~canvas() {
-    free_backbuffer();
-    get_env()->DeleteWeakGlobalRef(java_canvas);
-    java_canvas = nullptr;
-}
-
 void canvas::create_backbuffer(int w, int h) {
-    size_t bytes = buffer_bytes(w, h);
+    size_t bytes = check_size(w, h);
     width = w;
     height = h;
     // The runtime's allocator returns null on failure; never hand a missing buffer on.
@@ -103,23 +68,6 @@ void canvas::free_backbuffer() {
     colour_buffer = nullptr;
     _aligned_free(depth_buffer);
     depth_buffer = nullptr;
-}
-
-void canvas::resized(jobject awtCanvas, int w, int h) {
-    buffer_bytes(w, h);  // a size refused keeps the canvas as it is
-    JNIEnv* env = get_env();
-    jweak component = env->NewWeakGlobalRef(awtCanvas);
-    if (!component) {
-        throw_if_java_exception(env);
-        throw new NullPointerException();
-    }
-    toolkit* tk = toolkit::m_pInstance;
-    bool target = tk && is_render_target_of(*tk);
-    free_backbuffer();
-    env->DeleteWeakGlobalRef(java_canvas);
-    java_canvas = component;
-    create_backbuffer(w, h);
-    if (target) tk->set_active_canvas(this);
 }
 
 void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
@@ -171,12 +119,9 @@ void canvas::present(s64 destX, s64 destY, s64 srcX, s64 srcY, s64 w, s64 h) {
 
 #else
 #include <dlfcn.h>
-#include <jawt.h>
-#include <jawt_md.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -255,6 +200,12 @@ void bind_jawt(JNIEnv* env) {
     get_awt_function f = nullptr;
     if (!lookup(library, "JAWT_GetAWT", f)) throw new IllegalStateException("JAWT_GetAWT not found");
     get_awt = f;
+}
+
+// Before the first X call: a headless VM has no X11 to bind.
+void bind_presentation(JNIEnv* env) {
+    bind_x11();
+    bind_jawt(env);
 }
 
 // The component's drawing surface, locked, with the X11 display and drawable of this call.
@@ -390,48 +341,10 @@ void require_32bit_truecolor(Display* display) {
                           depth, bits, kind));
 }
 
-// The part of [start, start + length) inside [0, limit), its first index and where that
-// lands when start lands at 0; false when nothing of it can be shown. 64-bit sums.
-bool clip_span(s32 start, s32 length, s32 limit, int& from, int& to, unsigned& count) {
-    s64 a = start, b = (s64)start + length;
-    if (a < 0) a = 0;
-    if (b > limit) b = limit;
-    if (b <= a || a - start > canvas::max_size) return false;
-    from = (int)a;
-    to = (int)(a - start);
-    count = (unsigned)(b - a);
-    return true;
-}
-
 }  // namespace
 
-canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h)
-    : vm(v), java_canvas(nullptr), use_shm(false), current(0), shm_info{}, display(nullptr),
-      image{nullptr, nullptr}, width(0), height(0), colour_buffer(nullptr), depth_buffer(nullptr) {
-    JNIEnv* env = get_env();
-    bind_x11();
-    bind_jawt(env);
-    java_canvas = env->NewWeakGlobalRef(awtCanvas);
-    if (!java_canvas) {
-        throw_if_java_exception(env);
-        throw new NullPointerException();
-    }
-    try {
-        create_backbuffer(w, h);
-    } catch (...) {
-        env->DeleteWeakGlobalRef(java_canvas);
-        java_canvas = nullptr;
-        throw;
-    }
-}
-
-canvas::~canvas() {
-    free_backbuffer();
-    get_env()->DeleteWeakGlobalRef(java_canvas);
-    java_canvas = nullptr;
-}
-
 void canvas::create_backbuffer(int w, int h) {
+    size_t bytes = check_size(w, h);
     width = w;
     height = h;
     use_shm = false;
@@ -442,7 +355,6 @@ void canvas::create_backbuffer(int w, int h) {
         std::memset(&s, 0, sizeof s);
         s.shmid = -1;
     }
-    size_t bytes = (size_t)((u64)(u32)w * (u64)(u32)h * 4);  // w * h * 4 can exceed 2^31
     depth_buffer = static_cast<float*>(_aligned_malloc(bytes, 64));
     try {
         drawing_surface surface(get_env(), java_canvas, jawt_1_4, true);
@@ -548,7 +460,85 @@ void canvas::free_backbuffer() {
     colour_buffer = nullptr;
 }
 
+void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
+    VANTREL_CHECK_AT(java_canvas, "../canvas", 194);
+    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
+    // A canvas whose last resize failed has no image until the next one succeeds.
+    if (surface.failure || !image[current]) return;
+    GC gc = DefaultGC(surface.display, 0);
+    s64 sx = 0, sy = 0, dx = 0, dy = 0, cw = 0, ch = 0;
+    // The server rejects a source rectangle outside the image, and AWT's error handler
+    // would end the process; destinations are 16-bit signed coordinates.
+    bool visible = clip_span(x, w, width, sx, dx, cw) && clip_span(y, h, height, sy, dy, ch) &&
+                   dx <= max_size && dy <= max_size;
+    if (use_shm) {
+        if (visible)
+            x11.ShmPutImage(surface.display, surface.drawable, gc, image[current], (int)sx, (int)sy, (int)dx, (int)dy,
+                            (unsigned)cw, (unsigned)ch, False);
+        u32* shown = colour_buffer;
+        current ^= 1;
+        colour_buffer = reinterpret_cast<u32*>(image[current]->data);
+        // Only a target made of this canvas follows it: another target keeps its own buffers.
+        toolkit* tk = toolkit::m_pInstance;
+        if (tk && tk->m_pColourBuffer == shown) {
+            tk->m_pColourBuffer = colour_buffer;
+            Rasterizer_n::m_pColourBuffer = colour_buffer;
+        }
+    } else if (visible) {
+        x11.PutImage(surface.display, surface.drawable, gc, image[0], (int)sx, (int)sy, (int)dx, (int)dy, (unsigned)cw,
+                     (unsigned)ch);
+    }
+}
+
+void canvas::flip_dirtyrect(s32, s32, s32, s32, s32, s32) {
+    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
+}
+
+#endif
+
+size_t canvas::check_size(int w, int h) {
+    u64 bytes = (u64)(u32)w * (u64)(u32)h * 4;  // w * h * 4 can exceed 2^31
+    if (w < 0 || h < 0 || w > max_size || h > max_size || bytes > (u64)INT32_MAX)
+        throw new IllegalArgumentException("canvas size out of range");
+    return (size_t)bytes;
+}
+
+JNIEnv* canvas::get_env() {
+    JNIEnv* env = nullptr;
+    vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
+    return env;
+}
+
+bool canvas::is_render_target_of(const toolkit& tk) const {
+    return (colour_buffer && tk.m_pColourBuffer == colour_buffer) ||
+           (depth_buffer && tk.m_pDepthBuffer == depth_buffer);
+}
+
+canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h) : vm(v) {
+    JNIEnv* env = get_env();
+    bind_presentation(env);
+    java_canvas = env->NewWeakGlobalRef(awtCanvas);
+    if (!java_canvas) {
+        throw_if_java_exception(env);
+        throw new NullPointerException();
+    }
+    try {
+        create_backbuffer(w, h);
+    } catch (...) {
+        env->DeleteWeakGlobalRef(java_canvas);
+        java_canvas = nullptr;
+        throw;
+    }
+}
+
+canvas::~canvas() {
+    free_backbuffer();
+    get_env()->DeleteWeakGlobalRef(java_canvas);
+    java_canvas = nullptr;
+}
+
 void canvas::resized(jobject awtCanvas, int w, int h) {
+    check_size(w, h);  // a size refused keeps the canvas as it is
     JNIEnv* env = get_env();
     jweak component = env->NewWeakGlobalRef(awtCanvas);
     if (!component) {
@@ -565,40 +555,6 @@ void canvas::resized(jobject awtCanvas, int w, int h) {
     create_backbuffer(w, h);
     if (target) tk->set_active_canvas(this);
 }
-
-void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
-    VANTREL_CHECK_AT(java_canvas, "../canvas", 194);
-    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
-    // A canvas whose last resize failed has no image until the next one succeeds.
-    if (surface.failure || !image[current]) return;
-    GC gc = DefaultGC(surface.display, 0);
-    int sx = 0, sy = 0, dx = 0, dy = 0;
-    unsigned cw = 0, ch = 0;
-    // The server rejects a source rectangle outside the image, and AWT's error handler
-    // would end the process.
-    bool visible = clip_span(x, w, width, sx, dx, cw) && clip_span(y, h, height, sy, dy, ch);
-    if (use_shm) {
-        if (visible)
-            x11.ShmPutImage(surface.display, surface.drawable, gc, image[current], sx, sy, dx, dy, cw, ch, False);
-        u32* shown = colour_buffer;
-        current ^= 1;
-        colour_buffer = reinterpret_cast<u32*>(image[current]->data);
-        // Only a target made of this canvas follows it: another target keeps its own buffers.
-        toolkit* tk = toolkit::m_pInstance;
-        if (tk && tk->m_pColourBuffer == shown) {
-            tk->m_pColourBuffer = colour_buffer;
-            Rasterizer_n::m_pColourBuffer = colour_buffer;
-        }
-    } else if (visible) {
-        x11.PutImage(surface.display, surface.drawable, gc, image[0], sx, sy, dx, dy, cw, ch);
-    }
-}
-
-void canvas::flip_dirtyrect(s32, s32, s32, s32, s32, s32) {
-    drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
-}
-
-#endif
 
 // The toolkit member that makes a canvas the render target.
 void toolkit::set_active_canvas(canvas* c) {

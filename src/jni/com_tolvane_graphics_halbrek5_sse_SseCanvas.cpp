@@ -7,11 +7,6 @@
 #include "util/exception.h"
 
 namespace {
-void check_size(jint width, jint height) {
-    if (width < 0 || height < 0 || width > canvas::max_size || height > canvas::max_size)
-        throw new IllegalArgumentException("canvas size out of range");
-}
-
 canvas& find_canvas(JNIEnv* env, jobject self) {
     canvas* c = objconvert::get_canvas(env, self);
     if (!c) throw new NullPointerException();
@@ -26,7 +21,7 @@ JNIEXPORT void JNICALL Java_za_n(JNIEnv* env, jobject self, jint, jobject awtCan
     export_guard(env, [&] {
         objconvert::require_unbound(env, self, objconvert::get_canvas);
         toolkit& tk = toolkit::instance();
-        check_size(width, height);
+        canvas::check_size(width, height);
         if (!awtCanvas) throw new NullPointerException();
         canvas* c = new canvas(tk.m_pJavaVM, awtCanvas, width, height);
         try {
@@ -50,7 +45,7 @@ JNIEXPORT void JNICALL Java_za_wa(JNIEnv* env, jobject self, jobject awtCanvas, 
                                   jint height) {
     export_guard(env, [&] {
         canvas& c = find_canvas(env, self);
-        check_size(width, height);
+        canvas::check_size(width, height);
         if (!awtCanvas) throw new NullPointerException();
         c.resized(awtCanvas, width, height);
     });

@@ -23,9 +23,14 @@ class CanvasHeadlessTest {
             za c = new za();
             Object component = new Object();
             assertThrows(NullPointerException.class, () -> c.n(0, null, 64, 64));
-            int[][] badSizes = {{-1, 64}, {64, -1}, {32768, 64}, {64, 32768}, {Integer.MIN_VALUE, Integer.MAX_VALUE}};
-            for (int[] s : badSizes)
-                assertThrows(IllegalArgumentException.class, () -> c.n(0, component, s[0], s[1]));
+            // The last ones: buffers of 2^31 bytes or more, refused before X11 is looked for.
+            int[][] badSizes = {{-1, 64}, {64, -1}, {32768, 64}, {64, 32768}, {Integer.MIN_VALUE, Integer.MAX_VALUE},
+                                {30000, 30000}, {32767, 16385}, {16385, 32767}};
+            for (int[] s : badSizes) {
+                IllegalArgumentException e =
+                        assertThrows(IllegalArgumentException.class, () -> c.n(0, component, s[0], s[1]));
+                assertEquals("canvas size out of range", e.getMessage());
+            }
             IllegalStateException e = assertThrows(IllegalStateException.class, () -> c.n(0, component, 64, 64));
             assertEquals("X11 is not loaded (headless AWT)", e.getMessage());
             assertEquals(0L, c.nativeid);

@@ -158,6 +158,29 @@ abstract class X11CanvasCase {
         assertArrayEquals(shm() ? a : b, window.read(0, 0, w, h));
     }
 
+    /** A size whose buffers would reach 2^31 bytes is refused before anything is made or freed. */
+    @Test void refusedSizeKeepsTheCanvas() throws Exception {
+        int[][] sizes = {{30000, 30000}, {32767, 16385}, {16385, 32767}, {32767, 32767}};
+        for (int[] s : sizes) {
+            za other = new za();
+            IllegalArgumentException e =
+                    assertThrows(IllegalArgumentException.class, () -> other.n(0, window.surface, s[0], s[1]));
+            assertEquals("canvas size out of range", e.getMessage());
+            assertEquals(0L, other.nativeid);
+            e = assertThrows(IllegalArgumentException.class, () -> canvas.wa(window.surface, s[0], s[1]));
+            assertEquals("canvas size out of range", e.getMessage());
+        }
+        Map<Integer, long[]> made = newSegments();
+        assertEquals(shm() ? 2 : 0, made.size());
+        for (long[] s : made.values()) assertEquals(W * H * 4, s[1]);
+        int[] viewport = new int[4];
+        tk.xa(viewport);
+        assertArrayEquals(new int[] {0, 0, W, H}, viewport);
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
     /** Destroying the target leaves no target, and no segment behind. */
     @Test void destroyLeavesNoSegmentAndNoTarget() throws Exception {
         canvas.ma(false);
