@@ -1,5 +1,5 @@
 // JNI glue of the canvas peer (Java class "za").
-#include <jni.h>
+#include "peers/za.h"
 
 #include "canvas/canvas.h"
 #include "core/objconvert.h"

@@ -1,5 +1,5 @@
 // JNI glue of the clipping-mask peer (Java class "wa").
-#include <jni.h>
+#include "peers/wa.h"
 
 #include "core/objconvert.h"
 #include "toolkit/clippingmask.h"
@@ -14,7 +14,6 @@ JNIEXPORT void JNICALL Java_wa_l(JNIEnv* env, jobject self, jint, jobject poolPe
         objconvert::require_unbound(env, self, objconvert::get_clippingmask);
         memorymanager* pool = objconvert::get_memorypool(env, poolPeer);
         if (!pool) throw new NullPointerException();  // a released or destroyed pool
-        copied_jintArrayRO::env = env;
         copied_jintArrayRO s(starts);
         copied_jintArrayRO l(lengths);
         clippingmask* mask = new clippingmask(pool, first, second, s, l);

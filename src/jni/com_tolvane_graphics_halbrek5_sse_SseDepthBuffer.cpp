@@ -1,5 +1,5 @@
 // JNI glue of the depth-buffer peer (Java class "oa").
-#include <jni.h>
+#include "peers/oa.h"
 
 #include "core/objconvert.h"
 #include "toolkit/DepthBuffer.h"

@@ -1,5 +1,5 @@
 // JNI glue of the alpha-font peer (Java class "ea").
-#include <jni.h>
+#include "peers/ea.h"
 
 #include "fontglue.h"
 #include "sprite/font_alpha.h"

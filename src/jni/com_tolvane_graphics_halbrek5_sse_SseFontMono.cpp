@@ -1,5 +1,5 @@
 // JNI glue of the mono-font peer (Java class "m").
-#include <jni.h>
+#include "peers/m.h"
 
 #include "fontglue.h"
 #include "sprite/font_mono.h"

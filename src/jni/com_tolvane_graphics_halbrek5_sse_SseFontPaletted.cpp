@@ -1,5 +1,5 @@
 // JNI glue of the paletted-font peer (Java class "ia").
-#include <jni.h>
+#include "peers/ia.h"
 
 #include "fontglue.h"
 #include "sprite/font_paletted.h"

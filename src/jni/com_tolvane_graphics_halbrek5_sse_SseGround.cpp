@@ -1,5 +1,6 @@
 // JNI glue of the ground peer (Java class "i"), and the height queries for native callers.
 #include "jni/com_tolvane_graphics_halbrek5_sse_SseGround.h"
+#include "peers/i.h"
 
 #include <cstring>
 
@@ -47,7 +48,6 @@ JNIEXPORT void JNICALL Java_i_G(JNIEnv* env, jobject self, jobject, jobject memo
         if (!pool) throw new NullPointerException();  // a released or destroyed pool
         ground::checked_tiles(width, length, tilesize);
         const u32 corners = (u32)ground::corner_count(width, length);
-        copied_jintArrayRO::env = env;
         simplearray<int> flat(corners), flatlight(corners);
         flatten(env, heights, width + 1, length + 1, flat.data);
         flatten(env, lightheights, width + 1, length + 1, flatlight.data);
@@ -81,7 +81,6 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
                                  jintArray scale, jint tileColour, jint wdEnable, jint, jboolean caster) {
     export_guard(env, [&] {
         ground& g = ground_of(env, self);
-        copied_jintArrayRO::env = env;
         copied_jintArrayRO avx(vx), avy(vy), avz(vz), awd(wd), acolour(colour), aplan(plancolour),
             atexture(texture), ascale(scale);
         tile_arrays a;
@@ -157,7 +156,6 @@ JNIEXPORT void JNICALL Java_i_A(JNIEnv* env, jobject self, jint key, jint x, jin
                                 jint colour, jintArray mask) {
     export_guard(env, [&] {
         ground& g = ground_of(env, self);
-        copied_jintArrayRO::env = env;
         copied_jintArrayRO m(mask);
         g.add_pointlight(key, x, y, z, radius, (u32)colour, m.elements, m.length());
     });
@@ -170,7 +168,6 @@ JNIEXPORT void JNICALL Java_i_d(JNIEnv* env, jobject self, jint key) {
 JNIEXPORT void JNICALL Java_i_t(JNIEnv* env, jobject self, jfloatArray intensities) {
     export_guard(env, [&] {
         ground& g = ground_of(env, self);
-        pinned_jfloatArrayRO::env = env;
         pinned_jfloatArrayRO values(intensities);
         g.update_pointlights(values.elements, values.length);
     });

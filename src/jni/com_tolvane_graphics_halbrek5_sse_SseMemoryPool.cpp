@@ -1,5 +1,5 @@
 // JNI glue of the memory-pool peer (Java class "ba").
-#include <jni.h>
+#include "peers/ba.h"
 
 #include "core/objconvert.h"
 #include "toolkit/memorypool.h"

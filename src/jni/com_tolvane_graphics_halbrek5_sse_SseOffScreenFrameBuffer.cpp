@@ -1,7 +1,7 @@
 // JNI glue of the offscreen copies (Java class "o", which owns no native object). The
 // toolkit, sprite and depth buffer arrive as native addresses; a sprite or depth buffer whose
 // part of the copy does not run may be 0.
-#include <jni.h>
+#include "peers/o.h"
 
 #include "core/objconvert.h"
 #include "sprite/OffscreenSurface.h"

@@ -1,5 +1,5 @@
 // JNI glue of the shadow peer (Java class "aa").
-#include <jni.h>
+#include "peers/aa.h"
 
 #include "core/objconvert.h"
 #include "terrain/shadow.h"

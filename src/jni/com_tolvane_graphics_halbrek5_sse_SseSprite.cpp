@@ -1,6 +1,6 @@
 // JNI glue of the sprite peer (Java class "fa"). Sprites and clipping masks arrive as native
 // addresses in Java longs; only the creating and destroying exports touch "nativeid".
-#include <jni.h>
+#include "peers/fa.h"
 
 #include <climits>
 #include <cstring>
@@ -136,7 +136,6 @@ JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pix
         require_elements(env->GetArrayLength(pixels), extent(w, h, stride));
         std::unique_ptr<Sprite_c> s(new Sprite_c);
         s->Allocate((unsigned)w, (unsigned)h);
-        copied_jintArrayRO::env = env;
         copied_jintArrayRO src(pixels);
         s->Copy(reinterpret_cast<const u32*>(src.elements), (unsigned)stride, alphaFromNonZero == JNI_TRUE);
         bind(env, self, s);
@@ -156,8 +155,6 @@ JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray pal
         s32 entries = env->GetArrayLength(palette);
         std::unique_ptr<Sprite_c> s(new Sprite_c);
         s->Allocate((unsigned)w, (unsigned)h);
-        copied_jintArrayRO::env = env;
-        copied_jbyteArrayRO::env = env;
         copied_jintArrayRO pal(palette);
         copied_jbyteArrayRO idx(indices);
         copied_jbyteArrayRO alp(alpha);
@@ -209,7 +206,6 @@ JNIEXPORT void JNICALL Java_fa_na(JNIEnv* env, jobject, jlong sprite, jint x, ji
         Sprite_c* s = Sprite_c::from_address(sprite);
         require_size(w, h);
         require_stride(stride);
-        pinned_jintArrayRW::env = env;
         pinned_jintArrayRW a(src);
         a.require(0);
         Sprite_c::Transfer_s t{0, 0, x, y, w, h};

@@ -1,5 +1,5 @@
 // JNI glue of the thread-resource peer (Java class "a").
-#include <jni.h>
+#include "peers/a.h"
 
 #include "core/objconvert.h"
 #include "terrain/ground.h"
@@ -86,8 +86,6 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         require_elements(env, colours, count);
         require_elements(env, sizes, count);
         require_elements(env, textures, count);
-        copied_jintArrayRO::env = env;
-        copied_jshortArrayRO::env = env;
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
         threadresource::drawing_c inuse(*tr);

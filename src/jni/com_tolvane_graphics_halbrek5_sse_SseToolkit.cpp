@@ -1,5 +1,5 @@
 // JNI glue of the toolkit peer (Java class "ja").
-#include <jni.h>
+#include "peers/ja.h"
 
 #include <cstring>
 
@@ -22,8 +22,7 @@ using objconvert::set_toolkit;
 namespace {
 // The 16 floats of a Java matrix, row by row.
 // Pinned: in this JVM a pin and its release cost less than one copy of a region.
-Matrix_c read_matrix(JNIEnv* env, jfloatArray array) {
-    pinned_jfloatArrayRO::env = env;
+Matrix_c read_matrix(jfloatArray array) {
     pinned_jfloatArrayRO m(array);
     m.require(16);
     return Matrix_c(m.elements);
@@ -123,14 +122,14 @@ JNIEXPORT void JNICALL Java_ja_qa(JNIEnv* env, jobject, jintArray out) {
 JNIEXPORT void JNICALL Java_ja_AA(JNIEnv* env, jobject, jfloatArray matrix) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_camera(read_matrix(env, matrix));
+        tk.set_camera(read_matrix(matrix));
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_wa(JNIEnv* env, jobject, jfloatArray matrix) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_projection(read_matrix(env, matrix));
+        tk.set_projection(read_matrix(matrix));
     });
 }
 
@@ -152,8 +151,6 @@ JNIEXPORT void JNICALL Java_ja_Q(JNIEnv* env, jobject, jint count, jintArray lig
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
         // Copied, not pinned: two arrays, and the length queries are JNI calls.
-        copied_jintArrayRO::env = env;
-        copied_jfloatArrayRO::env = env;
         int n = count <= 4 ? count : 4;
         if (n > 0) {
             if (!lights || !intensities) throw new NullPointerException();
@@ -256,7 +253,6 @@ JNIEXPORT void JNICALL Java_ja_F(JNIEnv* env, jobject, jshort id, jintArray texe
             averagecolour, alphamode, type, extra_byte_a, extra_word_a, extra_flag_a, greymix,
             brighten, speed_u, speed_v, omit, dropfaces, extra_flag_b, wrap_u, wrap_v,
             extra_byte_b, extra_flag_c, extra_flag_d, extra_word_b);
-        pinned_jintArrayRW::env = env;
         pinned_jintArrayRW a(texels);
         tk.upload_texture((u16)id, a, d);
     });
@@ -361,7 +357,6 @@ JNIEXPORT jintArray JNICALL Java_ja_E(JNIEnv* env, jobject, jint x, jint y, jint
         jintArray array = env->NewIntArray((jsize)n);
         throw_if_java_exception(env);
         {
-            pinned_jintArrayRW::env = env;
             pinned_jintArrayRW out(array);
             tk.getarea(x, y, w, h, out);
         }
@@ -374,7 +369,6 @@ JNIEXPORT void JNICALL Java_ja_BA(JNIEnv* env, jobject, jint x, jint y, jint w, 
                                   jint offset, jint stride) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        pinned_jintArrayRO::env = env;
         pinned_jintArrayRO a(src);
         tk.setarea(x, y, w, h, a, offset, stride);
     });

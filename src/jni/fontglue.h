@@ -38,7 +38,6 @@ void create(JNIEnv* env, jobject self, jobject poolPeer, Getter<Font> get, Sette
     objconvert::require_unbound(env, self, get);
     memorymanager* pool = objconvert::get_memorypool(env, poolPeer);
     if (!pool) throw new NullPointerException();  // a released or destroyed pool
-    copied_jintArrayRO::env = env;
     std::unique_ptr<Font> font(new Font(pool));
     load(*font);
     // Java may have bound the peer from the pool's callback meanwhile.

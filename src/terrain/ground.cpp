@@ -761,7 +761,6 @@ void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int ste
     float X = (float)sx;
     for (s64 x = x0; x < x1; ++x) {
         objconvert::array_element row(env, rows, (jsize)(x - x0));
-        pinned_jbooleanArrayRW::env = env;
         {
             // Pinned while its tiles are drawn: nothing below calls into Java.
             pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.get()));

@@ -1,8 +1,9 @@
 #pragma once
-// Scoped access to a Java primitive array by copy (Get/Release<Type>ArrayElements). The JNI
-// environment lives in a static per instantiation that the export sets before building one.
+// Scoped access to a Java primitive array by copy (Get/Release<Type>ArrayElements) on the
+// environment that the export guard stored (util/array/jnienv.h).
 #include <jni.h>
 
+#include "util/array/jnienv.h"
 #include "util/array/sharedarray.h"
 #include "util/exception.h"
 
@@ -65,14 +66,14 @@ public:
     JArray array;
     T* elements;
 
-    static JNIEnv* env;
+    static JNIEnv*& env;
 
 private:
     copiedjniarray(const copiedjniarray&) = delete;
     copiedjniarray& operator=(const copiedjniarray&) = delete;
 };
 
-template <class T, class JArray, bool ReadOnly> JNIEnv* copiedjniarray<T, JArray, ReadOnly>::env = nullptr;
+template <class T, class JArray, bool ReadOnly> JNIEnv*& copiedjniarray<T, JArray, ReadOnly>::env = jniarray::env;
 
 typedef copiedjniarray<int, jintArray, true> copied_jintArrayRO;
 typedef copiedjniarray<int, jintArray, false> copied_jintArrayRW;
