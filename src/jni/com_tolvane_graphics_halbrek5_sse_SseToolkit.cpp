@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
@@ -16,8 +16,6 @@
 #include "util/exception.h"
 #include "util/memorymanager/allocatedmemory.h"
 
-using objconvert::get_toolkit;
-using objconvert::set_toolkit;
 
 namespace {
 // The 16 floats of a Java matrix, row by row.
@@ -36,23 +34,18 @@ extern "C" {
 JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSource, jint textureCount,
                                  jint) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, get_toolkit);
-        if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
-        toolkit* tk = new toolkit(env, self, textureSource, textureCount);
-        try {
-            set_toolkit(env, self, tk);
-        } catch (...) {
-            delete tk;
-            throw;
-        }
-        toolkit::m_pInstance = tk;
+        toolkit& tk = peer::create<toolkit>(env, self, [&] {
+            if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
+            return new toolkit(env, self, textureSource, textureCount);
+        });
+        toolkit::m_pInstance = &tk;
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        toolkit::destroy(get_toolkit(env, self));
-        set_toolkit(env, self, nullptr);
+        toolkit::destroy(peer::find_or_null<toolkit>(env, self));
+        peer::unbind<toolkit>(env, self);
     });
 }
 
@@ -63,7 +56,7 @@ JNIEXPORT void JNICALL Java_ja_da(JNIEnv* env, jobject) {
 JNIEXPORT void JNICALL Java_ja_n(JNIEnv* env, jobject, jobject pool) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.m_pCurrentPool = objconvert::get_memorypool(env, pool);
+        tk.m_pCurrentPool = peer::find_or_null<memorymanager>(env, pool);
     });
 }
 
@@ -188,7 +181,7 @@ JNIEXPORT void JNICALL Java_ja_RA(JNIEnv* env, jobject, jboolean flag) {
 JNIEXPORT void JNICALL Java_ja_PA(JNIEnv* env, jobject, jobject canvasPeer) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_active_canvas(canvasPeer ? objconvert::get_canvas(env, canvasPeer) : nullptr);
+        tk.set_active_canvas(canvasPeer ? peer::find_or_null<canvas>(env, canvasPeer) : nullptr);
     });
 }
 
@@ -196,8 +189,8 @@ JNIEXPORT void JNICALL Java_ja_PA(JNIEnv* env, jobject, jobject canvasPeer) {
 JNIEXPORT void JNICALL Java_ja_d(JNIEnv* env, jobject, jlong sprite, jlong depthBuffer) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.start_offscreen_render(sprite ? Sprite_c::from_address(sprite) : nullptr,
-                                  depthBuffer ? DepthBuffer_c::from_address(depthBuffer) : nullptr);
+        tk.start_offscreen_render(peer::at_or_null<Sprite_c>(sprite),
+                                  peer::at_or_null<DepthBuffer_c>(depthBuffer));
     });
 }
 
@@ -280,15 +273,6 @@ JNIEXPORT void JNICALL Java_ja_Y(JNIEnv* env, jobject, jint time) {
 
 // --- 2D primitives ---------------------------------------------------------------
 
-namespace {
-// The mask of a clipping-mask peer; a destroyed one holds none.
-const clippingmask& find_mask(JNIEnv* env, jobject peer) {
-    clippingmask* mask = clippingmask::of_peer(env, peer);
-    if (!mask) throw new NullPointerException();
-    return *mask;
-}
-}  // namespace
-
 JNIEXPORT void JNICALL Java_ja_ba(JNIEnv* env, jobject, jint flags, jint colour) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
@@ -336,14 +320,14 @@ JNIEXPORT void JNICALL Java_ja_R(JNIEnv* env, jobject, jint x1, jint y1, jint x2
                                  jint colour, jint type, jobject mask, jint mx, jint my) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.line(x1, y1, x2, y2, (u32)colour, (u32)type, find_mask(env, mask), mx, my);
+        tk.line(x1, y1, x2, y2, (u32)colour, (u32)type, peer::find<clippingmask>(env, mask), mx, my);
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_DA(JNIEnv* env, jobject, jint colour, jobject mask, jint x, jint y) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.cls_masked((u32)colour, find_mask(env, mask), x, y);
+        tk.cls_masked((u32)colour, peer::find<clippingmask>(env, mask), x, y);
     });
 }
 

@@ -142,12 +142,6 @@ ground* ground::from_address(jlong address) {
     return g;
 }
 
-ground* ground::of_peer(JNIEnv* env, jobject peer) {
-    ground* g = objconvert::get_ground(env, peer);
-    if (g && !is_live(g)) throw new IllegalArgumentException("not a ground");
-    return g;
-}
-
 void ground::check_tile(int x, int z) const {
     if (x < 0 || x >= width) throw new ArrayIndexOutOfBoundsException(x, width);
     if (z < 0 || z >= length) throw new ArrayIndexOutOfBoundsException(z, length);

@@ -124,9 +124,6 @@ public:
     void check_pool() const;
     genericground* tile(int x, int z) const { return tiles[x * width + z]; }
 
-    // The ground bound to a ground peer: null when it holds none, IllegalArgumentException
-    // when "nativeid" names no live ground.
-    static ground* of_peer(JNIEnv* env, jobject peer);
     // The live ground at a native address from Java: 0 raises NullPointerException, an
     // address that names none IllegalArgumentException.
     static ground* from_address(jlong address);
