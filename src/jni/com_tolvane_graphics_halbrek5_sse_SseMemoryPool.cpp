@@ -11,7 +11,7 @@ memorypool* find_pool(JNIEnv* env, jobject self) {
     memorypool* pool = static_cast<memorypool*>(peer::find_or_null<memorymanager>(env, self));
     // Releasing a pool from inside its own allocation (the Java "h" callback) would pull
     // the buffer from under it.
-    if (pool && pool->allocating()) throw new IllegalStateException("pool is allocating");
+    if (pool) pool->allocating.refuse("pool is allocating");
     return pool;
 }
 }  // namespace

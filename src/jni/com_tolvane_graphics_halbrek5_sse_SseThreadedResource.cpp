@@ -33,7 +33,7 @@ JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboole
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         if (address) {
             threadresource* tr = peer::at<threadresource>(address);
-            if (tr->drawing()) throw new IllegalStateException("the thread resource is in use");
+            tr->drawing.refuse("the thread resource is in use");
             delete tr;
         }
         peer::unbind<threadresource>(env, self);
@@ -80,7 +80,7 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         require_elements(env, textures, count);
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
-        threadresource::drawing_c inuse(*tr);
+        inuse_c::hold_c inuse(tr->drawing);
         tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
     });
 }
@@ -90,7 +90,7 @@ JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groun
     export_guard(env, [&] {
         threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
-        threadresource::drawing_c inuse(*tr);
+        inuse_c::hold_c inuse(tr->drawing);
         peer::at<ground>(groundAddress)->rendertile(*tr, x, z);
     });
 }

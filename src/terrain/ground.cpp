@@ -64,8 +64,7 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
       tilesize(1 << mymath::floor_log2(t)),
       tileshift(mymath::floor_log2(t)),
       flags(f),
-      shadowmap(nullptr),
-      m_Busy(0) {
+      shadowmap(nullptr) {
     const u64 cornercount = corner_count(w, l);
 
     // The shadow map needs the toolkit's shadow shift, and a tile texture that fits a row.
@@ -362,8 +361,8 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     const int* scale = a.scale.data;
     toolkit::instance();  // colours and textures are the toolkit's
     // A Java callback of the pool may come back here while this ground is in use.
-    if (busy()) throw new IllegalStateException("the ground is in use");
-    use_c inuse(*this);
+    in_use.refuse("the ground is in use");
+    inuse_c::hold_c inuse(in_use);
     work_arrays_c work;
 
     const s32 W1 = width + 1;
@@ -497,7 +496,7 @@ shadow* ground::getshadow(int x, int z, shadow* reuse) {
     genericground* t = tile(x, z);
     if (!t) return nullptr;
     check_pool();
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     return t->getshadow(*this, x, z, reuse);
 }
 
@@ -572,7 +571,7 @@ struct light_square {
 
 void ground::add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour, const int* mask, s32 masklength) {
     check_pool();
-    if (busy()) throw new IllegalStateException("the ground is in use");
+    in_use.refuse("the ground is in use");
     const s32 S = tileshift;
     // 64 bits: a reach near the int range must not wrap the square around.
     const s64 r = (s64)radius - (tilesize >> 1);
@@ -604,7 +603,7 @@ void ground::add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour
     light->colour = colour;
     if (!walk) return;
 
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     auto each_tile = [&](auto f) {
         for (s64 tz = q.tzlo; tz <= q.tzhi; ++tz)
             for (s64 tx = q.txlo; tx <= q.txhi; ++tx) {
@@ -684,7 +683,7 @@ void ground::del_pointlight(int key) {
     // A released pool leaves the lit tiles' records without memory; a draw in progress (a
     // texture request running Java) reads the records this would shift or free.
     check_pool();
-    if (busy()) throw new IllegalStateException("the ground is in use");
+    in_use.refuse("the ground is in use");
     linkable* node = activelights.next;
     for (; node != &activelights; node = node->next)
         if (reinterpret_cast<pointlight*>(node)->key == key) break;
@@ -734,7 +733,7 @@ void ground::rendertile(threadresource& tr, int x, int z) {
     genericground* t = tile(x, z);
     if (!t || (t->tileflags & TF_HIDDEN)) return;
     // A texture request may run Java: the ground and the tile stay while it draws.
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     t->render(tr, *this, x, z);
 }
 
