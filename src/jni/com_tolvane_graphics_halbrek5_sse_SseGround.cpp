@@ -14,14 +14,11 @@
 namespace {
 // Rows 0..rows-1 of a Java int[][], the first cols values of each, laid one after another.
 void flatten(JNIEnv* env, jobjectArray grid, s32 rows, s32 cols, int* out) {
-    if (!grid) throw new NullPointerException();
-    const s32 have = env->GetArrayLength(grid);
-    if (have < rows) throw new ArrayIndexOutOfBoundsException(have, have);
+    jniregion::require_length(env, grid, rows);
     for (s32 r = 0; r < rows; ++r) {
         objconvert::array_element row(env, grid, r);
         copied_jintArrayRO values(static_cast<jintArray>(row.get()));
-        const s32 n = values.length();
-        if (n < cols) throw new ArrayIndexOutOfBoundsException(n, n);
+        values.require(cols);
         std::memcpy(out + (s64)r * cols, values.elements, (size_t)cols * sizeof(int));
     }
 }

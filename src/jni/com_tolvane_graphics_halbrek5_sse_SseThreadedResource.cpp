@@ -8,19 +8,6 @@
 #include "util/array/copiedjniarray.h"
 #include "util/exception.h"
 
-namespace {
-
-// A Java array that must hold at least needed elements (64 bits: 3 x count can pass 2^31).
-// The first index read beyond a short array is its length.
-template <class JArray>
-void require_elements(JNIEnv* env, JArray a, s64 needed) {
-    if (!a) throw new NullPointerException();
-    const s32 length = env->GetArrayLength(a);
-    if (length < needed) throw new ArrayIndexOutOfBoundsException(length, length);
-}
-
-}  // namespace
-
 extern "C" {
 
 JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint first, jint second) {
@@ -74,10 +61,10 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
         threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         if (count <= 0) return;
-        require_elements(env, positions, 3 * (s64)count);
-        require_elements(env, colours, count);
-        require_elements(env, sizes, count);
-        require_elements(env, textures, count);
+        jniregion::require_length(env, positions, 3 * (s64)count);
+        jniregion::require_length(env, colours, count);
+        jniregion::require_length(env, sizes, count);
+        jniregion::require_length(env, textures, count);
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
         inuse_c::hold_c inuse(tr->drawing);

@@ -30,6 +30,14 @@ namespace peer {
 // an address that Java hands back in a long (0 raises NullPointerException).
 template <class T> struct binding;
 
+// A class that keeps a registry of its live objects: an address that names none raises
+// IllegalArgumentException with the message.
+template <class T>
+T* registered(T* p, const char* notLive) {
+    if (p && !T::is_live(p)) throw new IllegalArgumentException(notLive);
+    return p;
+}
+
 #define VANTREL_BINDING(T, name)                                                             \
     static T* get(JNIEnv* env, jobject obj) { return objconvert::get_##name(env, obj); }     \
     static void set(JNIEnv* env, jobject obj, T* p) { objconvert::set_##name(env, obj, p); } \
@@ -67,26 +75,17 @@ template <> struct binding<threadresource> {
 };
 template <> struct binding<clippingmask> {
     VANTREL_BINDING(clippingmask, clippingmask)
-    static clippingmask* live(clippingmask* p) {
-        if (p && !clippingmask::is_live(p)) throw new IllegalArgumentException("not a clipping mask");
-        return p;
-    }
+    static clippingmask* live(clippingmask* p) { return registered(p, "not a clipping mask"); }
     static clippingmask* at(jlong address) { return clippingmask::from_address(address); }
 };
 template <> struct binding<ground> {
     VANTREL_BINDING(ground, ground)
-    static ground* live(ground* p) {
-        if (p && !ground::is_live(p)) throw new IllegalArgumentException("not a ground");
-        return p;
-    }
+    static ground* live(ground* p) { return registered(p, "not a ground"); }
     static ground* at(jlong address) { return ground::from_address(address); }
 };
 template <> struct binding<shadow> {
     VANTREL_BINDING(shadow, shadow)
-    static shadow* live(shadow* p) {
-        if (p && !shadow::is_live(p)) throw new IllegalArgumentException("not a shadow");
-        return p;
-    }
+    static shadow* live(shadow* p) { return registered(p, "not a shadow"); }
 };
 // A font peer holds the font's glyph store; null raises NullPointerException, a store of
 // another kind or none IllegalArgumentException.

@@ -355,7 +355,7 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     if (n / 3 > TILE_MAX_FACES) throw new IllegalArgumentException("more than 85 faces in a tile");
     // Every present array holds an entry for each face corner.
     for (const tile_array* arr : {&a.vy, &a.vz, &a.wd, &a.colour, &a.plancolour, &a.texture, &a.scale})
-        if (arr->data && arr->count < n) throw new ArrayIndexOutOfBoundsException(arr->count, arr->count);
+        if (arr->data) jniregion::require_length(true, arr->count, n);
     const int *vx = a.vx.data, *vy = a.vy.data, *vz = a.vz.data, *wds = a.wd.data;
     const int *colour = a.colour.data, *plancolour = a.plancolour.data, *texture = a.texture.data;
     const int* scale = a.scale.data;
@@ -748,16 +748,14 @@ void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int ste
     if (x0 >= x1) return;
     check_pool();
     const s64 nrows = (s64)x1 - x0, ncols = z1 > z0 ? (s64)z1 - z0 : 0;
-    if (!rows) throw new NullPointerException();
-    const s32 have = env->GetArrayLength(rows);
-    if (have < nrows) throw new ArrayIndexOutOfBoundsException(have, have);
+    jniregion::require_length(env, rows, nrows);
     float X = (float)sx;
     for (s64 x = x0; x < x1; ++x) {
         objconvert::array_element row(env, rows, (jsize)(x - x0));
         {
             // Pinned while its tiles are drawn: nothing below calls into Java.
             pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.get()));
-            if (selected.length < ncols) throw new ArrayIndexOutOfBoundsException(selected.length, selected.length);
+            selected.require(ncols);
             const bool column = x >= 0 && x < width;
             float Y = Y0;
             for (s64 z = z0; z < z1; ++z) {

@@ -4,6 +4,7 @@
 #include <jni.h>
 
 #include "util/array/jnienv.h"
+#include "util/array/jniregion.h"
 #include "util/array/sharedarray.h"
 #include "util/exception.h"
 
@@ -51,6 +52,9 @@ public:
     }
 
     s32 length() const { return array ? env->GetArrayLength(array) : 0; }
+
+    // Bad input from Java: the array must hold at least n elements.
+    void require(s64 n) const { jniregion::require_length(array != nullptr, length(), n); }
 
     template <class U>
     sharedarray<U> toSharedarray(memorymanager* pool) const {

@@ -34,7 +34,7 @@ public:
     }
 
     // Bad input from Java: the array must hold at least n elements.
-    void require(s32 n) const { jniregion::require_length(array != nullptr, length, n); }
+    void require(s64 n) const { jniregion::require_length(array != nullptr, length, n); }
 
     jboolean isCopy;
     JArray array;
