@@ -52,7 +52,14 @@ target_link_libraries(vantrel_core PUBLIC vantrel_jni_headers)
 set_target_properties(vantrel_core PROPERTIES CXX_VISIBILITY_PRESET hidden
                                               VISIBILITY_INLINES_HIDDEN ON)
 
+# The class files, and so the headers, are the same on every platform: the host's javac
+# writes them.
+include(${PROJECT_SOURCE_DIR}/cmake/jniheaders.cmake)
+find_program(VANTREL_HOST_JAVAC javac HINTS ${JAVA_HOME}/bin NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+vantrel_generate_jni_headers(${VANTREL_HOST_JAVAC})
 add_library(vantrel SHARED ${VANTREL_GLUE_SOURCES})
+target_include_directories(vantrel PRIVATE ${VANTREL_JNI_HEADER_DIR})
+add_dependencies(vantrel vantrel_jni_peer_headers)
 target_link_libraries(vantrel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantrel_core>"
                                       vantrel_jawt gdi32 kernel32)
 # The compiler's runtime (libgcc, libstdc++, winpthread) goes inside the DLL: the JVM's

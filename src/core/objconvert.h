@@ -45,13 +45,6 @@ VANTREL_PEER(threadresource, threadresource)
 VANTREL_PEER(canvas, canvas)
 #undef VANTREL_PEER
 
-// Every create export calls this first, with the peer's getter: a peer that already holds a
-// native object keeps it (IllegalStateException), so that nothing is orphaned.
-template <class T>
-void require_unbound(JNIEnv* env, jobject obj, T* (*get)(JNIEnv*, jobject)) {
-    if (get(env, obj)) throw new IllegalStateException("the peer already holds a native object");
-}
-
 // Element i of a Java object array as a local reference, deleted when this goes; a pending
 // Java exception, and a null element, raise.
 class array_element {

@@ -1,7 +1,7 @@
 // JNI glue of the depth-buffer peer (Java class "oa").
-#include <jni.h>
+#include "peers/oa.h"
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
@@ -10,23 +10,19 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_oa_g(JNIEnv* env, jobject self, jint width, jint height) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_depthbuffer);
-        if (width < 0 || height < 0) throw new IllegalArgumentException("negative depth buffer size");
-        DepthBuffer_c* db = new DepthBuffer_c();
-        try {
+        peer::create<DepthBuffer_c>(env, self, [&] {
+            if (width < 0 || height < 0) throw new IllegalArgumentException("negative depth buffer size");
+            std::unique_ptr<DepthBuffer_c> db(new DepthBuffer_c());
             db->Allocate((u32)width, (u32)height);
-            objconvert::set_depthbuffer(env, self, db);
-        } catch (...) {
-            delete db;
-            throw;
-        }
+            return db.release();
+        });
     });
 }
 
 JNIEXPORT void JNICALL Java_oa_za(JNIEnv* env, jobject self, jlong address, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        if (address) delete DepthBuffer_c::from_address(address);
-        objconvert::set_depthbuffer(env, self, nullptr);
+        if (address) delete peer::at<DepthBuffer_c>(address);
+        peer::unbind<DepthBuffer_c>(env, self);
     });
 }
 

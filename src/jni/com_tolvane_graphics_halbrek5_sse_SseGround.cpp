@@ -1,34 +1,24 @@
 // JNI glue of the ground peer (Java class "i"), and the height queries for native callers.
 #include "jni/com_tolvane_graphics_halbrek5_sse_SseGround.h"
+#include "peers/i.h"
 
 #include <cstring>
 
 #include "core/objconvert.h"
-#include "terrain/ground.h"
-#include "terrain/shadow.h"
-#include "toolkit/toolkit.h"
+#include "jni/peer.h"
 #include "util/array/copiedjniarray.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 
 namespace {
-ground& ground_of(JNIEnv* env, jobject self) {
-    ground* g = ground::of_peer(env, self);
-    if (!g) throw new NullPointerException();  // destroyed, or never created
-    return *g;
-}
-
 // Rows 0..rows-1 of a Java int[][], the first cols values of each, laid one after another.
 void flatten(JNIEnv* env, jobjectArray grid, s32 rows, s32 cols, int* out) {
-    if (!grid) throw new NullPointerException();
-    const s32 have = env->GetArrayLength(grid);
-    if (have < rows) throw new ArrayIndexOutOfBoundsException(have, have);
+    jniregion::require_length(env, grid, rows);
     for (s32 r = 0; r < rows; ++r) {
         objconvert::array_element row(env, grid, r);
         copied_jintArrayRO values(static_cast<jintArray>(row.get()));
-        const s32 n = values.length();
-        if (n < cols) throw new ArrayIndexOutOfBoundsException(n, n);
+        values.require(cols);
         std::memcpy(out + (s64)r * cols, values.elements, (size_t)cols * sizeof(int));
     }
 }
@@ -42,37 +32,28 @@ JNIEXPORT void JNICALL Java_i_G(JNIEnv* env, jobject self, jobject, jobject memo
                                 jobjectArray heights, jobjectArray lightheights, jint tilesize, jint ignored,
                                 jint flags) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, ground::of_peer);
-        memorymanager* pool = objconvert::get_memorypool(env, memorypool);
-        if (!pool) throw new NullPointerException();  // a released or destroyed pool
-        ground::checked_tiles(width, length, tilesize);
-        const u32 corners = (u32)ground::corner_count(width, length);
-        copied_jintArrayRO::env = env;
-        simplearray<int> flat(corners), flatlight(corners);
-        flatten(env, heights, width + 1, length + 1, flat.data);
-        flatten(env, lightheights, width + 1, length + 1, flatlight.data);
-        ground* g = new ground(pool, width, length, flat.data, flatlight.data, tilesize, (u32)ignored, (u32)flags);
-        try {
-            // The pool may have called Java while the ground was made: the peer may be taken.
-            objconvert::require_unbound(env, self, ground::of_peer);
-            objconvert::set_ground(env, self, g);
-        } catch (...) {
-            delete g;
-            throw;
-        }
+        peer::create<ground>(env, self, [&] {
+            memorymanager& pool = peer::find<memorymanager>(env, memorypool);  // 0: released or destroyed
+            ground::checked_tiles(width, length, tilesize);
+            const u32 corners = (u32)ground::corner_count(width, length);
+            simplearray<int> flat(corners), flatlight(corners);
+            flatten(env, heights, width + 1, length + 1, flat.data);
+            flatten(env, lightheights, width + 1, length + 1, flatlight.data);
+            return new ground(&pool, width, length, flat.data, flatlight.data, tilesize, (u32)ignored, (u32)flags);
+        });
     });
 }
 
 JNIEXPORT void JNICALL Java_i_SA(JNIEnv* env, jobject self) {
-    export_guard(env, [&] { ground_of(env, self).finish(); });
+    export_guard(env, [&] { peer::self<ground>(env, self).finish(); });
 }
 
 JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        ground* g = ground::of_peer(env, self);
-        if (g && g->busy()) throw new IllegalStateException("the ground is in use");
+        ground* g = peer::find_or_null<ground>(env, self);
+        if (g) g->in_use.refuse("the ground is in use");
         delete g;
-        objconvert::set_ground(env, self, nullptr);
+        peer::unbind<ground>(env, self);
     });
 }
 
@@ -80,8 +61,7 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
                                  jintArray wd, jintArray colour, jintArray plancolour, jintArray texture,
                                  jintArray scale, jint tileColour, jint wdEnable, jint, jboolean caster) {
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
-        copied_jintArrayRO::env = env;
+        ground& g = peer::self<ground>(env, self);
         copied_jintArrayRO avx(vx), avy(vy), avz(vz), awd(wd), acolour(colour), aplan(plancolour),
             atexture(texture), ascale(scale);
         tile_arrays a;
@@ -98,14 +78,14 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
 }
 
 JNIEXPORT void JNICALL Java_i_LA(JNIEnv* env, jobject self, jint x, jint z, jint value) {
-    export_guard(env, [&] { ground_of(env, self).add_soft_shadow(x, z, value); });
+    export_guard(env, [&] { peer::self<ground>(env, self).add_soft_shadow(x, z, value); });
 }
 
 JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jobject shadowPeer) {
     jobject result = nullptr;
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
-        shadow* reuse = shadowPeer ? shadow::of_peer(env, shadowPeer) : nullptr;
+        ground& g = peer::self<ground>(env, self);
+        shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
         shadow* m = g.getshadow(x, z, reuse);
         if (!m) return;
         if (m == reuse) {
@@ -113,20 +93,18 @@ JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jo
             return;
         }
         try {
-            jobject peer = toolkit::instance().createshadow();
-            if (!peer) throw new IllegalStateException("\"WA\" gave no shadow peer");
-            // A peer that holds a shadow already would lose it.
-            if (shadow::of_peer(env, peer)) {
-                env->DeleteLocalRef(peer);
-                throw new IllegalStateException("the peer already holds a native object");
-            }
+            jobject fresh = toolkit::instance().createshadow();
+            if (!fresh) throw new IllegalStateException("\"WA\" gave no shadow peer");
             try {
-                objconvert::set_shadow(env, peer, m);
+                // A peer that holds a shadow already would lose it.
+                if (peer::find_or_null<shadow>(env, fresh))
+                    throw new IllegalStateException("the peer already holds a native object");
+                peer::bind<shadow>(env, fresh, m);
             } catch (...) {
-                env->DeleteLocalRef(peer);
+                env->DeleteLocalRef(fresh);
                 throw;
             }
-            result = peer;
+            result = fresh;
         } catch (...) {
             delete m;
             throw;
@@ -138,39 +116,37 @@ JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jo
 JNIEXPORT void JNICALL Java_i_UA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
                                  jboolean flag) {
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
+        ground& g = peer::self<ground>(env, self);
         if (!shadowPeer || !g.shadowmap) return;
-        g.addshadow(shadow::of_peer(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
+        g.addshadow(peer::find_or_null<shadow>(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
     });
 }
 
 JNIEXPORT void JNICALL Java_i_NA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
                                  jboolean flag) {
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
+        ground& g = peer::self<ground>(env, self);
         if (!shadowPeer || !g.shadowmap) return;
-        g.delshadow(shadow::of_peer(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
+        g.delshadow(peer::find_or_null<shadow>(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
     });
 }
 
 JNIEXPORT void JNICALL Java_i_A(JNIEnv* env, jobject self, jint key, jint x, jint y, jint z, jint radius,
                                 jint colour, jintArray mask) {
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
-        copied_jintArrayRO::env = env;
+        ground& g = peer::self<ground>(env, self);
         copied_jintArrayRO m(mask);
         g.add_pointlight(key, x, y, z, radius, (u32)colour, m.elements, m.length());
     });
 }
 
 JNIEXPORT void JNICALL Java_i_d(JNIEnv* env, jobject self, jint key) {
-    export_guard(env, [&] { ground_of(env, self).del_pointlight(key); });
+    export_guard(env, [&] { peer::self<ground>(env, self).del_pointlight(key); });
 }
 
 JNIEXPORT void JNICALL Java_i_t(JNIEnv* env, jobject self, jfloatArray intensities) {
     export_guard(env, [&] {
-        ground& g = ground_of(env, self);
-        pinned_jfloatArrayRO::env = env;
+        ground& g = peer::self<ground>(env, self);
         pinned_jfloatArrayRO values(intensities);
         g.update_pointlights(values.elements, values.length);
     });
@@ -178,14 +154,14 @@ JNIEXPORT void JNICALL Java_i_t(JNIEnv* env, jobject self, jfloatArray intensiti
 
 }  // extern "C"
 
-JNIEXPORT jint JNICALL SSEGROUND_GETH(JNIEnv* env, jobject peer, jint x, jint z) {
+JNIEXPORT jint JNICALL SSEGROUND_GETH(JNIEnv* env, jobject groundPeer, jint x, jint z) {
     jint r = 0;
-    export_guard(env, [&] { r = ground_of(env, peer).geth(x, z); });
+    export_guard(env, [&] { r = peer::find<ground>(env, groundPeer).geth(x, z); });
     return r;
 }
 
-JNIEXPORT jint JNICALL SSEGROUND_GETAVH(JNIEnv* env, jobject peer, jint x, jint z) {
+JNIEXPORT jint JNICALL SSEGROUND_GETAVH(JNIEnv* env, jobject groundPeer, jint x, jint z) {
     jint r = 0;
-    export_guard(env, [&] { r = ground_of(env, peer).getavh(x, z); });
+    export_guard(env, [&] { r = peer::find<ground>(env, groundPeer).getavh(x, z); });
     return r;
 }

@@ -1,17 +1,17 @@
 // JNI glue of the memory-pool peer (Java class "ba").
-#include <jni.h>
+#include "peers/ba.h"
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "toolkit/memorypool.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
 
 namespace {
 memorypool* find_pool(JNIEnv* env, jobject self) {
-    memorypool* pool = static_cast<memorypool*>(objconvert::get_memorypool(env, self));
+    memorypool* pool = static_cast<memorypool*>(peer::find_or_null<memorymanager>(env, self));
     // Releasing a pool from inside its own allocation (the Java "h" callback) would pull
     // the buffer from under it.
-    if (pool && pool->allocating()) throw new IllegalStateException("pool is allocating");
+    if (pool) pool->allocating.refuse("pool is allocating");
     return pool;
 }
 }  // namespace
@@ -20,16 +20,11 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_ba_sa(JNIEnv* env, jobject self, jint, jint size) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_memorypool);
-        toolkit& tk = toolkit::instance();
-        if (size < 0) throw new IllegalArgumentException("negative pool size");
-        memorypool* pool = new memorypool(tk, self, (u32)size);
-        try {
-            objconvert::set_memorypool(env, self, pool);
-        } catch (...) {
-            delete pool;
-            throw;
-        }
+        peer::create<memorymanager>(env, self, [&] {
+            toolkit& tk = toolkit::instance();
+            if (size < 0) throw new IllegalArgumentException("negative pool size");
+            return new memorypool(tk, self, (u32)size);
+        });
     });
 }
 
@@ -42,7 +37,7 @@ JNIEXPORT void JNICALL Java_ba_ha(JNIEnv* env, jobject self) {
             toolkit* tk = toolkit::m_pInstance;
             if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
         }
-        objconvert::set_memorypool(env, self, nullptr);
+        peer::unbind<memorymanager>(env, self);
     });
 }
 
@@ -54,7 +49,7 @@ JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean checkThrea
             if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
             delete pool;
         }
-        objconvert::set_memorypool(env, self, nullptr);
+        peer::unbind<memorymanager>(env, self);
     });
 }
 

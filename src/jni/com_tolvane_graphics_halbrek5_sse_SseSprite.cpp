@@ -1,12 +1,12 @@
 // JNI glue of the sprite peer (Java class "fa"). Sprites and clipping masks arrive as native
 // addresses in Java longs; only the creating and destroying exports touch "nativeid".
-#include <jni.h>
+#include "peers/fa.h"
 
 #include <climits>
 #include <cstring>
 #include <memory>
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "sprite/Sprite.h"
 #include "toolkit/clippingmask.h"
 #include "toolkit/toolkit.h"
@@ -39,12 +39,6 @@ void require_elements(s32 length, s64 needed) {
     if (needed > length) throw new ArrayIndexOutOfBoundsException(as_index(needed - 1), length);
 }
 
-// A new sprite is bound to the peer only once it is complete; a failure frees it.
-void bind(JNIEnv* env, jobject self, std::unique_ptr<Sprite_c>& sprite) {
-    objconvert::set_sprite(env, self, sprite.get());
-    sprite.release();
-}
-
 s64 full_width(const Sprite_c& s) { return (s64)s.m_OffsetX + s.m_Width + s.m_PadRight; }
 s64 full_height(const Sprite_c& s) { return (s64)s.m_OffsetY + s.m_Height + s.m_PadBottom; }
 
@@ -59,7 +53,8 @@ Sprite_c::RenderParams_s scaled_params(jint x, jint y, float z, jint w, jint h, 
     return p;
 }
 
-Sprite_c::ParallelogramRenderParams_s corners(float x0, float y0, float x1, float y1, float x2, float y2) {
+Sprite_c::ParallelogramRenderParams_s parallelogram_corners(float x0, float y0, float x1, float y1, float x2,
+                                                            float y2) {
     Sprite_c::ParallelogramRenderParams_s p{};
     p.X[0] = x0;
     p.X[1] = x1;
@@ -73,7 +68,7 @@ Sprite_c::ParallelogramRenderParams_s corners(float x0, float y0, float x1, floa
 template <class Query>
 jint query(JNIEnv* env, jlong sprite, Query q) {
     jint result = 0;
-    export_guard(env, [&] { result = (jint)q(*Sprite_c::from_address(sprite)); });
+    export_guard(env, [&] { result = (jint)q(*peer::at<Sprite_c>(sprite)); });
     return result;
 }
 
@@ -98,7 +93,7 @@ JNIEXPORT jint JNICALL Java_fa_ba(JNIEnv* env, jobject, jlong sprite) { return q
 JNIEXPORT void JNICALL Java_fa_U(JNIEnv* env, jobject, jlong sprite, jint offsetX, jint offsetY, jint padRight,
                                  jint padBottom) {
     export_guard(env, [&] {
-        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c* s = peer::at<Sprite_c>(sprite);
         s->m_OffsetX = offsetX;
         s->m_OffsetY = offsetY;
         s->m_PadRight = padRight;
@@ -108,7 +103,7 @@ JNIEXPORT void JNICALL Java_fa_U(JNIEnv* env, jobject, jlong sprite, jint offset
 
 JNIEXPORT void JNICALL Java_fa_F(JNIEnv* env, jobject, jlong sprite, jintArray out) {
     export_guard(env, [&] {
-        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c* s = peer::at<Sprite_c>(sprite);
         const s32 trims[4] = {s->m_OffsetX, s->m_OffsetY, s->m_PadRight, s->m_PadBottom};
         jniregion::write(env, out, 4, trims);
     });
@@ -118,59 +113,59 @@ JNIEXPORT void JNICALL Java_fa_F(JNIEnv* env, jobject, jlong sprite, jintArray o
 
 JNIEXPORT void JNICALL Java_fa_UA(JNIEnv* env, jobject self, jint, jint w, jint h) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_sprite);
-        require_size(w, h);
-        std::unique_ptr<Sprite_c> s(new Sprite_c);
-        s->Allocate((unsigned)w, (unsigned)h);
-        bind(env, self, s);
+        peer::create<Sprite_c>(env, self, [&] {
+            require_size(w, h);
+            std::unique_ptr<Sprite_c> s(new Sprite_c);
+            s->Allocate((unsigned)w, (unsigned)h);
+            return s.release();
+        });
     });
 }
 
 JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pixels, jint, jint stride, jint w,
                                   jint h, jboolean alphaFromNonZero) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_sprite);
-        require_size(w, h);
-        require_stride(stride);
-        if (!pixels) throw new NullPointerException();
-        require_elements(env->GetArrayLength(pixels), extent(w, h, stride));
-        std::unique_ptr<Sprite_c> s(new Sprite_c);
-        s->Allocate((unsigned)w, (unsigned)h);
-        copied_jintArrayRO::env = env;
-        copied_jintArrayRO src(pixels);
-        s->Copy(reinterpret_cast<const u32*>(src.elements), (unsigned)stride, alphaFromNonZero == JNI_TRUE);
-        bind(env, self, s);
+        peer::create<Sprite_c>(env, self, [&] {
+            require_size(w, h);
+            require_stride(stride);
+            if (!pixels) throw new NullPointerException();
+            require_elements(env->GetArrayLength(pixels), extent(w, h, stride));
+            std::unique_ptr<Sprite_c> s(new Sprite_c);
+            s->Allocate((unsigned)w, (unsigned)h);
+            copied_jintArrayRO src(pixels);
+            s->Copy(reinterpret_cast<const u32*>(src.elements), (unsigned)stride, alphaFromNonZero == JNI_TRUE);
+            return s.release();
+        });
     });
 }
 
 JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray palette, jbyteArray indices,
                                   jbyteArray alpha, jint, jint stride, jint w, jint h) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_sprite);
-        require_size(w, h);
-        require_stride(stride);
-        if (!palette || !indices) throw new NullPointerException();
-        s64 needed = extent(w, h, stride);
-        require_elements(env->GetArrayLength(indices), needed);
-        if (alpha) require_elements(env->GetArrayLength(alpha), needed);
-        s32 entries = env->GetArrayLength(palette);
-        std::unique_ptr<Sprite_c> s(new Sprite_c);
-        s->Allocate((unsigned)w, (unsigned)h);
-        copied_jintArrayRO::env = env;
-        copied_jbyteArrayRO::env = env;
-        copied_jintArrayRO pal(palette);
-        copied_jbyteArrayRO idx(indices);
-        copied_jbyteArrayRO alp(alpha);
-        const unsigned char* in = reinterpret_cast<const unsigned char*>(idx.elements);
-        // Every index read must name a palette entry; without an alpha plane index 0 reads none.
-        for (jint r = 0; r < h; ++r)
-            for (jint c = 0; c < w; ++c) {
-                s32 i = in[(s64)r * stride + c];
-                if (i >= entries && (alpha || i != 0)) throw new ArrayIndexOutOfBoundsException(i, entries);
-            }
-        s->CopyFrom8Bit(in, reinterpret_cast<const u32*>(pal.elements),
-                        reinterpret_cast<const unsigned char*>(alp.elements), (unsigned)stride);
-        bind(env, self, s);
+        peer::create<Sprite_c>(env, self, [&] {
+            require_size(w, h);
+            require_stride(stride);
+            if (!palette || !indices) throw new NullPointerException();
+            s64 needed = extent(w, h, stride);
+            require_elements(env->GetArrayLength(indices), needed);
+            if (alpha) require_elements(env->GetArrayLength(alpha), needed);
+            s32 entries = env->GetArrayLength(palette);
+            std::unique_ptr<Sprite_c> s(new Sprite_c);
+            s->Allocate((unsigned)w, (unsigned)h);
+            copied_jintArrayRO pal(palette);
+            copied_jbyteArrayRO idx(indices);
+            copied_jbyteArrayRO alp(alpha);
+            const unsigned char* in = reinterpret_cast<const unsigned char*>(idx.elements);
+            // Every index read must name a palette entry; without an alpha plane index 0 reads none.
+            for (jint r = 0; r < h; ++r)
+                for (jint c = 0; c < w; ++c) {
+                    s32 i = in[(s64)r * stride + c];
+                    if (i >= entries && (alpha || i != 0)) throw new ArrayIndexOutOfBoundsException(i, entries);
+                }
+            s->CopyFrom8Bit(in, reinterpret_cast<const u32*>(pal.elements),
+                            reinterpret_cast<const unsigned char*>(alp.elements), (unsigned)stride);
+            return s.release();
+        });
     });
 }
 
@@ -178,26 +173,27 @@ JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray pal
 JNIEXPORT void JNICALL Java_fa_K(JNIEnv* env, jobject self, jobject, jobject, jint x, jint y, jint w, jint h,
                                  jboolean alphaFromNonZero) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_sprite);
-        toolkit& tk = toolkit::instance();
-        u32* screen = colour_buffer(tk);
-        require_size(w, h);
-        std::unique_ptr<Sprite_c> s(new Sprite_c);
-        s->Allocate((unsigned)w, (unsigned)h);
-        Sprite_c::Transfer_s t{x, y, 0, 0, w, h};
-        bool any = t.Clip(tk.m_Width, tk.m_Height, w, h);
-        if (!any || t.Width != w || t.Height != h) std::memset(s->m_pPixels, 0, (size_t)w * (size_t)h * 4);
-        if (any)
-            s->CopyRect((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
-                        screen + t.SrcY * tk.m_Width + t.SrcX, (unsigned)tk.m_Width, alphaFromNonZero == JNI_TRUE);
-        bind(env, self, s);
+        peer::create<Sprite_c>(env, self, [&] {
+            toolkit& tk = toolkit::instance();
+            u32* screen = colour_buffer(tk);
+            require_size(w, h);
+            std::unique_ptr<Sprite_c> s(new Sprite_c);
+            s->Allocate((unsigned)w, (unsigned)h);
+            Sprite_c::Transfer_s t{x, y, 0, 0, w, h};
+            bool any = t.Clip(tk.m_Width, tk.m_Height, w, h);
+            if (!any || t.Width != w || t.Height != h) std::memset(s->m_pPixels, 0, (size_t)w * (size_t)h * 4);
+            if (any)
+                s->CopyRect((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
+                            screen + t.SrcY * tk.m_Width + t.SrcX, (unsigned)tk.m_Width, alphaFromNonZero == JNI_TRUE);
+            return s.release();
+        });
     });
 }
 
 JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        if (sprite) delete Sprite_c::from_address(sprite);
-        objconvert::set_sprite(env, self, nullptr);
+        if (sprite) delete peer::at<Sprite_c>(sprite);
+        peer::unbind<Sprite_c>(env, self);
     });
 }
 
@@ -206,10 +202,9 @@ JNIEXPORT void JNICALL Java_fa_M(JNIEnv* env, jobject self, jlong sprite, jboole
 JNIEXPORT void JNICALL Java_fa_na(JNIEnv* env, jobject, jlong sprite, jint x, jint y, jint w, jint h,
                                   jintArray src, jint offset, jint stride) {
     export_guard(env, [&] {
-        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c* s = peer::at<Sprite_c>(sprite);
         require_size(w, h);
         require_stride(stride);
-        pinned_jintArrayRW::env = env;
         pinned_jintArrayRW a(src);
         a.require(0);
         Sprite_c::Transfer_s t{0, 0, x, y, w, h};
@@ -230,7 +225,7 @@ JNIEXPORT void JNICALL Java_fa_ea(JNIEnv* env, jobject, jlong sprite, jint dx, j
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
         u32* screen = colour_buffer(tk);
-        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c* s = peer::at<Sprite_c>(sprite);
         require_size(w, h);
         Sprite_c::Transfer_s t{sx, sy, dx, dy, w, h};
         if (!t.Clip(tk.m_Width, tk.m_Height, s->m_Width, s->m_Height)) return;
@@ -243,7 +238,7 @@ JNIEXPORT void JNICALL Java_fa_j(JNIEnv* env, jobject, jlong sprite, jint sx, ji
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
         u32* screen = colour_buffer(tk);
-        Sprite_c* s = Sprite_c::from_address(sprite);
+        Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::Transfer_s t{sx, sy, 0, 0, s->m_Width, s->m_Height};
         if (!t.Clip(tk.m_Width, tk.m_Height, s->m_Width, s->m_Height)) return;
         s->CopyRectAlpha((int)t.DstX, (int)t.DstY, (unsigned)t.Width, (unsigned)t.Height,
@@ -257,7 +252,7 @@ JNIEXPORT void JNICALL Java_fa_Y(JNIEnv* env, jobject, jlong sprite, jint x, jin
                                  jint blendMode) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::Renderer_t draw = Sprite_c::UnscaledRenderer(colourOp, blendMode);
         if (!tk.m_pColourBuffer || !draw) return;
         Sprite_c::RenderParams_s p{};
@@ -272,11 +267,11 @@ JNIEXPORT void JNICALL Java_fa_o(JNIEnv* env, jobject, jlong sprite, jint x, jin
                                  jint maskY) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::RenderParams_s p{};
         p.X = x;
         p.Y = y;
-        p.pMask = clippingmask::from_address(mask);
+        p.pMask = peer::at<clippingmask>(mask);
         p.MaskX = maskX;
         p.MaskY = maskY;
         if (!tk.m_pColourBuffer) return;
@@ -289,7 +284,7 @@ JNIEXPORT void JNICALL Java_fa_ha(JNIEnv* env, jobject, jlong sprite, jint x, ji
                                   jint colourOp, jint colour, jint blendMode, jint) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::Renderer_t draw = Sprite_c::ScaledRenderer(colourOp, blendMode, true, false);
         if (!tk.m_pColourBuffer || !draw) return;
         (s->*draw)(scaled_params(x, y, 0.0f, w, h, colour), Sprite_c::Target_s::of(tk));
@@ -303,7 +298,7 @@ JNIEXPORT void JNICALL Java_fa_G(JNIEnv* env, jobject, jlong sprite, jint x, jin
                                  jint colourOp, jint colour, jint blendMode, jint) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         const bool colourBuffer = tk.m_pColourBuffer != nullptr, depthBuffer = tk.m_pDepthBuffer != nullptr;
         if (!colourBuffer && !depthBuffer) return;
         Sprite_c::Renderer_t draw = Sprite_c::ScaledRenderer(colourOp, blendMode, colourBuffer, depthBuffer);
@@ -316,7 +311,7 @@ JNIEXPORT void JNICALL Java_fa_aa(JNIEnv* env, jobject, jlong sprite, jint x, ji
                                   jint colourOp, jint colour, jint blendMode) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::TiledRenderer_t draw = Sprite_c::TiledRenderer(colourOp, blendMode);
         if (!tk.m_pColourBuffer || !draw) return;
         (s->*draw)(scaled_params(x, y, 0.0f, w, h, colour));
@@ -327,10 +322,10 @@ JNIEXPORT void JNICALL Java_fa_e(JNIEnv* env, jobject, jlong sprite, jfloat x0, 
                                  jfloat x2, jfloat y2, jint colourOp, jint colour, jint blendMode, jint) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
         Sprite_c::ParallelogramRenderer_t draw = Sprite_c::ParallelogramRenderer(colourOp, blendMode);
         if (!tk.m_pColourBuffer || !draw) return;
-        Sprite_c::ParallelogramRenderParams_s p = corners(x0, y0, x1, y1, x2, y2);
+        Sprite_c::ParallelogramRenderParams_s p = parallelogram_corners(x0, y0, x1, y1, x2, y2);
         p.Colour = (u32)colour;
         (s->*draw)(p, Sprite_c::Target_s::of(tk));
     });
@@ -340,9 +335,9 @@ JNIEXPORT void JNICALL Java_fa_FA(JNIEnv* env, jobject, jlong sprite, jfloat x0,
                                   jfloat x2, jfloat y2, jint, jlong mask, jint maskX, jint maskY, jboolean opaque) {
     export_guard(env, [&] {
         const toolkit& tk = toolkit::instance();
-        const Sprite_c* s = Sprite_c::from_address(sprite);
-        Sprite_c::ParallelogramRenderParams_s p = corners(x0, y0, x1, y1, x2, y2);
-        p.pMask = clippingmask::from_address(mask);
+        const Sprite_c* s = peer::at<Sprite_c>(sprite);
+        Sprite_c::ParallelogramRenderParams_s p = parallelogram_corners(x0, y0, x1, y1, x2, y2);
+        p.pMask = peer::at<clippingmask>(mask);
         p.MaskX = maskX;
         p.MaskY = maskY;
         if (!tk.m_pColourBuffer) return;

@@ -1,50 +1,29 @@
 // JNI glue of the thread-resource peer (Java class "a").
-#include <jni.h>
+#include "peers/a.h"
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "terrain/ground.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
 #include "util/exception.h"
 
-namespace {
-
-// A Java array that must hold at least needed elements (64 bits: 3 x count can pass 2^31).
-// The first index read beyond a short array is its length.
-template <class JArray>
-void require_elements(JNIEnv* env, JArray a, s64 needed) {
-    if (!a) throw new NullPointerException();
-    const s32 length = env->GetArrayLength(a);
-    if (length < needed) throw new ArrayIndexOutOfBoundsException(length, length);
-}
-
-}  // namespace
-
 extern "C" {
 
 JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint first, jint second) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, objconvert::get_threadresource);
-        toolkit& tk = toolkit::instance();
-        threadresource* tr = new threadresource(tk, first, second);
-        try {
-            objconvert::set_threadresource(env, self, tr);
-        } catch (...) {
-            delete tr;
-            throw;
-        }
+        peer::create<threadresource>(env, self, [&] { return new threadresource(toolkit::instance(), first, second); });
     });
 }
 
 JNIEXPORT void JNICALL Java_a_R(JNIEnv* env, jobject self, jlong address, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         if (address) {
-            threadresource* tr = threadresource::from_address(address);
-            if (tr->drawing()) throw new IllegalStateException("the thread resource is in use");
+            threadresource* tr = peer::at<threadresource>(address);
+            tr->drawing.refuse("the thread resource is in use");
             delete tr;
         }
-        objconvert::set_threadresource(env, self, nullptr);
+        peer::unbind<threadresource>(env, self);
     });
 }
 
@@ -60,7 +39,7 @@ JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint 
                                 jint colour, jint width, jint type) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.line_thick(*threadresource::from_address(address), x1, y1, x2, y2, (u32)colour, width, (u32)type);
+        tk.line_thick(*peer::at<threadresource>(address), x1, y1, x2, y2, (u32)colour, width, (u32)type);
     });
 }
 
@@ -75,18 +54,16 @@ JNIEXPORT void JNICALL Java_a_ra(JNIEnv* env, jobject, jlong, jfloat x1, jfloat 
 JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintArray positions, jintArray colours,
                                 jintArray sizes, jshortArray textures, jint count) {
     export_guard(env, [&] {
-        threadresource* tr = threadresource::from_address(address);
+        threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         if (count <= 0) return;
-        require_elements(env, positions, 3 * (s64)count);
-        require_elements(env, colours, count);
-        require_elements(env, sizes, count);
-        require_elements(env, textures, count);
-        copied_jintArrayRO::env = env;
-        copied_jshortArrayRO::env = env;
+        jniregion::require_length(env, positions, 3 * (s64)count);
+        jniregion::require_length(env, colours, count);
+        jniregion::require_length(env, sizes, count);
+        jniregion::require_length(env, textures, count);
         copied_jintArrayRO p(positions), c(colours), s(sizes);
         copied_jshortArrayRO t(textures);
-        threadresource::drawing_c inuse(*tr);
+        inuse_c::hold_c inuse(tr->drawing);
         tr->render_particles(p.elements, c.elements, s.elements, t.elements, count);
     });
 }
@@ -94,10 +71,10 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
 // One tile of a ground into the current render target.
 JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint x, jint z) {
     export_guard(env, [&] {
-        threadresource* tr = threadresource::from_address(address);
+        threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
-        threadresource::drawing_c inuse(*tr);
-        ground::from_address(groundAddress)->rendertile(*tr, x, z);
+        inuse_c::hold_c inuse(tr->drawing);
+        peer::at<ground>(groundAddress)->rendertile(*tr, x, z);
     });
 }
 
@@ -105,9 +82,9 @@ JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groun
 JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint sx, jint sy,
                                 jint step, jint x0, jint z0, jint x1, jint z1, jobjectArray rows) {
     export_guard(env, [&] {
-        threadresource* tr = threadresource::from_address(address);
+        threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
-        ground::from_address(groundAddress)->renderplan(env, *tr, sx, sy, step, x0, z0, x1, z1, rows);
+        peer::at<ground>(groundAddress)->renderplan(env, *tr, sx, sy, step, x0, z0, x1, z1, rows);
     });
 }
 

@@ -1,9 +1,9 @@
 // JNI glue of the toolkit peer (Java class "ja").
-#include <jni.h>
+#include "peers/ja.h"
 
 #include <cstring>
 
-#include "core/objconvert.h"
+#include "jni/peer.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
@@ -16,14 +16,11 @@
 #include "util/exception.h"
 #include "util/memorymanager/allocatedmemory.h"
 
-using objconvert::get_toolkit;
-using objconvert::set_toolkit;
 
 namespace {
 // The 16 floats of a Java matrix, row by row.
 // Pinned: in this JVM a pin and its release cost less than one copy of a region.
-Matrix_c read_matrix(JNIEnv* env, jfloatArray array) {
-    pinned_jfloatArrayRO::env = env;
+Matrix_c read_matrix(jfloatArray array) {
     pinned_jfloatArrayRO m(array);
     m.require(16);
     return Matrix_c(m.elements);
@@ -37,23 +34,18 @@ extern "C" {
 JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSource, jint textureCount,
                                  jint) {
     export_guard(env, [&] {
-        objconvert::require_unbound(env, self, get_toolkit);
-        if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
-        toolkit* tk = new toolkit(env, self, textureSource, textureCount);
-        try {
-            set_toolkit(env, self, tk);
-        } catch (...) {
-            delete tk;
-            throw;
-        }
-        toolkit::m_pInstance = tk;
+        toolkit& tk = peer::create<toolkit>(env, self, [&] {
+            if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
+            return new toolkit(env, self, textureSource, textureCount);
+        });
+        toolkit::m_pInstance = &tk;
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_ma(JNIEnv* env, jobject self, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        toolkit::destroy(get_toolkit(env, self));
-        set_toolkit(env, self, nullptr);
+        toolkit::destroy(peer::find_or_null<toolkit>(env, self));
+        peer::unbind<toolkit>(env, self);
     });
 }
 
@@ -64,7 +56,7 @@ JNIEXPORT void JNICALL Java_ja_da(JNIEnv* env, jobject) {
 JNIEXPORT void JNICALL Java_ja_n(JNIEnv* env, jobject, jobject pool) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.m_pCurrentPool = objconvert::get_memorypool(env, pool);
+        tk.m_pCurrentPool = peer::find_or_null<memorymanager>(env, pool);
     });
 }
 
@@ -123,14 +115,14 @@ JNIEXPORT void JNICALL Java_ja_qa(JNIEnv* env, jobject, jintArray out) {
 JNIEXPORT void JNICALL Java_ja_AA(JNIEnv* env, jobject, jfloatArray matrix) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_camera(read_matrix(env, matrix));
+        tk.set_camera(read_matrix(matrix));
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_wa(JNIEnv* env, jobject, jfloatArray matrix) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_projection(read_matrix(env, matrix));
+        tk.set_projection(read_matrix(matrix));
     });
 }
 
@@ -152,8 +144,6 @@ JNIEXPORT void JNICALL Java_ja_Q(JNIEnv* env, jobject, jint count, jintArray lig
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
         // Copied, not pinned: two arrays, and the length queries are JNI calls.
-        copied_jintArrayRO::env = env;
-        copied_jfloatArrayRO::env = env;
         int n = count <= 4 ? count : 4;
         if (n > 0) {
             if (!lights || !intensities) throw new NullPointerException();
@@ -191,7 +181,7 @@ JNIEXPORT void JNICALL Java_ja_RA(JNIEnv* env, jobject, jboolean flag) {
 JNIEXPORT void JNICALL Java_ja_PA(JNIEnv* env, jobject, jobject canvasPeer) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.set_active_canvas(canvasPeer ? objconvert::get_canvas(env, canvasPeer) : nullptr);
+        tk.set_active_canvas(canvasPeer ? peer::find_or_null<canvas>(env, canvasPeer) : nullptr);
     });
 }
 
@@ -199,8 +189,8 @@ JNIEXPORT void JNICALL Java_ja_PA(JNIEnv* env, jobject, jobject canvasPeer) {
 JNIEXPORT void JNICALL Java_ja_d(JNIEnv* env, jobject, jlong sprite, jlong depthBuffer) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.start_offscreen_render(sprite ? Sprite_c::from_address(sprite) : nullptr,
-                                  depthBuffer ? DepthBuffer_c::from_address(depthBuffer) : nullptr);
+        tk.start_offscreen_render(peer::at_or_null<Sprite_c>(sprite),
+                                  peer::at_or_null<DepthBuffer_c>(depthBuffer));
     });
 }
 
@@ -256,7 +246,6 @@ JNIEXPORT void JNICALL Java_ja_F(JNIEnv* env, jobject, jshort id, jintArray texe
             averagecolour, alphamode, type, extra_byte_a, extra_word_a, extra_flag_a, greymix,
             brighten, speed_u, speed_v, omit, dropfaces, extra_flag_b, wrap_u, wrap_v,
             extra_byte_b, extra_flag_c, extra_flag_d, extra_word_b);
-        pinned_jintArrayRW::env = env;
         pinned_jintArrayRW a(texels);
         tk.upload_texture((u16)id, a, d);
     });
@@ -283,15 +272,6 @@ JNIEXPORT void JNICALL Java_ja_Y(JNIEnv* env, jobject, jint time) {
 }
 
 // --- 2D primitives ---------------------------------------------------------------
-
-namespace {
-// The mask of a clipping-mask peer; a destroyed one holds none.
-const clippingmask& find_mask(JNIEnv* env, jobject peer) {
-    clippingmask* mask = clippingmask::of_peer(env, peer);
-    if (!mask) throw new NullPointerException();
-    return *mask;
-}
-}  // namespace
 
 JNIEXPORT void JNICALL Java_ja_ba(JNIEnv* env, jobject, jint flags, jint colour) {
     export_guard(env, [&] {
@@ -340,14 +320,14 @@ JNIEXPORT void JNICALL Java_ja_R(JNIEnv* env, jobject, jint x1, jint y1, jint x2
                                  jint colour, jint type, jobject mask, jint mx, jint my) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.line(x1, y1, x2, y2, (u32)colour, (u32)type, find_mask(env, mask), mx, my);
+        tk.line(x1, y1, x2, y2, (u32)colour, (u32)type, peer::find<clippingmask>(env, mask), mx, my);
     });
 }
 
 JNIEXPORT void JNICALL Java_ja_DA(JNIEnv* env, jobject, jint colour, jobject mask, jint x, jint y) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.cls_masked((u32)colour, find_mask(env, mask), x, y);
+        tk.cls_masked((u32)colour, peer::find<clippingmask>(env, mask), x, y);
     });
 }
 
@@ -361,7 +341,6 @@ JNIEXPORT jintArray JNICALL Java_ja_E(JNIEnv* env, jobject, jint x, jint y, jint
         jintArray array = env->NewIntArray((jsize)n);
         throw_if_java_exception(env);
         {
-            pinned_jintArrayRW::env = env;
             pinned_jintArrayRW out(array);
             tk.getarea(x, y, w, h, out);
         }
@@ -374,7 +353,6 @@ JNIEXPORT void JNICALL Java_ja_BA(JNIEnv* env, jobject, jint x, jint y, jint w, 
                                   jint offset, jint stride) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        pinned_jintArrayRO::env = env;
         pinned_jintArrayRO a(src);
         tk.setarea(x, y, w, h, a, offset, stride);
     });

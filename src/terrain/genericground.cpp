@@ -56,7 +56,7 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
         return;
     }
     g.check_pool();
-    ground::use_c inuse(g);
+    inuse_c::hold_c inuse(g.in_use);
     g.set_shadow_tex_dirty(x, z, false);
     if (!shadow_tex.handle.block) g.allocate_shadow_tex(shadow_tex, shadow_tex_column);
     const s32 n = map->tilecells;

@@ -64,8 +64,7 @@ ground::ground(memorymanager* mgr, int w, int l, const int* h, const int* lighth
       tilesize(1 << mymath::floor_log2(t)),
       tileshift(mymath::floor_log2(t)),
       flags(f),
-      shadowmap(nullptr),
-      m_Busy(0) {
+      shadowmap(nullptr) {
     const u64 cornercount = corner_count(w, l);
 
     // The shadow map needs the toolkit's shadow shift, and a tile texture that fits a row.
@@ -139,12 +138,6 @@ ground* ground::from_address(jlong address) {
     ground* g = objconvert::from_jlong<ground>(address);
     if (!g) throw new NullPointerException();
     if (!is_live(g)) throw new IllegalArgumentException("not a ground");
-    return g;
-}
-
-ground* ground::of_peer(JNIEnv* env, jobject peer) {
-    ground* g = objconvert::get_ground(env, peer);
-    if (g && !is_live(g)) throw new IllegalArgumentException("not a ground");
     return g;
 }
 
@@ -362,14 +355,14 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     if (n / 3 > TILE_MAX_FACES) throw new IllegalArgumentException("more than 85 faces in a tile");
     // Every present array holds an entry for each face corner.
     for (const tile_array* arr : {&a.vy, &a.vz, &a.wd, &a.colour, &a.plancolour, &a.texture, &a.scale})
-        if (arr->data && arr->count < n) throw new ArrayIndexOutOfBoundsException(arr->count, arr->count);
+        if (arr->data) jniregion::require_length(true, arr->count, n);
     const int *vx = a.vx.data, *vy = a.vy.data, *vz = a.vz.data, *wds = a.wd.data;
     const int *colour = a.colour.data, *plancolour = a.plancolour.data, *texture = a.texture.data;
     const int* scale = a.scale.data;
     toolkit::instance();  // colours and textures are the toolkit's
     // A Java callback of the pool may come back here while this ground is in use.
-    if (busy()) throw new IllegalStateException("the ground is in use");
-    use_c inuse(*this);
+    in_use.refuse("the ground is in use");
+    inuse_c::hold_c inuse(in_use);
     work_arrays_c work;
 
     const s32 W1 = width + 1;
@@ -503,7 +496,7 @@ shadow* ground::getshadow(int x, int z, shadow* reuse) {
     genericground* t = tile(x, z);
     if (!t) return nullptr;
     check_pool();
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     return t->getshadow(*this, x, z, reuse);
 }
 
@@ -578,7 +571,7 @@ struct light_square {
 
 void ground::add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour, const int* mask, s32 masklength) {
     check_pool();
-    if (busy()) throw new IllegalStateException("the ground is in use");
+    in_use.refuse("the ground is in use");
     const s32 S = tileshift;
     // 64 bits: a reach near the int range must not wrap the square around.
     const s64 r = (s64)radius - (tilesize >> 1);
@@ -610,7 +603,7 @@ void ground::add_pointlight(s32 key, s32 x, s32 y, s32 z, s32 radius, u32 colour
     light->colour = colour;
     if (!walk) return;
 
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     auto each_tile = [&](auto f) {
         for (s64 tz = q.tzlo; tz <= q.tzhi; ++tz)
             for (s64 tx = q.txlo; tx <= q.txhi; ++tx) {
@@ -690,7 +683,7 @@ void ground::del_pointlight(int key) {
     // A released pool leaves the lit tiles' records without memory; a draw in progress (a
     // texture request running Java) reads the records this would shift or free.
     check_pool();
-    if (busy()) throw new IllegalStateException("the ground is in use");
+    in_use.refuse("the ground is in use");
     linkable* node = activelights.next;
     for (; node != &activelights; node = node->next)
         if (reinterpret_cast<pointlight*>(node)->key == key) break;
@@ -740,7 +733,7 @@ void ground::rendertile(threadresource& tr, int x, int z) {
     genericground* t = tile(x, z);
     if (!t || (t->tileflags & TF_HIDDEN)) return;
     // A texture request may run Java: the ground and the tile stay while it draws.
-    use_c inuse(*this);
+    inuse_c::hold_c inuse(in_use);
     t->render(tr, *this, x, z);
 }
 
@@ -755,17 +748,14 @@ void ground::renderplan(JNIEnv* env, threadresource& tr, int sx, int sy, int ste
     if (x0 >= x1) return;
     check_pool();
     const s64 nrows = (s64)x1 - x0, ncols = z1 > z0 ? (s64)z1 - z0 : 0;
-    if (!rows) throw new NullPointerException();
-    const s32 have = env->GetArrayLength(rows);
-    if (have < nrows) throw new ArrayIndexOutOfBoundsException(have, have);
+    jniregion::require_length(env, rows, nrows);
     float X = (float)sx;
     for (s64 x = x0; x < x1; ++x) {
         objconvert::array_element row(env, rows, (jsize)(x - x0));
-        pinned_jbooleanArrayRW::env = env;
         {
             // Pinned while its tiles are drawn: nothing below calls into Java.
             pinned_jbooleanArrayRW selected(static_cast<jbooleanArray>(row.get()));
-            if (selected.length < ncols) throw new ArrayIndexOutOfBoundsException(selected.length, selected.length);
+            selected.require(ncols);
             const bool column = x >= 0 && x < width;
             float Y = Y0;
             for (s64 z = z0; z < z1; ++z) {

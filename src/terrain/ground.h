@@ -10,6 +10,7 @@
 #include "util/array/sharedarray.h"
 #include "util/array/simplearray.h"
 #include "util/list/linkable.h"
+#include "util/inuse.h"
 #include "util/types.h"
 
 class complexground;
@@ -124,9 +125,6 @@ public:
     void check_pool() const;
     genericground* tile(int x, int z) const { return tiles[x * width + z]; }
 
-    // The ground bound to a ground peer: null when it holds none, IllegalArgumentException
-    // when "nativeid" names no live ground.
-    static ground* of_peer(JNIEnv* env, jobject peer);
     // The live ground at a native address from Java: 0 raises NullPointerException, an
     // address that names none IllegalArgumentException.
     static ground* from_address(jlong address);
@@ -138,9 +136,10 @@ public:
     // the ground cannot hold such a grid. Checked before anything is allocated or read.
     static u32 checked_tiles(int w, int l, int tilesize);
 
-    // True while an operation that may call into Java (through its pool) runs on it: the
-    // ground must not be destroyed then.
-    bool busy() const { return m_Busy > 0; }
+    // Held by an operation that may call into Java (through its pool): the ground must not
+    // be destroyed, nor another such operation begin, meanwhile.
+    inuse_c in_use;
+    bool busy() const { return in_use.held(); }
 
     simplearray<genericground*> tiles;
     sharedarray<unsigned char> shadow_tex_pool;
@@ -168,16 +167,6 @@ public:
     static sharedarray<unsigned short> vertex_tex;
     static sharedarray<scale_data> tex_scale;
 
-    // Held by an operation that may reach Java through the pool.
-    class use_c {
-    public:
-        explicit use_c(ground& g) : m_Ground(g) { ++g.m_Busy; }
-        ~use_c() { --m_Ground.m_Busy; }
-
-    private:
-        ground& m_Ground;
-    };
-
 private:
     ground(const ground&) = delete;
     ground& operator=(const ground&) = delete;
@@ -186,5 +175,4 @@ private:
     // The tile at (tx, tz) cut along a diagonal, stored in tiles; tile itself when the cut
     // cannot be made (more than 256 vertices) or is there already.
     complexground* cut(complexground* tile, int tx, int tz, bool diagonal);
-    s32 m_Busy;
 };

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/objconvert.h"
 #include "raster/Rasterizer.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
@@ -21,12 +20,6 @@ shadow::shadow(memorymanager* m, int w, int h) : manager(m), width(0), height(0)
 shadow::~shadow() { live_shadows::Remove(this); }
 
 bool shadow::is_live(const shadow* s) { return live_shadows::Contains(s); }
-
-shadow* shadow::of_peer(JNIEnv* env, jobject peer) {
-    shadow* s = objconvert::get_shadow(env, peer);
-    if (s && !is_live(s)) throw new IllegalArgumentException("not a shadow");
-    return s;
-}
 
 void shadow::setbounds(int a0, int b0, int a1, int b1) {
     x0 = a0;

@@ -27,9 +27,6 @@ public:
     // Whether the rectangle's cells lie within the capacity.
     bool inside_capacity() const;
 
-    // The shadow bound to a shadow peer: null when it holds none, IllegalArgumentException
-    // when its "nativeid" names no live shadow (the field is public to Java).
-    static shadow* of_peer(JNIEnv* env, jobject peer);
     static bool is_live(const shadow* s);
 
     memorymanager* manager;

@@ -1,6 +1,5 @@
 #include "toolkit/clippingmask.h"
 
-#include "core/objconvert.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
 
@@ -28,10 +27,4 @@ bool clippingmask::is_live(const clippingmask* p) { return live_masks::Contains(
 
 clippingmask* clippingmask::from_address(jlong address) {
     return live_masks::FromAddress(address, "not a clipping mask");
-}
-
-clippingmask* clippingmask::of_peer(JNIEnv* env, jobject peer) {
-    clippingmask* mask = objconvert::get_clippingmask(env, peer);
-    if (mask && !is_live(mask)) throw new IllegalArgumentException("not a clipping mask");
-    return mask;
 }

@@ -20,9 +20,6 @@ public:
     // The live mask at a native address from Java: 0 raises NullPointerException, an
     // address that names none raises IllegalArgumentException.
     static clippingmask* from_address(jlong address);
-    // The mask bound to a mask peer: null when it holds none, IllegalArgumentException when
-    // its "nativeid" names no live mask (the field is public to Java).
-    static clippingmask* of_peer(JNIEnv* env, jobject peer);
     static bool is_live(const clippingmask* p);
 
     // Row count: the entries of starts (lengths holds as many; both are empty once the

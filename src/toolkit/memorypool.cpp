@@ -4,7 +4,7 @@
 #include "util/exception.h"
 
 memorypool::memorypool(toolkit& tk, jobject javaPool, u32 size)
-    : memorymanager(size), m_pToolkit(&tk), m_pJavaVM(tk.m_pJavaVM), m_JavaPool(nullptr), m_Allocating(0) {
+    : memorymanager(size), m_pToolkit(&tk), m_pJavaVM(tk.m_pJavaVM), m_JavaPool(nullptr) {
     m_JavaPool = env()->NewWeakGlobalRef(javaPool);
 }
 

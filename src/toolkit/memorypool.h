@@ -1,6 +1,7 @@
 #pragma once
 #include <jni.h>
 
+#include "util/inuse.h"
 #include "util/memorymanager/memorymanager.h"
 
 class toolkit;
@@ -14,10 +15,10 @@ public:
 
     void garbagecollect() override;
 
-    // True while an allocation is running: Java must not release or destroy the pool then.
-    bool allocating() const { return m_Allocating > 0; }
-    void monitor_enter() override { ++m_Allocating; }
-    void monitor_exit() override { --m_Allocating; }
+    // Held while an allocation runs: Java must not release or destroy the pool then.
+    inuse_c allocating;
+    void monitor_enter() override { allocating.enter(); }
+    void monitor_exit() override { allocating.leave(); }
 
     toolkit* m_pToolkit;
     JavaVM* m_pJavaVM;  // outlives any toolkit; used for the environment
@@ -25,5 +26,4 @@ public:
 
 private:
     JNIEnv* env() const;
-    s32 m_Allocating;
 };

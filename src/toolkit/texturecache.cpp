@@ -55,13 +55,6 @@ inline int edge(int i, bool wrap) {
     return i < 0 ? 0 : i > texturecache::TextureSize - 1 ? texturecache::TextureSize - 1 : i;
 }
 
-// Counts one request to Java for its scope, also when the request raises.
-struct request_in_progress {
-    explicit request_in_progress(s32& count) : n(count) { ++n; }
-    ~request_in_progress() { --n; }
-    s32& n;
-};
-
 }  // namespace
 
 void* texturecache::operator new(size_t size) {
@@ -80,8 +73,7 @@ texturecache::texturecache(JNIEnv* env, jobject textureSource, int textureCount)
       service_count(0),
       texture_source(nullptr),
       metrics_count(textureCount),
-      java_vm(nullptr),
-      m_Requests(0) {
+      java_vm(nullptr) {
     // One description per 16-bit id at most.
     if (textureCount < 0 || textureCount > 65536)
         throw new IllegalArgumentException("texture count");
@@ -149,7 +141,7 @@ cachedtexture* texturecache::gettex(u16 id) {
         // Destroying the toolkit, and with it this cache, is refused meanwhile.
         bool supplied;
         {
-            request_in_progress held(m_Requests);
+            inuse_c::hold_c held(m_Requests);
             supplied = toolkit::instance().request_texture(id);
         }
         if (!supplied) return nullptr;

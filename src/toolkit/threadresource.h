@@ -7,6 +7,7 @@
 
 #include "core/Matrix.h"
 #include "util/list/linkable.h"
+#include "util/inuse.h"
 #include "util/types.h"
 
 class toolkit;
@@ -27,17 +28,9 @@ public:
     // resource, so a linked one still has its toolkit).
     toolkit* live_toolkit() const { return node.islinked() ? m_pToolkit : nullptr; }
 
-    // True while tiles or particles are drawn with it: a texture request into Java must not
+    // Held while tiles or particles are drawn with it: a texture request into Java must not
     // destroy it then.
-    bool drawing() const { return m_Drawing > 0; }
-    class drawing_c {
-    public:
-        explicit drawing_c(threadresource& tr) : m_Resource(tr) { ++tr.m_Drawing; }
-        ~drawing_c() { --m_Resource.m_Drawing; }
-
-    private:
-        threadresource& m_Resource;
-    };
+    inuse_c drawing;
 
     // The live thread resource at a native address from Java: 0 raises
     // NullPointerException, an address that names none raises IllegalArgumentException.
@@ -81,7 +74,6 @@ public:
     u16 stamps2[StampSlots];
 
 private:
-    s32 m_Drawing = 0;
     threadresource(const threadresource&) = delete;
     threadresource& operator=(const threadresource&) = delete;
 };

@@ -460,6 +460,7 @@ LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
 
 void run_export(JNIEnv* env, bool checkThread, void (*body)(void*), void* context) {
     LibraryFloatMode_c mode;
+    jniarray::env = env;
     // Read again after the jump: kept in memory.
     JNIEnv* volatile guarded_env = env;
     fault_scope scope;

@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "util/array/jnienv.h"
 #include "util/floatmode.h"
 #include "util/types.h"
 
@@ -87,8 +88,9 @@ inline void check_jni_thread() {}
 void throw_if_java_exception(JNIEnv* env);
 
 // The export guard: every export whose work can throw runs its body through it, in the
-// library's floating-point mode; the caller's mode is back when it returns. The thread
-// check comes first, so a refused call does none of its work.
+// library's floating-point mode; the caller's mode is back when it returns. It gives the
+// Java-array wrappers this export's environment. The thread check comes first, so a
+// refused call does none of its work.
 #if defined(_WIN32)
 // On Windows the guard is also where a native fault on the toolkit's thread ends
 // (util/exception.cpp), one copy for every export.
@@ -104,6 +106,7 @@ inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) 
 template <class Body>
 inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) {
     LibraryFloatMode_c mode;
+    jniarray::env = env;
     try {
         if (checkThread) check_jni_thread();
         body();

@@ -110,6 +110,30 @@ class ClippingMaskTest {
         full.ma(false);
     }
 
+    // The pool's "h" runs Java in the middle of a create: a create of the same peer made
+    // there keeps its mask, and the outer create frees its own and raises.
+    @Test void aPeerBoundFromTheCallbackKeepsThatMask() {
+        wa full = mask(pool, new int[500], new int[500]);
+        ba other = new ba();
+        other.sa(0, 1000);
+        wa m = new wa();
+        int before = tk.za();
+        tk.onGc = () -> {
+            tk.onGc = () -> {};
+            m.l(0, other, 4, 2, new int[] {2, 0}, new int[] {3, 5});
+        };
+        IllegalStateException e = assertThrows(IllegalStateException.class,
+            () -> m.l(0, pool, 4, 2, new int[600], new int[600]));
+        assertEquals("the peer already holds a native object", e.getMessage());
+        assertTrue(tk.gcCalls > 0);
+        assertNotEquals(0L, m.nativeid);
+        assertEquals(before + 16, tk.za());  // the inner mask; the outer one is freed
+        m.ma(false);
+        assertEquals(before, tk.za());
+        full.ma(false);
+        other.ma(false);
+    }
+
     // "nativeid" is public: an address that names no live mask is refused, not drawn through
     // or freed.
     @Test void aMaskPeerHoldingNoLiveMaskIsRefused() {

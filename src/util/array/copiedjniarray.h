@@ -1,8 +1,10 @@
 #pragma once
-// Scoped access to a Java primitive array by copy (Get/Release<Type>ArrayElements). The JNI
-// environment lives in a static per instantiation that the export sets before building one.
+// Scoped access to a Java primitive array by copy (Get/Release<Type>ArrayElements) on the
+// environment that the export guard stored (util/array/jnienv.h).
 #include <jni.h>
 
+#include "util/array/jnienv.h"
+#include "util/array/jniregion.h"
 #include "util/array/sharedarray.h"
 #include "util/exception.h"
 
@@ -51,6 +53,9 @@ public:
 
     s32 length() const { return array ? env->GetArrayLength(array) : 0; }
 
+    // Bad input from Java: the array must hold at least n elements.
+    void require(s64 n) const { jniregion::require_length(array != nullptr, length(), n); }
+
     template <class U>
     sharedarray<U> toSharedarray(memorymanager* pool) const {
         if (!array) return sharedarray<U>();
@@ -65,14 +70,14 @@ public:
     JArray array;
     T* elements;
 
-    static JNIEnv* env;
+    static JNIEnv*& env;
 
 private:
     copiedjniarray(const copiedjniarray&) = delete;
     copiedjniarray& operator=(const copiedjniarray&) = delete;
 };
 
-template <class T, class JArray, bool ReadOnly> JNIEnv* copiedjniarray<T, JArray, ReadOnly>::env = nullptr;
+template <class T, class JArray, bool ReadOnly> JNIEnv*& copiedjniarray<T, JArray, ReadOnly>::env = jniarray::env;
 
 typedef copiedjniarray<int, jintArray, true> copied_jintArrayRO;
 typedef copiedjniarray<int, jintArray, false> copied_jintArrayRW;

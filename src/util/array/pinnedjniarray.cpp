@@ -1,3 +1,6 @@
 #include "util/array/pinnedjniarray.h"
 
+#include "util/array/jnienv.h"
+
 s32 pin_count = 0;
+JNIEnv* jniarray::env = nullptr;

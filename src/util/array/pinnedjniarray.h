@@ -1,8 +1,9 @@
 #pragma once
 // Scoped pinned access to a Java primitive array (critical region: no other JNI call and no
-// call into Java while it lives). The JNI environment lives in a static per instantiation.
+// call into Java while it lives), on the environment that the export guard stored.
 #include <jni.h>
 
+#include "util/array/jnienv.h"
 #include "util/array/jniregion.h"
 #include "util/exception.h"
 #include "util/types.h"
@@ -33,21 +34,21 @@ public:
     }
 
     // Bad input from Java: the array must hold at least n elements.
-    void require(s32 n) const { jniregion::require_length(array != nullptr, length, n); }
+    void require(s64 n) const { jniregion::require_length(array != nullptr, length, n); }
 
     jboolean isCopy;
     JArray array;
     T* elements;
     s32 length;
 
-    static JNIEnv* env;
+    static JNIEnv*& env;
 
 private:
     pinnedjniarray(const pinnedjniarray&) = delete;
     pinnedjniarray& operator=(const pinnedjniarray&) = delete;
 };
 
-template <class T, class JArray, bool ReadOnly> JNIEnv* pinnedjniarray<T, JArray, ReadOnly>::env = nullptr;
+template <class T, class JArray, bool ReadOnly> JNIEnv*& pinnedjniarray<T, JArray, ReadOnly>::env = jniarray::env;
 
 typedef pinnedjniarray<int, jintArray, true> pinned_jintArrayRO;
 typedef pinnedjniarray<int, jintArray, false> pinned_jintArrayRW;
