@@ -31,7 +31,7 @@ JNIEXPORT void JNICALL Java_za_ma(JNIEnv* env, jobject self, jboolean checkThrea
 JNIEXPORT void JNICALL Java_za_wa(JNIEnv* env, jobject self, jobject awtCanvas, jint width,
                                   jint height) {
     export_guard(env, [&] {
-        canvas& c = peer::self<canvas>(env, self);
+        canvas& c = peer::find<canvas>(env, self);
         canvas::check_size(width, height);
         if (!awtCanvas) throw new NullPointerException();
         c.resized(awtCanvas, width, height);
@@ -39,12 +39,12 @@ JNIEXPORT void JNICALL Java_za_wa(JNIEnv* env, jobject self, jobject awtCanvas, 
 }
 
 JNIEXPORT void JNICALL Java_za_H(JNIEnv* env, jobject self, jint x, jint y, jint w, jint h) {
-    export_guard(env, [&] { peer::self<canvas>(env, self).flip(x, y, w, h); });
+    export_guard(env, [&] { peer::find<canvas>(env, self).flip(x, y, w, h); });
 }
 
 JNIEXPORT void JNICALL Java_za_CA(JNIEnv* env, jobject self, jint x, jint y, jint w, jint h,
                                   jint dx, jint dy) {
-    export_guard(env, [&] { peer::self<canvas>(env, self).flip_dirtyrect(x, y, w, h, dx, dy); });
+    export_guard(env, [&] { peer::find<canvas>(env, self).flip_dirtyrect(x, y, w, h, dx, dy); });
 }
 
 }  // extern "C"

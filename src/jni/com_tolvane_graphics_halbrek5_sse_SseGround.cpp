@@ -45,7 +45,7 @@ JNIEXPORT void JNICALL Java_i_G(JNIEnv* env, jobject self, jobject, jobject memo
 }
 
 JNIEXPORT void JNICALL Java_i_SA(JNIEnv* env, jobject self) {
-    export_guard(env, [&] { peer::self<ground>(env, self).finish(); });
+    export_guard(env, [&] { peer::find<ground>(env, self).finish(); });
 }
 
 JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean checkThread) {
@@ -61,7 +61,7 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
                                  jintArray wd, jintArray colour, jintArray plancolour, jintArray texture,
                                  jintArray scale, jint tileColour, jint wdEnable, jint, jboolean caster) {
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         copied_jintArrayRO avx(vx), avy(vy), avz(vz), awd(wd), acolour(colour), aplan(plancolour),
             atexture(texture), ascale(scale);
         tile_arrays a;
@@ -78,13 +78,13 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
 }
 
 JNIEXPORT void JNICALL Java_i_LA(JNIEnv* env, jobject self, jint x, jint z, jint value) {
-    export_guard(env, [&] { peer::self<ground>(env, self).add_soft_shadow(x, z, value); });
+    export_guard(env, [&] { peer::find<ground>(env, self).add_soft_shadow(x, z, value); });
 }
 
 JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jobject shadowPeer) {
     jobject result = nullptr;
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
         shadow* m = g.getshadow(x, z, reuse);
         if (!m) return;
@@ -116,7 +116,7 @@ JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jo
 JNIEXPORT void JNICALL Java_i_UA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
                                  jboolean flag) {
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         if (!shadowPeer || !g.shadowmap) return;
         g.addshadow(peer::find_or_null<shadow>(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
     });
@@ -125,7 +125,7 @@ JNIEXPORT void JNICALL Java_i_UA(JNIEnv* env, jobject self, jobject shadowPeer, 
 JNIEXPORT void JNICALL Java_i_NA(JNIEnv* env, jobject self, jobject shadowPeer, jint x, jint y, jint z, jint unused,
                                  jboolean flag) {
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         if (!shadowPeer || !g.shadowmap) return;
         g.delshadow(peer::find_or_null<shadow>(env, shadowPeer), x, y, z, unused, flag != JNI_FALSE);
     });
@@ -134,19 +134,19 @@ JNIEXPORT void JNICALL Java_i_NA(JNIEnv* env, jobject self, jobject shadowPeer, 
 JNIEXPORT void JNICALL Java_i_A(JNIEnv* env, jobject self, jint key, jint x, jint y, jint z, jint radius,
                                 jint colour, jintArray mask) {
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         copied_jintArrayRO m(mask);
         g.add_pointlight(key, x, y, z, radius, (u32)colour, m.elements, m.length());
     });
 }
 
 JNIEXPORT void JNICALL Java_i_d(JNIEnv* env, jobject self, jint key) {
-    export_guard(env, [&] { peer::self<ground>(env, self).del_pointlight(key); });
+    export_guard(env, [&] { peer::find<ground>(env, self).del_pointlight(key); });
 }
 
 JNIEXPORT void JNICALL Java_i_t(JNIEnv* env, jobject self, jfloatArray intensities) {
     export_guard(env, [&] {
-        ground& g = peer::self<ground>(env, self);
+        ground& g = peer::find<ground>(env, self);
         pinned_jfloatArrayRO values(intensities);
         g.update_pointlights(values.elements, values.length);
     });
