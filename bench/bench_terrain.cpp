@@ -23,6 +23,7 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
@@ -518,11 +519,11 @@ struct SpanScene {
             batch.push_back(t);
         }
         // Coverage, triangle by triangle, from flat fills.
+        constexpr TriangleFn flat = Require(Variant_s(ShadeMode_Flat));
         clear();
         for (Triangle_s t : batch) {
             t.FlatColour = 1;
-            RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                           false, false, false, true, false>(t);
+            flat(t);
             float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
             for (const Vector4_s& p : t.Position)
                 x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
@@ -545,9 +546,8 @@ struct SpanScene {
         for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) colour[i] = 0, depth[i] = FarDepth;
     }
     __attribute__((noinline)) void draw() const {
-        for (const Triangle_s& t : batch)
-            RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_None,
-                           BlendMode_Opaque, false, false, true, true, true>(t);
+        constexpr TriangleFn draw = Require(Variant_s(ShadeMode_TriTexture).transform().zwrite().ztest());
+        for (const Triangle_s& t : batch) draw(t);
     }
 };
 
