@@ -6,6 +6,7 @@
 // (taskset -c N) to compare builds. A table of the best rates follows the runs.
 #include <cstring>
 
+#include "raster/Instances.h"
 #include "raster_scene.h"
 
 using namespace Rasterizer_n;
@@ -56,7 +57,9 @@ std::vector<Triangle_s> Batch(int pixels) {
 
 template <TexAddressMode_e A, FogMode_e F, BlendMode_e B, bool Key, bool ZW = true>
 void Model(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, A, A, false, F, B, Key, false, ZW, true, true>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_Textured).address(A).fog(F).blend(B).key(Key).zwrite(ZW).ztest());
+    draw(t);
 }
 
 struct Workload {
@@ -80,8 +83,8 @@ void Cover(const Triangle_s& t) {
     static const std::vector<u32> white(256 * 128, 0xFFFFFFFFu);
     Triangle_s opaque = t;
     opaque.pTexels[0] = white.data();
-    RenderTriangle<ShadeMode_Textured, TexAddress_Wrap, TexAddress_Wrap, false, FogMode_None, BlendMode_Opaque, false,
-                   false, true, true, false>(opaque);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Textured).address(TexAddress_Wrap).zwrite());
+    draw(opaque);
 }
 
 void Run(benchmark::State& state, const Workload* w) {

@@ -24,6 +24,7 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
@@ -476,8 +477,8 @@ void DrawFrames(benchmark::State& state, Case c) {
 // kind-0 instance), opaque, depth tested and written, drawn a second time over their own
 // depths.
 void TriTextureOpaque(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_None, BlendMode_Opaque,
-                   false, false, true, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_TriTexture).transform().zwrite().ztest());
+    draw(t);
 }
 
 void TriTextureRate(benchmark::State& state, double size) {

@@ -11,6 +11,7 @@
 // whose instruction counts are repeatable where timings are not.
 #include <cstring>
 
+#include "raster/Instances.h"
 #include "raster_scene.h"
 #include "toolkit/toolkit.h"
 
@@ -67,16 +68,16 @@ std::vector<Triangle_s> Batch(int pixels, bool scattered) {
 }
 
 void FlatColour(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
-                   false, false, true, false>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Flat));
+    draw(t);
 }
 void FlatDepth(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
-                   false, true, false, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Flat).zwrite().colour(false).ztest());
+    draw(t);
 }
 void Gouraud(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, true, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Gouraud).zwrite().ztest());
+    draw(t);
 }
 // The 2D triangle export's engine call, which builds its record from six floats and three
 // colours; drawn from a compact copy of the batch, as the export receives it.
@@ -90,13 +91,19 @@ void Triangle2D(const Triangle2D_s& t) {
 }
 // One texture, opaque, depth tested and written (ground faces of kind 3).
 void Textured(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, true, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Textured).zwrite().ztest());
+    draw(t);
 }
 // Transform, shadow map, distance fog and constant alpha, depth tested and written.
 void Fullest(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, true, FogMode_Distance,
-                   BlendMode_ConstantAlpha, false, true, true, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Textured)
+                                            .transform()
+                                            .shadow()
+                                            .blend(BlendMode_ConstantAlpha)
+                                            .zwrite()
+                                            .ztest()
+                                            .fog(FogMode_Distance));
+    draw(t);
 }
 
 struct Batch_s {

@@ -5,6 +5,7 @@
 // the cache. Fog is distance fog over depths past its start; the shadow map has a shift of 0.
 // Rates are those of the fastest pass over a batch, which other work on a shared machine can
 // only slow down; the table after the runs lists each workload's best rate.
+#include "raster/Instances.h"
 #include "raster_scene.h"
 
 using namespace Rasterizer_n;
@@ -35,13 +36,14 @@ std::vector<Triangle_s> Batch(int pixels, int n) {
 
 template <bool TT, FogMode_e F, bool SM>
 void Tri(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, TT, F, BlendMode_Opaque, false, SM, true,
-                   true, true>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_TriTexture).transform(TT).shadow(SM).zwrite().ztest().fog(F));
+    draw(t);
 }
 // The library's single-texture instance (one texture, opaque, depth tested and written).
 void Textured(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, true, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Textured).zwrite().ztest());
+    draw(t);
 }
 struct Shader {
     const char* name;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 
 namespace RasterScene_n {
@@ -121,9 +122,8 @@ using Draw = void (*)(const Triangle_s&);
 inline void CoverFlat(const Triangle_s& t) {
     Triangle_s flat = t;
     flat.FlatColour = 1;
-    Rasterizer_n::RenderTriangle<Rasterizer_n::ShadeMode_Flat, Rasterizer_n::TexAddress_Repeat,
-                                 Rasterizer_n::TexAddress_Repeat, false, Rasterizer_n::FogMode_None,
-                                 Rasterizer_n::BlendMode_Opaque, false, false, false, true, false>(flat);
+    constexpr Rasterizer_n::TriangleFn draw = Rasterizer_n::Require(Rasterizer_n::Variant_s(Rasterizer_n::ShadeMode_Flat));
+    draw(flat);
 }
 
 __attribute__((noinline)) inline void DrawBatch(const std::vector<Triangle_s>& batch, Draw draw) {

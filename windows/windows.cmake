@@ -42,6 +42,7 @@ add_dependencies(vantrel_jawt vantrel_jawt_implib)
 file(GLOB_RECURSE VANTREL_ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
 file(GLOB VANTREL_GLUE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/jni/*.cpp)
 list(REMOVE_ITEM VANTREL_ENGINE_SOURCES ${VANTREL_GLUE_SOURCES})
+include(${PROJECT_SOURCE_DIR}/cmake/raster-instances.cmake)
 
 # A fault in the library's code is turned into a C++ exception thrown from the faulting
 # instruction (util/exception): every instruction that can fault must be able to unwind.

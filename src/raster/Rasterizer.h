@@ -51,8 +51,9 @@ extern s32 m_TargetHeight;
 void SetTargetSize(s32 width, s32 height);
 
 // ---- The triangle template ------------------------------------------------------------
-// Definitions in RasterizerTemplate.h; the instances are compiled in Rasterizer_instances_*.cpp,
-// so callers see declarations only and link against those instances.
+// Definitions in RasterizerTemplate.h; the instances are the variants of the lists in
+// InstanceLists.h, compiled by generated files. Callers see declarations only and choose an
+// instance by its options through Instances.h.
 
 enum ShadeMode_e {
     ShadeMode_ByteMask = -1,

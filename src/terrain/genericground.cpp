@@ -1,5 +1,6 @@
 #include "terrain/genericground.h"
 
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 #include "raster/SSEMath.h"
 #include "terrain/ground.h"
@@ -80,27 +81,18 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
 namespace {
 using namespace Rasterizer_n;
 
-template <ShadeMode_e S, bool TT, FogMode_e F, BlendMode_e B, bool SM, bool ZW, bool ZT>
-VANTREL_INLINE void draw(const Triangle_s& t) {
-    RenderTriangle<S, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, true, ZT>(t);
-}
+// The instances of one kind of face by distance fog, and by shadow texture where the face
+// may have one; the rest is fixed by the caller.
+struct FaceInstances_s {
+    TriangleFn Draw[2][2];  // [shadow texture][distance fog]
+};
 
-// The fog mode and shadow texture chosen per face; everything else is fixed by the caller.
-template <ShadeMode_e S, bool TT, BlendMode_e B, bool SM, bool ZW, bool ZT, bool HeightFog>
-VANTREL_INLINE void draw_fog(const Triangle_s& t, bool fog) {
-    if constexpr (HeightFog) {
-        if (fog) draw<S, TT, FogMode_HeightAndDistance, B, SM, ZW, ZT>(t);
-        else draw<S, TT, FogMode_Height, B, SM, ZW, ZT>(t);
-    } else {
-        if (fog) draw<S, TT, FogMode_Distance, B, SM, ZW, ZT>(t);
-        else draw<S, TT, FogMode_None, B, SM, ZW, ZT>(t);
-    }
-}
-
-template <ShadeMode_e S, bool TT, BlendMode_e B, bool ZW, bool ZT, bool HeightFog>
-VANTREL_INLINE void draw_textured(const Triangle_s& t, bool fog, bool shadowmap) {
-    if (shadowmap) draw_fog<S, TT, B, true, ZW, ZT, HeightFog>(t, fog);
-    else draw_fog<S, TT, B, false, ZW, ZT, HeightFog>(t, fog);
+constexpr FaceInstances_s FaceInstances(const Variant_s& face, bool heightFog, bool shadows) {
+    FaceInstances_s f{};
+    for (bool sm : {false, true})
+        for (bool fog : {false, true})
+            if (shadows || !sm) f.Draw[sm][fog] = Require(face.shadow(sm).fog(FogModeOf(heightFog, fog)));
+    return f;
 }
 
 // Trivial reject in 16-bit lanes against the viewport's right, bottom and depth bounds
@@ -145,8 +137,8 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
     t.Position[1] = p1;
     t.Position[2] = p2;
     if constexpr (!ColourWrite) {
-        RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                       false, false, true, false, true>(t);
+        constexpr TriangleFn depth = Require(Variant_s(ShadeMode_Flat).zwrite().colour(false).ztest());
+        depth(t);
         return;
     } else {
         toolkit& tk = *tr.m_pToolkit;
@@ -268,7 +260,9 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         }
         constexpr bool Z = DepthWrite;
         if (!textured) {
-            draw_fog<ShadeMode_Gouraud, false, BlendMode_Opaque, false, true, Z, HeightFog>(t, fog);
+            static constexpr FaceInstances_s untextured =
+                FaceInstances(Variant_s(ShadeMode_Gouraud).zwrite().ztest(Z), HeightFog, false);
+            untextured.Draw[0][fog](t);
             return;
         }
         for (int k = 0; k < 3; ++k)
@@ -289,18 +283,17 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
             }
         }
         constexpr bool TT = Kind == 0 || Kind == 2;
-        if constexpr (Kind <= 1) {
-            draw_textured<ShadeMode_TriTexture, TT, BlendMode_Opaque, true, Z, HeightFog>(t, fog, sm);
-        } else if constexpr (HeightFog) {
-            draw_textured<ShadeMode_Textured, TT, BlendMode_Opaque, true, Z, true>(t, fog, sm);
-        } else {
-            if (!translucent) {
-                draw_textured<ShadeMode_Textured, TT, BlendMode_Opaque, true, Z, false>(t, fog, sm);
-            } else {
-                // Translucent faces of kind 2 write depth where they pass; those of kind 3 only test it.
-                t.Alpha = 0x009B009B;
-                draw_textured<ShadeMode_Textured, TT, BlendMode_ConstantAlpha, Kind == 2, Z, false>(t, fog, sm);
-            }
+        constexpr Variant_s face =
+            Variant_s(Kind <= 1 ? ShadeMode_TriTexture : ShadeMode_Textured).transform(TT).zwrite().ztest(Z);
+        if (!translucent) {
+            static constexpr FaceInstances_s opaque = FaceInstances(face, HeightFog, true);
+            opaque.Draw[sm][fog](t);
+        } else if constexpr (Kind >= 2 && !HeightFog) {
+            // Translucent faces of kind 2 write depth where they pass; those of kind 3 only test it.
+            static constexpr FaceInstances_s translucentFaces =
+                FaceInstances(face.blend(BlendMode_ConstantAlpha).zwrite(Kind == 2), false, true);
+            t.Alpha = 0x009B009B;
+            translucentFaces.Draw[sm][fog](t);
         }
     }
 }
@@ -364,6 +357,6 @@ void genericground::renderface_plan(threadresource&, ground& g, int x, int z, in
         else colour = colours.at(3 * face + k);
         t.Colour[k] = ColourToLanes(colour);
     }
-    RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, false, true, false>(t);
+    constexpr TriangleFn plan = Require(Variant_s(ShadeMode_Gouraud));
+    plan(t);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
@@ -77,6 +78,6 @@ void shadow::rastertriangle(int za, int zb, int zc, int xa, int xb, int xc) {
     m_Viewport.Width = width;
     m_TargetWidth = width;
     m_TargetHeight = height;
-    RenderTriangle<ShadeMode_ByteMask, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, false, true, false>(t);
+    constexpr TriangleFn mask = Require(Variant_s(ShadeMode_ByteMask));
+    mask(t);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 #include "raster/SSEMath.h"
 #include "toolkit/clippingmask.h"
@@ -586,12 +587,11 @@ void toolkit::line_thick(threadresource&, int x1, int y1, int x2, int y2, u32 co
                                  {(float)(px2 + ax), (float)(py2 + ay)}};
     Rasterizer_n::Triangle_s t = {};
     t.FlatColour = colour;
+    constexpr Rasterizer_n::TriangleFn thick_line = Rasterizer_n::Require(Rasterizer_n::Variant_s(Rasterizer_n::ShadeMode_Flat));
     const int quads[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (const auto& quad : quads) {
         for (int i = 0; i < 3; ++i) t.Position[i] = Vector4_s{corners[quad[i]][0], corners[quad[i]][1], 0.0f, 1.0f};
-        Rasterizer_n::RenderTriangle<Rasterizer_n::ShadeMode_Flat, Rasterizer_n::TexAddress_Repeat,
-                                     Rasterizer_n::TexAddress_Repeat, false, Rasterizer_n::FogMode_None,
-                                     Rasterizer_n::BlendMode_Opaque, false, false, false, true, false>(t);
+        thick_line(t);
     }
 }
 
@@ -606,13 +606,11 @@ void toolkit::triangle_2d(float x1, float y1, float x2, float y2, float x3, floa
         t.Position[i] = Vector4_s{xs[i], ys[i], 0.0f, 1.0f};
         t.Colour[i] = ColourToLanes(colours[i]);
     }
-    if (Rasterizer_n::m_pColourBuffer && Rasterizer_n::m_pDepthBuffer)
-        RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None,
-                       BlendMode_Opaque, false, false, false, true, true>(t);
-    else if (Rasterizer_n::m_pColourBuffer)
-        RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None,
-                       BlendMode_Opaque, false, false, false, true, false>(t);
-    else if (Rasterizer_n::m_pDepthBuffer)
-        RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None,
-                       BlendMode_Opaque, false, false, false, false, true>(t);
+    // Colour where a colour buffer is bound, depth tested where a depth buffer is.
+    constexpr Variant_s gouraud(ShadeMode_Gouraud);
+    constexpr TriangleFn both = Require(gouraud.ztest()), colour = Require(gouraud),
+                         depth = Require(gouraud.colour(false).ztest());
+    if (Rasterizer_n::m_pColourBuffer && Rasterizer_n::m_pDepthBuffer) both(t);
+    else if (Rasterizer_n::m_pColourBuffer) colour(t);
+    else if (Rasterizer_n::m_pDepthBuffer) depth(t);
 }

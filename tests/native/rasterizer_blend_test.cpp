@@ -15,7 +15,9 @@ void GouraudAlpha(const Triangle_s& t) {
 }
 template <bool TT, bool SM, FogMode_e F, BlendMode_e B, bool ZW, bool ZT>
 void Textured(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, true, ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_Textured).transform(TT).shadow(SM).fog(F).blend(B).zwrite(ZW).ztest(ZT));
+    draw(t);
 }
 // Translucent ground faces: kind 2 (own transform, writes depth) and kind 3 (no depth write).
 void Kind2(const Triangle_s& t) { Textured<true, false, FogMode_None, BlendMode_ConstantAlpha, true, true>(t); }

@@ -13,8 +13,8 @@ using ByteMasks = RasterizerTest;
 using MaskHalf = RenderHalfTriangle_c<ShadeMode_ByteMask, TexAddress_Repeat, TexAddress_Repeat, false, false,
                                       BlendMode_Opaque, false, false, false, true, false>;
 void MaskTriangle(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_ByteMask, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque,
-                   false, false, false, true, false>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_ByteMask));
+    draw(t);
 }
 
 constexpr u8 kOld = 0xAB;  // what the mask held before

@@ -2,6 +2,7 @@
 // Shared fixture of the triangle tests: buffers framed by sentinels, the rasterizer state
 // saved and restored around each test, the library's floating-point mode (as every export
 // sets it), and a plain scalar reference of the coverage, Gouraud and depth rules.
+#include "raster/Instances.h"
 #include "raster/SSEMath.h"
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -280,16 +281,17 @@ inline std::vector<RefPixel> ReferenceOf(const Triangle_s& t, s32 pitch) {
 // The instances these tests draw with most.
 template <bool ZW, bool CW, bool ZT, FogMode_e Fog = FogMode_None, BlendMode_e Blend = BlendMode_Opaque>
 inline void Gouraud(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, Fog, Blend, false, false, ZW, CW,
-                   ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_Gouraud).fog(Fog).blend(Blend).zwrite(ZW).colour(CW).ztest(ZT));
+    draw(t);
 }
 inline void FlatColourOnly(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
-                   false, false, true, false>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Flat));
+    draw(t);
 }
 inline void FlatDepthOnly(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, FogMode_None, BlendMode_Opaque, false,
-                   false, true, false, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Flat).zwrite().colour(false).ztest());
+    draw(t);
 }
 
 // A copy of both buffers, to be changed into the expected result.

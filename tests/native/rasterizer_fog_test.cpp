@@ -20,8 +20,8 @@ void DrawGouraud(FogMode_e fog, const Triangle_s& t) {
 
 template <FogMode_e F, bool ZT>
 void Textured(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, F, BlendMode_Opaque, false, false,
-                   true, true, ZT>(t);
+    constexpr TriangleFn draw = Require(Variant_s(ShadeMode_Textured).fog(F).zwrite().ztest(ZT));
+    draw(t);
 }
 void DrawTextured(FogMode_e fog, const Triangle_s& t) {
     switch (fog) {

@@ -17,7 +17,8 @@ const float kNear = 0.0f;  // stored depth that every drawn pixel fails against
 
 template <ShadeMode_e S, bool TT, bool SM, FogMode_e F, BlendMode_e B, bool ZW>
 void Draw(const Triangle_s& t) {
-    RenderTriangle<S, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, true, true>(t);
+    constexpr TriangleFn draw = Require(Variant_s(S).transform(TT).shadow(SM).fog(F).blend(B).zwrite(ZW).ztest());
+    draw(t);
 }
 
 struct Instance {

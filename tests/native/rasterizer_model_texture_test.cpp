@@ -16,7 +16,9 @@ using Draw = void (*)(const Triangle_s&);
 
 template <TexAddressMode_e A, FogMode_e F, BlendMode_e B, bool K, bool ZW, bool ZT>
 void Model(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, A, A, false, F, B, K, false, ZW, true, ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_Textured).address(A).fog(F).blend(B).key(K).zwrite(ZW).ztest(ZT));
+    draw(t);
 }
 
 template <TexAddressMode_e A, bool FE, BlendMode_e B, bool K, bool ZW = true, bool ZT = true>

@@ -17,7 +17,9 @@ using TexHalf = RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Repeat, TexA
 template <bool TT, bool SM, FogMode_e F = FogMode_None, BlendMode_e B = BlendMode_Opaque, bool ZW = true,
           bool ZT = true>
 void Textured(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, true, ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_Textured).transform(TT).shadow(SM).fog(F).blend(B).zwrite(ZW).ztest(ZT));
+    draw(t);
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -16,8 +16,9 @@ using TriTexture = RasterizerTest;
 
 template <bool TT, FogMode_e F, bool SM, bool ZT>
 void Tri(const Triangle_s& t) {
-    RenderTriangle<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, TT, F, BlendMode_Opaque, false, SM, true,
-                   true, ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(ShadeMode_TriTexture).transform(TT).shadow(SM).fog(F).zwrite().ztest(ZT));
+    draw(t);
 }
 template <bool TT, bool FE, bool SM, bool ZT = true>
 using TriHalf = RenderHalfTriangle_c<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, TT, FE,

@@ -32,7 +32,9 @@ typedef void (*Instance)(const Triangle_s&);
 
 template <ShadeMode_e S, bool TT, FogMode_e F, BlendMode_e B, bool SM, bool ZW, bool CW, bool ZT>
 void Draw(const Triangle_s& t) {
-    RenderTriangle<S, TexAddress_Repeat, TexAddress_Repeat, TT, F, B, false, SM, ZW, CW, ZT>(t);
+    constexpr TriangleFn draw =
+        Require(Variant_s(S).transform(TT).fog(F).blend(B).shadow(SM).zwrite(ZW).colour(CW).ztest(ZT));
+    draw(t);
 }
 
 // Texels that differ along u and v, so that coordinates, scales and offsets all show.

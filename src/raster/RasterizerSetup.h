@@ -1,0 +1,339 @@
+#pragma once
+// The triangle template's set-up: the triangle sorted, clipped to the rows it may fill, its
+// edges and the values along them prepared for the two half triangles (RasterizerSpans.h).
+#include "raster/RasterizerSpans.h"
+
+namespace Rasterizer_n {
+
+// ---- Clipping ----------------------------------------------------------------------------
+// Rows [top, bottom) that triangles may fill: the viewport's rows within the target.
+VANTREL_INLINE void RowBounds(s32& top, s32& bottom) {
+    const s64 t = m_Viewport.Y > 0 ? m_Viewport.Y : 0;
+    s64 b = (s64)m_Viewport.Y + m_Viewport.Height;
+    if (b > m_TargetHeight) b = m_TargetHeight;
+    top = (s32)t;
+    bottom = (s32)(b > t ? b : t);
+}
+
+// ---- Set-up helpers ------------------------------------------------------------------------
+// Every interpolated quantity is carried as a left/right pair along the three edges: the
+// upper edge (top to middle), the long edge (top to bottom) and the lower edge (middle to
+// bottom). The upper half takes its sides from the upper and long edges; the lower half
+// keeps the long edge's side and restarts the other at the middle vertex.
+
+// Reciprocal estimate of an edge's row count, broadcast. An edge without rows gets about
+// 1e6, so its steps are about 1e6 times its delta; they are never stepped.
+VANTREL_INLINE __m128 RowReciprocal(s64 rows) {
+    float f = (float)rows;
+    const float tiny = 1e-6f;  // bits 0x358637BD
+    return SSEMath::rcp_estimate(SSEMath::broadcast(f > tiny ? f : tiny));
+}
+
+// A pair of two float quantities (a, b), each vertex value held as (a, b, a, b).
+struct PairEdges_s {
+    __m128 Top, Mid;           // vertex values
+    __m128 Upper, Long, Lower; // per-row steps of the three edges
+};
+
+VANTREL_INLINE PairEdges_s PairEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
+                                     __m128 kW) {
+    PairEdges_s e;
+    e.Top = top;
+    e.Mid = mid;
+    e.Upper = _mm_mul_ps(_mm_sub_ps(mid, top), kU);
+    e.Long = _mm_mul_ps(_mm_sub_ps(bottom, top), kL);
+    e.Lower = _mm_mul_ps(_mm_sub_ps(bottom, mid), kW);
+    return e;
+}
+
+// Upper half: values at the first drawn row, skip rows below the top vertex.
+VANTREL_INLINE void StartPair(const PairEdges_s& e, bool longLeft, __m128 skip, __m128& values,
+                              __m128& steps) {
+    steps = longLeft ? _mm_movelh_ps(e.Long, e.Upper) : _mm_movelh_ps(e.Upper, e.Long);
+    values = _mm_add_ps(e.Top, _mm_mul_ps(skip, steps));
+}
+
+// Lower half: the side that is not the long edge restarts at the middle vertex, m rows on.
+VANTREL_INLINE void RestartPair(const PairEdges_s& e, bool longLeft, __m128 m, __m128& values,
+                                __m128& steps) {
+    const __m128 restart = _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower));
+    if (longLeft) {
+        values = _mm_shuffle_ps(values, restart, _MM_SHUFFLE(3, 2, 1, 0));
+        steps = _mm_shuffle_ps(steps, e.Lower, _MM_SHUFFLE(3, 2, 1, 0));
+    } else {
+        values = _mm_shuffle_ps(restart, values, _MM_SHUFFLE(3, 2, 1, 0));
+        steps = _mm_shuffle_ps(e.Lower, steps, _MM_SHUFFLE(3, 2, 1, 0));
+    }
+}
+
+// Four 16-bit lanes (B, G, R, A) from float vertex values: each vertex's lanes are its value
+// truncated and clamped to 0..65535 (Biased: by the biased pack, which gives 65535 for NaN
+// and values past the int range where the clamp gives 0); each edge's step is (difference x
+// reciprocal) truncated and saturated to s16. Every value is held twice (lanes 0-3 and 4-7).
+struct LaneEdges_s {
+    __m128i Top, Mid;
+    __m128i Upper, Long, Lower;
+};
+
+VANTREL_INLINE __m128i LaneStep(__m128 from, __m128 to, __m128 k) {
+    const __m128i i = SSEMath::truncate_to_int(_mm_mul_ps(_mm_sub_ps(to, from), k));
+    return SSEMath::saturate_s32_to_s16(i, i);
+}
+template <bool Biased>
+VANTREL_INLINE __m128i LaneValue(__m128 v) {
+    const __m128i i = SSEMath::truncate_to_int(v);
+    if constexpr (Biased) return SSEMath::biased_pack_s32_to_u16(i, i);
+    else return SSEMath::saturate_s32_to_u16(i, i);
+}
+
+template <bool Biased>
+VANTREL_INLINE LaneEdges_s LaneEdges(__m128 top, __m128 mid, __m128 bottom, __m128 kU, __m128 kL,
+                                     __m128 kW) {
+    LaneEdges_s e;
+    e.Top = LaneValue<Biased>(top);
+    e.Mid = LaneValue<Biased>(mid);
+    e.Upper = LaneStep(top, mid, kU);
+    e.Long = LaneStep(top, bottom, kL);
+    e.Lower = LaneStep(mid, bottom, kW);
+    return e;
+}
+
+// 16-bit multiplies keep the low 16 bits of the product: skipped rows wrap like the steps.
+VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __m128i& values,
+                               __m128i& steps) {
+    steps = longLeft ? SSEMath::join64(e.Long, e.Upper) : SSEMath::join64(e.Upper, e.Long);
+    values = _mm_add_epi16(e.Top, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)skip), steps));
+}
+
+VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, bool longLeft, s64 m, __m128i& values,
+                                 __m128i& steps) {
+    const __m128i restart = _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+    if (longLeft) {
+        values = SSEMath::join64(values, restart);
+        steps = SSEMath::join64(steps, e.Lower);
+    } else {
+        values = SSEMath::join64(restart, values);
+        steps = SSEMath::join64(e.Lower, steps);
+    }
+}
+
+// Vertex colour widened to floats (exact).
+VANTREL_INLINE __m128 ColourFloats(__m128i lanes) {
+    return _mm_cvtepi32_ps(SSEMath::widen_low_u16(lanes));
+}
+
+// Fog of the three vertices in record order: c[i] becomes the modulating colour, f[i] the
+// additive fog term. Each 1 - factor is formed first; a distance product that is not a
+// number gives 0, because the maximum with 0 comes before the minimum with 1.
+template <FogMode_e Fog>
+VANTREL_INLINE void FogVertices(const Triangle_s& t, __m128* c, __m128* f) {
+    constexpr bool Height = Fog == FogMode_Height || Fog == FogMode_HeightAndDistance;
+    constexpr bool Distance = Fog == FogMode_Distance || Fog == FogMode_HeightAndDistance;
+    const __m128 one = _mm_set1_ps(1.0f);
+    alignas(16) float hf[4], df[4];
+    if constexpr (Height) _mm_store_ps(hf, _mm_load_ps(&t.FogFactors.x));
+    if constexpr (Distance) {
+        const __m128 z = _mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 0.0f);
+        __m128 d = _mm_mul_ps(_mm_sub_ps(z, _mm_set1_ps(m_DistanceFogStart)),
+                              _mm_set1_ps(m_InvDistanceFogRange));
+        d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), one);
+        _mm_store_ps(df, d);
+    }
+    const __m128 H = _mm_load_ps(&t.FogColour.x);
+    const __m128 D = _mm_load_ps(m_DistanceFogColour);
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (Fog == FogMode_Height) {
+            const __m128 h = _mm_set1_ps(hf[i]);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, h));
+            f[i] = _mm_mul_ps(h, H);
+        } else if constexpr (Fog == FogMode_Distance) {
+            const __m128 d = _mm_set1_ps(df[i]);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, d));
+            f[i] = _mm_mul_ps(d, D);
+        } else if constexpr (Fog == FogMode_HeightAndDistance) {
+            const __m128 h = _mm_set1_ps(hf[i]);
+            const __m128 d = _mm_set1_ps(df[i]);
+            const __m128 keep = _mm_sub_ps(one, d);
+            c[i] = _mm_mul_ps(_mm_mul_ps(c[i], _mm_sub_ps(one, h)), keep);
+            f[i] = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h, H), keep), _mm_mul_ps(d, D));
+        }
+    }
+}
+
+// ---- Set-up ----------------------------------------------------------------------------------
+
+template <ShadeMode_e S, TexAddressMode_e U, TexAddressMode_e V, bool TexTransform, FogMode_e Fog,
+          BlendMode_e Blend, bool ColourKey, bool ShadowMap, bool ZWrite, bool ColourWrite, bool ZTest>
+void RenderTriangle(const Triangle_s& t) {
+    constexpr bool FogEnabled = Fog != FogMode_None;
+    using Half = RenderHalfTriangle_c<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite,
+                                      ColourWrite, ZTest>;
+    using T = SpanTraits<S, U, V, TexTransform, FogEnabled, Blend, ColourKey, ShadowMap, ZWrite, ColourWrite, ZTest>;
+    static_assert(S >= ShadeMode_ByteMask && S <= ShadeMode_TriTexture, "shade mode not built here");
+    static_assert(!T::TriTexture || (U == TexAddress_Repeat && Blend == BlendMode_Opaque && ZWrite),
+                  "three textures are drawn opaque with repeat addressing, writing depth where they test it");
+    static_assert(U == V, "both axes are addressed alike");
+    static_assert(T::SingleTexture || (!ColourKey && Blend != BlendMode_TexelAlpha),
+                  "colour key and texel alpha are built for one texture");
+    static_assert(T::TexCoords || (U == TexAddress_Repeat && !TexTransform && !ShadowMap),
+                  "texture features need a textured shade mode");
+    static_assert(S == ShadeMode_Gouraud || T::TexCoords || (Fog == FogMode_None && Blend == BlendMode_Opaque),
+                  "flat and byte-mask triangles take no fog and no blend");
+    static_assert(!T::TexCoords || ColourWrite, "textured triangles write colour");
+
+    // 1. Sort by ascending y; of equal y the higher index comes first. NaN compares false.
+    const float y0 = t.Position[0].y, y1 = t.Position[1].y, y2 = t.Position[2].y;
+    int it, im, ib;
+    if (y1 > y0) {
+        if (y2 > y1) { it = 0; im = 1; ib = 2; }
+        else if (y2 > y0) { it = 0; im = 2; ib = 1; }
+        else { it = 2; im = 0; ib = 1; }
+    } else {
+        if (y2 > y0) { it = 1; im = 0; ib = 2; }
+        else if (y2 > y1) { it = 1; im = 2; ib = 0; }
+        else { it = 2; im = 1; ib = 0; }
+    }
+    const __m128 pt = _mm_load_ps(&t.Position[it].x);
+    const __m128 pm = _mm_load_ps(&t.Position[im].x);
+    const __m128 pb = _mm_load_ps(&t.Position[ib].x);
+
+    // 2. Rows by truncation (NaN and out of range give INT_MIN); counts in 64 bits.
+    const s64 rt = SSEMath::truncate_to_int(t.Position[it].y);
+    const s64 rm = SSEMath::truncate_to_int(t.Position[im].y);
+    const s64 rb = SSEMath::truncate_to_int(t.Position[ib].y);
+
+    // 3-4. Edge steps per row.
+    const __m128 kU = RowReciprocal(rm - rt), kL = RowReciprocal(rb - rt), kW = RowReciprocal(rb - rm);
+    const __m128 sU = _mm_mul_ps(_mm_sub_ps(pm, pt), kU);
+    const __m128 sL = _mm_mul_ps(_mm_sub_ps(pb, pt), kL);
+    const __m128 sW = _mm_mul_ps(_mm_sub_ps(pb, pm), kW);
+
+    // 5. Vertical clip of the upper half.
+    s32 top, bottom;
+    RowBounds(top, bottom);
+    const s64 first = rt < top ? top : rt;
+    const s64 skip = first - rt;
+    const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
+    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(pt, pm, pb, first, rb < bottom ? rb : (s64)bottom);
+
+    // 6. Sides of the upper half: only the x steps decide.
+    const bool longLeft = SSEMath::lane<0>(sU) > SSEMath::lane<0>(sL);
+    const __m128 skipF = _mm_set1_ps((float)skip);
+    alignas(16) HalfTriangle_s h;
+    h.Row = (s32)first;
+    PairEdges_s xz;
+    xz.Top = _mm_shuffle_ps(pt, pt, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Mid = _mm_shuffle_ps(pm, pm, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Upper = _mm_shuffle_ps(sU, sU, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Long = _mm_shuffle_ps(sL, sL, _MM_SHUFFLE(2, 0, 2, 0));
+    xz.Lower = _mm_shuffle_ps(sW, sW, _MM_SHUFFLE(2, 0, 2, 0));
+    StartPair(xz, longLeft, skipF, h.Edges, h.EdgeSteps);
+
+    // 7. Colours and features.
+    [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
+    [[maybe_unused]] PairEdges_s texEdges, weightEdges;
+    if constexpr (T::Colours || T::FogTerm) {
+        __m128 c[3], f[3];
+        for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
+        if constexpr (FogEnabled) {
+            FogVertices<Fog>(t, c, f);
+            if constexpr (S == ShadeMode_Gouraud)
+                for (int i = 0; i < 3; ++i) c[i] = _mm_add_ps(c[i], f[i]);
+        }
+        // Three textures take their fogged vertex values by the biased pack, the other
+        // families by the clamp.
+        constexpr bool Biased = T::TriTexture;
+        if constexpr (T::Colours) {
+            colourEdges = LaneEdges<Biased>(c[it], c[im], c[ib], kU, kL, kW);
+            if constexpr (!FogEnabled) {
+                // Unfogged lanes are used as stored: truncating and clamping their exact float
+                // copies gives them back, so they are taken directly.
+                colourEdges.Top = _mm_unpacklo_epi64(t.Colour[it], t.Colour[it]);
+                colourEdges.Mid = _mm_unpacklo_epi64(t.Colour[im], t.Colour[im]);
+            }
+            StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
+        }
+        if constexpr (T::FogTerm) {
+            fogEdges = LaneEdges<Biased>(f[it], f[im], f[ib], kU, kL, kW);
+            StartLanes(fogEdges, longLeft, skip, h.FogAdd, h.FogAddSteps);
+        }
+    }
+    if constexpr (S == ShadeMode_Flat && ColourWrite) h.FlatColour = t.FlatColour;
+    if constexpr (Blend == BlendMode_ConstantAlpha) h.Alpha = t.Alpha;
+    if constexpr (T::SingleTexture) {
+        h.pTexels[0] = t.pTexels[0];
+        if constexpr (TexTransform) {
+            h.TexOffset[0] = _mm_load_ps(&t.TexOffset[0].x);
+            if constexpr (ShadowMap) h.TexScale[0] = _mm_load_ps(&t.TexScale[0].x);
+        }
+    }
+    if constexpr (T::TexCoords) {
+        if constexpr (ShadowMap) {
+            h.pShadowMap = t.pShadowMap;
+            h.ShadowMapShift = t.ShadowMapShift;
+        }
+        // (u, v) x reciprocal estimate of z per vertex. One texture without a shadow map takes
+        // its scale here; three textures are transformed per pixel.
+        const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
+        alignas(16) float rz[4];
+        _mm_store_ps(rz, r);
+        __m128 uv[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m128 tc = _mm_load_ps(&t.TexCoord[i].x);
+            uv[i] = _mm_movelh_ps(tc, tc);
+            if constexpr (T::SingleTexture && TexTransform && !ShadowMap) {
+                const __m128 scale = _mm_load_ps(&t.TexScale[0].x);
+                uv[i] = _mm_mul_ps(uv[i], _mm_movelh_ps(scale, scale));
+            }
+            uv[i] = _mm_mul_ps(uv[i], _mm_set1_ps(rz[i]));
+        }
+        texEdges = PairEdges(uv[it], uv[im], uv[ib], kU, kL, kW);
+        StartPair(texEdges, longLeft, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    }
+    if constexpr (T::TriTexture) {
+        for (int k = 0; k < 3; ++k) {
+            h.pTexels[k] = t.pTexels[k];
+            if constexpr (TexTransform) {
+                h.TexScale[k] = _mm_load_ps(&t.TexScale[k].x);
+                h.TexOffset[k] = _mm_load_ps(&t.TexOffset[k].x);
+            }
+        }
+        // Weights (I, J, I, J) of textures 0 and 1 by vertex index: texture k has its full
+        // weight at vertex k, whatever the order of the vertices on the screen.
+        alignas(16) static const float IJ[3][4] = {
+            {65535.0f, 0.0f, 65535.0f, 0.0f}, {0.0f, 65535.0f, 0.0f, 65535.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+        weightEdges = PairEdges(_mm_load_ps(IJ[it]), _mm_load_ps(IJ[im]), _mm_load_ps(IJ[ib]), kU, kL, kW);
+        StartPair(weightEdges, longLeft, skipF, h.WeightEdges, h.WeightEdgeSteps);
+    }
+
+    // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
+    // rows of its own that lie above the viewport.
+    s64 m = 0;
+    if (upperRows > 0) {
+        h.RowCount = (s32)upperRows;
+        Half::RenderHalfTriangle(h);
+    } else {
+        m = -upperRows;
+    }
+
+    // 9. Lower half rows, bounded by the viewport's bottom (so never more than its height).
+    const s64 lowerRows = (rb - rm) - m;
+    const s64 count = (s64)bottom - h.Row < lowerRows ? (s64)bottom - h.Row : lowerRows;
+    if (count <= 0) return;
+    h.RowCount = (s32)count;
+
+    // 10. The long edge keeps its side. A flat top has no upper edge to speak of, so there
+    // the side of step 6 is kept: the pairs that stay are then always the long edge's.
+    const bool lowerLongLeft = rt == rm ? longLeft : SSEMath::lane<0>(sL) > SSEMath::lane<0>(sW);
+    const __m128 mF = _mm_set1_ps((float)m);
+    RestartPair(xz, lowerLongLeft, mF, h.Edges, h.EdgeSteps);
+    if constexpr (T::Colours) RestartLanes(colourEdges, lowerLongLeft, m, h.Colours, h.ColourSteps);
+    if constexpr (T::FogTerm) RestartLanes(fogEdges, lowerLongLeft, m, h.FogAdd, h.FogAddSteps);
+    if constexpr (T::TexCoords) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    if constexpr (T::TriTexture) RestartPair(weightEdges, lowerLongLeft, mF, h.WeightEdges, h.WeightEdgeSteps);
+
+    // 11.
+    Half::RenderHalfTriangle(h);
+}
+
+}  // namespace Rasterizer_n

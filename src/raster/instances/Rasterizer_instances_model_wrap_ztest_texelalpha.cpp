@@ -1,5 +1,0 @@
-// Instances of the triangle template: model translucent textures; wrapped, depth tested.
-#define MODEL_ADDRESS TexAddress_Wrap
-#define MODEL_ZTEST true
-#define MODEL_GROUP MODEL_TEXEL_ALPHA
-#include "Rasterizer_instances_model.inc"
