@@ -78,6 +78,12 @@ void ArrayIndexOutOfBoundsException::throwJavaException(JNIEnv* env) {
     if (obj) env->Throw((jthrowable)obj);
 }
 
+void raise_system_exception(JNIEnv* env) {
+    if (env->ExceptionCheck()) return;
+    jclass cls = env->FindClass("java/lang/RuntimeException");
+    if (cls) env->ThrowNew(cls, "System exception occured");
+}
+
 #if defined(_WIN32)
 // Windows: a fault in the library's own code on the thread that created the toolkit is
 // written to a minidump and becomes NativeError carrying the dump's path.
@@ -492,10 +498,7 @@ void run_export(JNIEnv* env, bool checkThread, void (*body)(void*), void* contex
         if (!env->ExceptionCheck()) e->throwJavaException(env);
         delete e;
     } catch (...) {
-        if (!env->ExceptionCheck()) {
-            jclass cls = env->FindClass("java/lang/RuntimeException");
-            if (cls) env->ThrowNew(cls, "System exception occured");
-        }
+        raise_system_exception(env);
     }
     if (linked) innermost_scope = scope.outer;
 }

@@ -87,6 +87,10 @@ inline void check_jni_thread() {}
 // JNI calls. The guard sees the pending exception and leaves it for the caller.
 void throw_if_java_exception(JNIEnv* env);
 
+// What the export guard raises for a failure that is no Exception of the library's own,
+// unless Java already has one pending.
+void raise_system_exception(JNIEnv* env);
+
 // The export guard: every export whose work can throw runs its body through it, in the
 // library's floating-point mode; the caller's mode is back when it returns. It gives the
 // Java-array wrappers this export's environment. The thread check comes first, so a
@@ -114,10 +118,7 @@ inline void export_guard_with_check(JNIEnv* env, bool checkThread, Body&& body) 
         if (!env->ExceptionCheck()) e->throwJavaException(env);
         delete e;
     } catch (...) {
-        if (!env->ExceptionCheck()) {
-            jclass cls = env->FindClass("java/lang/RuntimeException");
-            if (cls) env->ThrowNew(cls, "System exception occured");
-        }
+        raise_system_exception(env);
     }
 }
 #endif
