@@ -102,6 +102,17 @@ constexpr TriangleFn TriangleOf() {
                            v.ZWrite, v.ColourWrite, v.ZTest>;
 }
 
+// The half triangle that the set-up of a list's variant hands its rows to: fog lies in the
+// set-up but for whether the span adds a fog term, so fog siblings share one.
+using HalfFn = void (*)(HalfTriangle_s&);
+
+template <const auto& List, std::size_t I>
+constexpr HalfFn HalfOf() {
+    constexpr Variant_s v = List[I];
+    return &RenderHalfTriangle_c<v.Shade, v.Address, v.Address, v.TexTransform, v.Fog != FogMode_None, v.Blend,
+                                 v.ColourKey, v.ShadowMap, v.ZWrite, v.ColourWrite, v.ZTest>::RenderHalfTriangle;
+}
+
 inline constexpr auto FlatInstances = ListOf<CountOf(FlatList)>(FlatList);
 inline constexpr auto GouraudInstances = ListOf<CountOf(GouraudList)>(GouraudList);
 inline constexpr auto TexturedInstances = ListOf<CountOf(TexturedList)>(TexturedList);

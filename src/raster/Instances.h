@@ -3,7 +3,8 @@
 // compiles (InstanceLists.h). A caller whose options are fixed forms its function at compile
 // time, `constexpr TriangleFn draw = Require(variant);`, which fails to compile for a variant
 // no list holds and calls the instance directly; a caller that learns its options at run
-// time (models, per face kind) calls Find once and keeps the function.
+// time (models, per face kind) calls Find once and keeps the function. FindHalf and
+// RequireHalf give the half triangle that a variant's set-up hands its rows to.
 #include <cstddef>
 #include <utility>
 
@@ -19,6 +20,14 @@ constexpr std::array<TriangleFn, sizeof...(I)> FunctionsOf(std::index_sequence<I
 template <const auto& List>
 inline constexpr auto FunctionsOfList = FunctionsOf<List>(std::make_index_sequence<List.size()>());
 
+template <const auto& List, std::size_t... I>
+constexpr std::array<HalfFn, sizeof...(I)> HalvesOf(std::index_sequence<I...>) {
+    return {{HalfOf<List, I>()...}};
+}
+
+template <const auto& List>
+inline constexpr auto HalvesOfList = HalvesOf<List>(std::make_index_sequence<List.size()>());
+
 // Found by index, not by comparing functions with null: a compiler may not fold the address
 // of a function defined elsewhere, so the comparison would not be a constant expression.
 template <const auto& List>
@@ -32,6 +41,12 @@ template <const auto& List>
 constexpr TriangleFn FindIn(const Variant_s& v) {
     const std::ptrdiff_t i = IndexIn<List>(v);
     return i < 0 ? nullptr : FunctionsOfList<List>[(std::size_t)i];
+}
+
+template <const auto& List>
+constexpr HalfFn FindHalfIn(const Variant_s& v) {
+    const std::ptrdiff_t i = IndexIn<List>(v);
+    return i < 0 ? nullptr : HalvesOfList<List>[(std::size_t)i];
 }
 
 // Whether a list holds v.
@@ -59,11 +74,31 @@ constexpr TriangleFn Find(const Variant_s& v) {
     return nullptr;
 }
 
+// The half triangle of v's instance, or null when no list holds v.
+constexpr HalfFn FindHalf(const Variant_s& v) {
+    switch (v.Shade) {
+    case ShadeMode_ByteMask:
+    case ShadeMode_Flat: return FindHalfIn<FlatInstances>(v);
+    case ShadeMode_Gouraud: return FindHalfIn<GouraudInstances>(v);
+    case ShadeMode_Textured:
+        return IndexIn<ModelTextureInstances>(v) >= 0 ? FindHalfIn<ModelTextureInstances>(v)
+                                                      : FindHalfIn<TexturedInstances>(v);
+    case ShadeMode_TriTexture: return FindHalfIn<TriTextureInstances>(v);
+    }
+    return nullptr;
+}
+
 // The instance of v, for options fixed at compile time: a variant that no list holds stops
 // the constant evaluation and so the build.
 constexpr TriangleFn Require(const Variant_s& v) {
     if (!Listed(v)) throw "no instance list holds this triangle variant";
     return Find(v);
+}
+
+// The half triangle of v's instance, as Require.
+constexpr HalfFn RequireHalf(const Variant_s& v) {
+    if (!Listed(v)) throw "no instance list holds this triangle variant";
+    return FindHalf(v);
 }
 
 }  // namespace Rasterizer_n

@@ -8,6 +8,7 @@
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/aftercallback.h"
 #include "util/exception.h"
 
 namespace {
@@ -73,8 +74,7 @@ s32 threadresource::render_particles(const s32* positions, const s32* colours, c
     toolkit* tk = live_toolkit();
     if (!tk) throw new IllegalStateException("no toolkit");
     const Projection_s proj(*tk);
-    const u32* const colourBuffer = tk->m_pColourBuffer;
-    const float* const depthBuffer = tk->m_pDepthBuffer;
+    const aftercallback_c after(tk->m_pColourBuffer, tk->m_pDepthBuffer);
     texturecache* cache = tk->m_pTextureCache;
     TextureView_s view;
     Sprite_c::RenderParams_s params{};
@@ -102,9 +102,8 @@ s32 threadresource::render_particles(const s32* positions, const s32* colours, c
             continue;
         }
         const cachedtexture* tex = cache ? cache->gettex((u16)textures[i]) : nullptr;
-        // Java, asked for a missing texture, may have changed the render target before it
-        // answered: the rest of the batch, this particle first, is for the new target.
-        if (tk->m_pColourBuffer != colourBuffer || tk->m_pDepthBuffer != depthBuffer) return i;
+        // The rest of the batch, this particle first, is for the new target.
+        if (after.target_changed()) return i;
         if (!tex) continue;
         view.sprite.m_pPixels = tex->texels;
         params.X = cx - r;

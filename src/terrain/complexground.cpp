@@ -12,6 +12,7 @@
 #include "terrain/shadow.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/aftercallback.h"
 #include "util/exception.h"
 
 complexground::complexground(memorymanager* manager, sharedarray<Vector4_s>& p, sharedarray<unsigned short>& w,
@@ -116,13 +117,12 @@ namespace {
 // left part-drawn once the buffers are no longer those its instance was chosen for.
 template <bool HeightFog, bool CW, bool DW>
 void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, const tile_pldata* rec) {
-    const u32* const colourBuffer = Rasterizer_n::m_pColourBuffer;
-    const float* const depthBuffer = Rasterizer_n::m_pDepthBuffer;
+    const aftercallback_c after(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
     s32 f = 0, tex = 0, scale = 0;
     auto kind = [&](auto K) {
         constexpr int k = decltype(K)::value;
         for (s32 i = 0; i < t.facecount[k]; ++i, ++f) {
-            if (Rasterizer_n::m_pColourBuffer != colourBuffer || Rasterizer_n::m_pDepthBuffer != depthBuffer) return false;
+            if (after.target_changed()) return false;
             const uv_data* uv = k <= 3 ? &t.uvs[f] : nullptr;
             const u8* mask = t.facegridmask.elements();
             const u8 m = HeightFog ? 0 : mask ? mask[f] : 1;

@@ -9,6 +9,7 @@
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/aftercallback.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
 #include "util/mymath.h"
@@ -142,8 +143,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         return;
     } else {
         toolkit& tk = *tr.m_pToolkit;
-        const u32* const colourBuffer = m_pColourBuffer;
-        const float* const depthBuffer = m_pDepthBuffer;
+        const aftercallback_c after(m_pColourBuffer, m_pDepthBuffer);
         // The coordinates by value: a texture request may let the pool move their block.
         uv_data coords{};
         if constexpr (Kind <= 3) coords = *uv;
@@ -172,9 +172,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
                     t.pTexels[k] = e->texels;
                     if constexpr (Kind >= 2 && !HeightFog) translucent = g.rendertranslucent(e->metrics.type);
                 }
-                // A texture request ran Java, which may have changed the render target: the
-                // buffers this instance was chosen for must still be the bound ones.
-                if (m_pColourBuffer != colourBuffer || m_pDepthBuffer != depthBuffer) return;
+                if (after.target_changed()) return;
             }
         }
 

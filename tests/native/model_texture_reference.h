@@ -1,8 +1,7 @@
 #pragma once
 // A plain scalar model of the model-texture triangles, pixel by pixel: the set-up with its
-// three fogs, the rows and spans, the quad-by-quad stepping of depth and texture quotients,
-// wrapped or clamped texel addressing, modulation, fog term, colour key, blends and depth.
-// Every step goes through the same reciprocal estimate as the instances.
+// three fogs on the reference walk, wrapped or clamped texel addressing, modulation, fog term,
+// colour key, blends and depth.
 #include "rasterizer_fixture.h"
 
 namespace model_texture_test {
@@ -66,133 +65,32 @@ struct ModelPixel {
     float z, u, v;   // depth and texel coordinates
 };
 
-// The pixels of one triangle in row order, within the viewport.
+// The pixels of one triangle in row order, within the viewport: colour in lanes 0..3 and the
+// fog add in 4..7 of the walk, the texel coordinates from its quotients times depth.
 inline std::vector<ModelPixel> ModelPixels(FogMode_e fog, const Triangle_s& t, s32 pitch) {
-    struct Vertex {
-        float x, y, z, c[4], f[4], q[2];
-    } v[3];
+    WalkVertex v[3] = {};
     for (int i = 0; i < 3; ++i) {
         v[i].x = t.Position[i].x;
         v[i].y = t.Position[i].y;
         v[i].z = t.Position[i].z;
-        VertexFog(fog, t, i, v[i].c, v[i].f);
+        VertexFog(fog, t, i, v[i].c, v[i].c + 4);
         const float r = Rcp(t.Position[i].z);
         v[i].q[0] = t.TexCoord[i].x * r;
         v[i].q[1] = t.TexCoord[i].y * r;
     }
-    int order[3] = {2, 1, 0};  // ascending y; of equal y the higher index first
-    std::stable_sort(order, order + 3, [&](int a, int b) { return v[a].y < v[b].y; });
-    const Vertex &T = v[order[0]], &M = v[order[1]], &B = v[order[2]];
-    const s64 rt = TruncInt(T.y), rm = TruncInt(M.y), rb = TruncInt(B.y);
-    const float kU = EdgeRcp(rm - rt), kL = EdgeRcp(rb - rt), kW = EdgeRcp(rb - rm);
-
-    struct Side {  // one edge's values at the current row and its steps
-        float x, z, q[2], sx, sz, sq[2];
-        u32 c[4], f[4];
-        s32 sc[4], sf[4];
-    };
-    auto start = [](const Vertex& a, const Vertex& b, float k, s64 skip) {
-        Side s;
-        s.sx = (b.x - a.x) * k;
-        s.sz = (b.z - a.z) * k;
-        s.x = a.x + (float)skip * s.sx;
-        s.z = a.z + (float)skip * s.sz;
-        for (int j = 0; j < 2; ++j) {
-            s.sq[j] = (b.q[j] - a.q[j]) * k;
-            s.q[j] = a.q[j] + (float)skip * s.sq[j];
-        }
-        for (int i = 0; i < 4; ++i) {
-            s.sc[i] = SatS16((b.c[i] - a.c[i]) * k);
-            s.sf[i] = SatS16((b.f[i] - a.f[i]) * k);
-            s.c[i] = (u32)(ClampU16(a.c[i]) + skip * s.sc[i]) & 0xFFFF;
-            s.f[i] = (u32)(ClampU16(a.f[i]) + skip * s.sf[i]) & 0xFFFF;
-        }
-        return s;
-    };
-    auto step = [](Side& s) {
-        s.x += s.sx;
-        s.z += s.sz;
-        for (int j = 0; j < 2; ++j) s.q[j] += s.sq[j];
-        for (int i = 0; i < 4; ++i) {
-            s.c[i] = (s.c[i] + (u32)s.sc[i]) & 0xFFFF;
-            s.f[i] = (s.f[i] + (u32)s.sf[i]) & 0xFFFF;
-        }
-    };
-
     const Viewport_s& vp = m_Viewport;
-    const s32 left = vp.X, right = vp.X + vp.Width, top = vp.Y, bottom = vp.Y + vp.Height;
     std::vector<ModelPixel> out;
-    auto span = [&](s32 row, const Side& l, const Side& r) {
-        const s32 xl = (s32)std::nearbyint(l.x), xr = (s32)std::nearbyint(r.x);
-        const s32 first = std::max(xl, left), end = std::min(xr, right);
-        if (end <= first) return;
-        const float inv = Rcp((float)((s64)xr - xl));
-        const float skip = xl < left ? (float)left - (float)xl : 0.0f;
-        const float dz = (r.z - l.z) * inv, z0 = l.z + skip * dz;
-        float dq[2], q0[2];
-        for (int j = 0; j < 2; ++j) {
-            dq[j] = (r.q[j] - l.q[j]) * inv;
-            q0[j] = l.q[j] + skip * dq[j];
-        }
-        u32 c0[4], f0[4];
-        s32 dc[4], df[4];
-        for (int i = 0; i < 4; ++i) {
-            const float d = ((float)r.c[i] - (float)l.c[i]) * inv, e = ((float)r.f[i] - (float)l.f[i]) * inv;
-            dc[i] = SatS16(d);
-            df[i] = SatS16(e);
-            c0[i] = (u32)ClampU16((float)l.c[i] + skip * d);
-            f0[i] = (u32)ClampU16((float)l.f[i] + skip * e);
-        }
-        // Lane values from the first quad's lane 0, stepped one quad at a time.
-        const s32 lane = (s32)(((s64)row * pitch + first) & 3);
-        const float zq = lane ? z0 - (float)lane * dz : z0;
-        float qq[2];
-        for (int j = 0; j < 2; ++j) qq[j] = lane ? q0[j] - (float)lane * dq[j] : q0[j];
-        for (s32 x = first; x < end; ++x) {
-            ModelPixel p;
-            p.x = x;
-            p.y = row;
-            for (int i = 0; i < 4; ++i) {
-                p.c[i] = (c0[i] + (u32)((x - first) * dc[i])) & 0xFFFF;
-                p.f[i] = (f0[i] + (u32)((x - first) * df[i])) & 0xFFFF;
-            }
-            const s32 o = x - first + lane, n = o & 3;
-            float z = zq + dz * (float)n;
-            for (s32 j = 0; j < o >> 2; ++j) z += 4.0f * dz;
-            float q[2];
-            for (int j = 0; j < 2; ++j) {
-                // lanes q, q + d, q + (d + d), (q + d) + (d + d)
-                q[j] = (n & 1) ? qq[j] + dq[j] : qq[j];
-                if (n & 2) q[j] += dq[j] + dq[j];
-                for (s32 k = 0; k < o >> 2; ++k) q[j] += 4.0f * dq[j];
-            }
-            p.z = z;
-            p.u = q[0] * z;
-            p.v = q[1] * z;
-            out.push_back(p);
-        }
-    };
-
-    const bool longLeft = (M.x - T.x) * kU > (B.x - T.x) * kL;
-    const s64 first = std::max<s64>(rt, top), skip = first - rt;
-    const s64 upper = std::min<s64>(rm, bottom) - first;
-    Side sl = start(T, longLeft ? B : M, longLeft ? kL : kU, skip);
-    Side sr = start(T, longLeft ? M : B, longLeft ? kU : kL, skip);
-    s64 row = first;
-    for (s64 i = 0; i < upper; ++i, ++row) {
-        span((s32)row, sl, sr);
-        step(sl);
-        step(sr);
-    }
-    const s64 m = upper > 0 ? 0 : -upper;
-    const s64 lowerCount = std::min<s64>(bottom - row, (rb - rm) - m);
-    const bool lowerLongLeft = rt == rm ? longLeft : (B.x - T.x) * kL > (B.x - M.x) * kW;
-    (lowerLongLeft ? sr : sl) = start(M, B, kW, m);
-    for (s64 i = 0; i < lowerCount; ++i, ++row) {
-        span((s32)row, sl, sr);
-        step(sl);
-        step(sr);
-    }
+    WalkTriangle(v, vp.X, vp.Y, vp.X + vp.Width, vp.Y + vp.Height, pitch, [&](const WalkPixel& w) {
+        ModelPixel p;
+        p.x = w.x;
+        p.y = w.y;
+        std::copy(w.c, w.c + 4, p.c);
+        std::copy(w.c + 4, w.c + 8, p.f);
+        p.z = w.z;
+        p.u = w.q[0] * w.z;
+        p.v = w.q[1] * w.z;
+        out.push_back(p);
+    });
     return out;
 }
 

@@ -14,6 +14,8 @@ void ExpectEveryVariantFound() {
     for (std::size_t i = 0; i < List.size(); ++i) {
         EXPECT_EQ(Find(List[i]), FunctionsOfList<List>[i]) << "entry " << i;
         EXPECT_NE(Find(List[i]), nullptr) << "entry " << i;
+        EXPECT_EQ(FindHalf(List[i]), HalvesOfList<List>[i]) << "entry " << i;
+        EXPECT_NE(FindHalf(List[i]), nullptr) << "entry " << i;
         for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(List[i] == List[j]) << "entries " << j << " and " << i;
     }
 }
@@ -82,7 +84,38 @@ TEST(RasterInstances, UnlistedVariantsAreNotFound) {
         Variant_s(ShadeMode_TriTexture).zwrite(false).ztest(),                     // three textures write depth
         Variant_s(ShadeMode_Textured).address(TexAddress_Clamp).transform().zwrite().ztest(),
     };
-    for (const Variant_s& v : unlisted) EXPECT_EQ(Find(v), nullptr);
+    for (const Variant_s& v : unlisted) {
+        EXPECT_EQ(Find(v), nullptr);
+        EXPECT_EQ(FindHalf(v), nullptr);
+    }
+}
+
+// The half triangle of a variant: fog siblings share the one that adds the fog term.
+TEST(RasterInstances, OptionsNameTheirHalfTriangle) {
+    struct Case {
+        Variant_s variant;
+        HalfFn want;
+    };
+    const Case cases[] = {
+        {Variant_s(ShadeMode_ByteMask),
+         &RenderHalfTriangle_c<ShadeMode_ByteMask, TexAddress_Repeat, TexAddress_Repeat, false, false, BlendMode_Opaque,
+                               false, false, false, true, false>::RenderHalfTriangle},
+        {Variant_s(ShadeMode_Gouraud).zwrite().ztest(),
+         &RenderHalfTriangle_c<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, false, BlendMode_Opaque,
+                               false, false, true, true, true>::RenderHalfTriangle},
+        {Variant_s(ShadeMode_TriTexture).transform().zwrite().fog(FogMode_Height),
+         &RenderHalfTriangle_c<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, true, BlendMode_Opaque,
+                               false, false, true, true, false>::RenderHalfTriangle},
+        {Variant_s(ShadeMode_TriTexture).transform().zwrite().fog(FogMode_HeightAndDistance),
+         &RenderHalfTriangle_c<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, true, true, BlendMode_Opaque,
+                               false, false, true, true, false>::RenderHalfTriangle},
+        {Variant_s(ShadeMode_Textured).address(TexAddress_Clamp).blend(BlendMode_TexelAlpha).fog(FogMode_Height),
+         &RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Clamp, TexAddress_Clamp, false, true,
+                               BlendMode_TexelAlpha, false, false, false, true, false>::RenderHalfTriangle},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindHalf(c.variant), c.want);
+    constexpr HalfFn mask = RequireHalf(Variant_s(ShadeMode_ByteMask));
+    EXPECT_EQ(mask, cases[0].want);
 }
 
 }  // namespace

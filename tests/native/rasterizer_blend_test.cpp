@@ -77,16 +77,17 @@ TEST_F(Blending, FullOverFullIs254ForEveryWeight) {
         h.Edges = _mm_setr_ps(0.0f, 0.5f, 4.0f, 0.5f);
         h.Colours = _mm_set1_epi16((short)0xFF00);
         h.Alpha = a * 0x10001u;
-        RenderHalfTriangle_c<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, false,
-                             BlendMode_ConstantAlpha, false, false, false, true, true>::RenderHalfTriangle(h);
+        constexpr HalfFn gouraud = RequireHalf(Variant_s(ShadeMode_Gouraud).blend(BlendMode_ConstantAlpha).ztest());
+        gouraud(h);
         // Textured: a black texel and a fog term of 255 give the source 255.
         h.Row = 0;
         h.Edges = _mm_setr_ps(4.0f, 0.5f, 8.0f, 0.5f);
         h.TexCoordEdges = _mm_setr_ps(1.5f, 1.5f, 1.5f, 1.5f);
         h.FogAdd = _mm_set1_epi16((short)0xFF00);
         h.pTexels[0] = black.data();
-        RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, true,
-                             BlendMode_ConstantAlpha, false, false, false, true, true>::RenderHalfTriangle(h);
+        constexpr HalfFn textured =
+            RequireHalf(Variant_s(ShadeMode_Textured).blend(BlendMode_ConstantAlpha).ztest().fog(FogMode_Distance));
+        textured(h);
         for (s32 x = 0; x < 8; ++x) ASSERT_EQ(t.c(x, 0), 0xFEFEFEFEu) << "a " << a << " x " << x;
     }
 }

@@ -10,8 +10,7 @@ namespace {
 
 using ByteMasks = RasterizerTest;
 
-using MaskHalf = RenderHalfTriangle_c<ShadeMode_ByteMask, TexAddress_Repeat, TexAddress_Repeat, false, false,
-                                      BlendMode_Opaque, false, false, false, true, false>;
+constexpr HalfFn MaskHalf = RequireHalf(Variant_s(ShadeMode_ByteMask));
 void MaskTriangle(const Triangle_s& t) {
     constexpr TriangleFn draw = Require(Variant_s(ShadeMode_ByteMask));
     draw(t);
@@ -48,7 +47,7 @@ TEST_F(ByteMasks, RowEndsAreTruncated) {
         h.RowCount = 1;
         h.Edges = _mm_setr_ps(c.xL, 0.0f, c.xR, 0.0f);
         h.EdgeSteps = _mm_setzero_ps();
-        MaskHalf::RenderHalfTriangle(h);
+        MaskHalf(h);
         EXPECT_EQ(h.Row, 1);
         for (s32 x = 0; x < 8; ++x) EXPECT_EQ(m.at(x, 0), x >= c.first && x < c.end ? 1 : kOld) << c.xL << " " << x;
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edge_walker.h"
 #include "library_mode.h"
 #include "raster/Rasterizer.h"
 
@@ -135,23 +136,7 @@ inline u32 PixelOfLanes(const s32* lanes) {
 }
 
 // ---- Scalar reference ------------------------------------------------------------------------
-// The rules written out pixel by pixel: rows by truncation, span ends by round-half-even,
-// steps through the same reciprocal estimate, colour lanes in integers modulo 2^16, depths
-// laid out on the quads of the buffer.
-
-inline float Rcp(float f) { return SSEMath::rcp_estimate(f); }
-inline s64 TruncInt(float f) { return (s64)std::trunc(f); }
-inline s32 SatS16(float f) {
-    if (!(f > -2147483648.0f && f < 2147483648.0f)) return -32768;  // the SSE rule: INT_MIN
-    s64 v = TruncInt(f);
-    return (s32)std::min<s64>(32767, std::max<s64>(-32768, v));
-}
-inline s32 ClampU16(float f) {
-    if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
-    s64 v = TruncInt(f);
-    return (s32)std::min<s64>(65535, std::max<s64>(0, v));
-}
-inline float EdgeRcp(s64 rows) { return Rcp(std::max((float)rows, 1e-6f)); }
+// Flat and Gouraud pixels: the walk's colour lanes and depth, as they are.
 
 struct RefPixel {
     s32 x, y;
@@ -168,96 +153,17 @@ struct RefVertex {
 // depths. left/right and top/bottom are the column and row bounds after clipping.
 inline std::vector<RefPixel> ReferenceTriangle(const RefVertex (&v)[3], s32 left, s32 top, s32 right, s32 bottom,
                                                s32 pitch) {
-    int order[3] = {2, 1, 0};  // ascending y; of equal y the higher index first
-    std::stable_sort(order, order + 3, [&](int a, int b) { return v[a].y < v[b].y; });
-    const RefVertex &T = v[order[0]], &M = v[order[1]], &B = v[order[2]];
-    const s64 rt = TruncInt(T.y), rm = TruncInt(M.y), rb = TruncInt(B.y);
-    const float kU = EdgeRcp(rm - rt), kL = EdgeRcp(rb - rt), kW = EdgeRcp(rb - rm);
-
-    struct Edge {
-        float sx, sz;
-        s32 sc[4];
-    };
-    auto edge = [](const RefVertex& a, const RefVertex& b, float k) {
-        Edge e;
-        e.sx = (b.x - a.x) * k;
-        e.sz = (b.z - a.z) * k;
-        for (int i = 0; i < 4; ++i) e.sc[i] = SatS16((b.c[i] - a.c[i]) * k);
-        return e;
-    };
-    const Edge eU = edge(T, M, kU), eL = edge(T, B, kL), eW = edge(M, B, kW);
-
-    struct Side {
-        float x, z, sx, sz;
-        s32 c[4], sc[4];
-    };
-    auto start = [](const RefVertex& at, const Edge& e, s64 skip) {
-        Side s;
-        s.sx = e.sx;
-        s.sz = e.sz;
-        s.x = at.x + (float)skip * e.sx;
-        s.z = at.z + (float)skip * e.sz;
-        for (int i = 0; i < 4; ++i) {
-            s.sc[i] = e.sc[i];
-            s.c[i] = (s32)((u32)(ClampU16(at.c[i]) + skip * e.sc[i]) & 0xFFFF);
-        }
-        return s;
-    };
-
+    WalkVertex w[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        w[i].x = v[i].x;
+        w[i].y = v[i].y;
+        w[i].z = v[i].z;
+        std::copy(v[i].c, v[i].c + 4, w[i].c);
+    }
     std::vector<RefPixel> out;
-    auto span = [&](s32 row, const Side& l, const Side& r) {
-        const s32 xl = (s32)std::nearbyint(l.x), xr = (s32)std::nearbyint(r.x);
-        const s32 first = std::max(xl, left), end = std::min(xr, right);
-        if (end <= first) return;
-        const float inv = Rcp((float)((s64)xr - xl));
-        const float skip = xl < left ? (float)left - (float)xl : 0.0f;
-        const float dz = (r.z - l.z) * inv, z0 = l.z + skip * dz;
-        s32 c0[4], dc[4];
-        for (int i = 0; i < 4; ++i) {
-            const float cl = (float)l.c[i], cr = (float)r.c[i], d = (cr - cl) * inv;
-            dc[i] = SatS16(d);
-            c0[i] = ClampU16(cl + skip * d);
-        }
-        const s32 lane = (s32)(((s64)row * pitch + first) & 3);
-        const float zq = lane ? z0 - (float)lane * dz : z0;
-        const float dz4 = 4.0f * dz;
-        for (s32 x = first; x < end; ++x) {
-            RefPixel p;
-            p.x = x;
-            p.y = row;
-            for (int i = 0; i < 4; ++i) p.lanes[i] = (s32)((u32)(c0[i] + (x - first) * dc[i]) & 0xFFFF);
-            const s32 o = x - first + lane;
-            float z = zq + dz * (float)(o & 3);
-            for (s32 j = 0; j < o >> 2; ++j) z += dz4;
-            p.z = z;
-            out.push_back(p);
-        }
-    };
-    auto step = [](Side& s) {
-        s.x += s.sx;
-        s.z += s.sz;
-        for (int i = 0; i < 4; ++i) s.c[i] = (s32)((u32)(s.c[i] + s.sc[i]) & 0xFFFF);
-    };
-
-    const bool longLeft = eU.sx > eL.sx;
-    const s64 first = std::max<s64>(rt, top), skip = first - rt;
-    const s64 upper = std::min<s64>(rm, bottom) - first;
-    Side sl = start(T, longLeft ? eL : eU, skip), sr = start(T, longLeft ? eU : eL, skip);
-    s64 row = first;
-    for (s64 i = 0; i < upper; ++i, ++row) {
-        span((s32)row, sl, sr);
-        step(sl);
-        step(sr);
-    }
-    const s64 m = upper > 0 ? 0 : -upper;
-    const s64 lowerCount = std::min<s64>(bottom - row, (rb - rm) - m);
-    const bool lowerLongLeft = rt == rm ? longLeft : eL.sx > eW.sx;
-    (lowerLongLeft ? sr : sl) = start(M, eW, m);
-    for (s64 i = 0; i < lowerCount; ++i, ++row) {
-        span((s32)row, sl, sr);
-        step(sl);
-        step(sr);
-    }
+    WalkTriangle(w, left, top, right, bottom, pitch, [&](const WalkPixel& p) {
+        out.push_back({p.x, p.y, {(s32)p.c[0], (s32)p.c[1], (s32)p.c[2], (s32)p.c[3]}, p.z});
+    });
     return out;
 }
 

@@ -21,8 +21,13 @@ void Model(const Triangle_s& t) {
     draw(t);
 }
 
+// FE: the span adds a fog term, as under every fog.
 template <TexAddressMode_e A, bool FE, BlendMode_e B, bool K, bool ZW = true, bool ZT = true>
-using ModelHalf = RenderHalfTriangle_c<ShadeMode_Textured, A, A, false, FE, B, K, false, ZW, true, ZT>;
+void ModelHalf(HalfTriangle_s& h) {
+    constexpr HalfFn half = RequireHalf(Variant_s(ShadeMode_Textured).address(A).blend(B).key(K).zwrite(ZW).ztest(ZT).fog(
+        FE ? FogMode_Distance : FogMode_None));
+    half(h);
+}
 
 struct Member {
     ModelMode mode;
@@ -192,9 +197,9 @@ TEST_F(ModelTexture, AddressingAtTheEdgesAndBeyond) {
             Bind(t, {0, 0, 8, 1, 0.0f, 1.0f});
             HalfTriangle_s h = UniformSpan(axis ? 5.5f : c.u, axis ? c.u : 5.5f, 0xFFFF, tex.data());
             if (c.mode == TexAddress_Wrap)
-                ModelHalf<TexAddress_Wrap, false, BlendMode_Opaque, false>::RenderHalfTriangle(h);
+                ModelHalf<TexAddress_Wrap, false, BlendMode_Opaque, false>(h);
             else
-                ModelHalf<TexAddress_Clamp, false, BlendMode_Opaque, false>::RenderHalfTriangle(h);
+                ModelHalf<TexAddress_Clamp, false, BlendMode_Opaque, false>(h);
             const u32 column = axis ? 5 : c.index, row = axis ? c.index : 5;
             for (s32 x = 0; x < 8; ++x)
                 EXPECT_EQ(t.c(x, 0), 0xFE000000u | row << 8 | column)
@@ -222,9 +227,9 @@ TEST_F(ModelTexture, KeyedTexelsLeavePixelAndDepth) {
         h.pTexels[0] = tex.data();
         h.Alpha = 0x00800080u;
         if (kind == 0)
-            ModelHalf<TexAddress_Clamp, false, BlendMode_Opaque, true>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Clamp, false, BlendMode_Opaque, true>(h);
         else
-            ModelHalf<TexAddress_Clamp, false, BlendMode_ConstantAlpha, true>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Clamp, false, BlendMode_ConstantAlpha, true>(h);
         for (s32 x = 0; x < 16; ++x) {
             if (x % 3 == 0) {
                 EXPECT_EQ(t.c(x, 0), kSentinel) << x;
@@ -274,9 +279,9 @@ TEST_F(ModelTexture, BlendWorkedValues) {
         h.TexCoordEdges = _mm_setr_ps(7.0f, 7.0f, 7.0f, 7.0f);
         h.Alpha = c.alpha * 0x10001u;
         if (c.blend == BlendMode_ConstantAlpha)
-            ModelHalf<TexAddress_Wrap, false, BlendMode_ConstantAlpha, false>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, false, BlendMode_ConstantAlpha, false>(h);
         else
-            ModelHalf<TexAddress_Wrap, false, BlendMode_TexelAlpha, false>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, false, BlendMode_TexelAlpha, false>(h);
         for (s32 x = 0; x < 8; ++x) {
             const u32 got = c.channel < 0 ? t.c(x, 0) : (t.c(x, 0) >> (8 * c.channel)) & 0xFF;
             EXPECT_EQ(got, c.want) << c.what << " x " << x;
@@ -447,9 +452,9 @@ TEST_F(ModelTexture, KeyComesBeforeFog) {
         HalfTriangle_s h = UniformSpan(3.5f, 3.5f, 0, tex.data());
         h.FogAdd = _mm_set1_epi16(100 * 256);
         if (c.keyed)
-            ModelHalf<TexAddress_Wrap, true, BlendMode_Opaque, true>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, true, BlendMode_Opaque, true>(h);
         else
-            ModelHalf<TexAddress_Wrap, true, BlendMode_Opaque, false>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, true, BlendMode_Opaque, false>(h);
         for (s32 x = 0; x < 8; ++x) EXPECT_EQ(t.c(x, 0), c.want) << c.texel << (c.keyed ? " keyed" : "");
         EXPECT_EQ(t.z(4, 0), c.want == kSentinel ? kFar : 1.0f);
     }
@@ -481,9 +486,9 @@ TEST_F(ModelTexture, FogComesBeforeAlpha) {
         h.FogAdd = _mm_set1_epi16((short)c.fog);
         h.Alpha = c.alpha * 0x10001u;
         if (c.blend == BlendMode_TexelAlpha)
-            ModelHalf<TexAddress_Wrap, true, BlendMode_TexelAlpha, false, true>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, true, BlendMode_TexelAlpha, false, true>(h);
         else
-            ModelHalf<TexAddress_Wrap, true, BlendMode_ConstantAlpha, false>::RenderHalfTriangle(h);
+            ModelHalf<TexAddress_Wrap, true, BlendMode_ConstantAlpha, false>(h);
         for (s32 x = 0; x < 8; ++x) {
             EXPECT_EQ(t.c(x, 0), c.want) << c.what << " x " << x;
             EXPECT_EQ(t.z(x, 0), c.drawn ? 0.5f : 0.75f) << c.what << " x " << x;

@@ -10,12 +10,10 @@ namespace {
 
 using Spans = RasterizerTest;
 
-using FlatHalf = RenderHalfTriangle_c<ShadeMode_Flat, TexAddress_Repeat, TexAddress_Repeat, false, false,
-                                      BlendMode_Opaque, false, false, false, true, false>;
-using GouraudHalf = RenderHalfTriangle_c<ShadeMode_Gouraud, TexAddress_Repeat, TexAddress_Repeat, false, false,
-                                         BlendMode_Opaque, false, false, true, true, true>;
-using TexturedFogHalf = RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, false, true,
-                                             BlendMode_Opaque, false, false, true, true, true>;
+constexpr HalfFn FlatHalf = RequireHalf(Variant_s(ShadeMode_Flat));
+constexpr HalfFn GouraudHalf = RequireHalf(Variant_s(ShadeMode_Gouraud).zwrite().ztest());
+// Every fog shares the half that adds the fog term.
+constexpr HalfFn TexturedFogHalf = RequireHalf(Variant_s(ShadeMode_Textured).zwrite().ztest().fog(FogMode_Distance));
 
 HalfTriangle_s OneRow(s32 row, float xL, float xR, float zL = 0.5f, float zR = 0.5f) {
     HalfTriangle_s h;
@@ -47,7 +45,7 @@ TEST_F(Spans, EndsRoundHalfToEvenAndPartialQuadsKeepTheirNeighbours) {
         Bind(t, {0, 1, 28, 1, 0.0f, 1.0f});
         HalfTriangle_s h = OneRow(1, c.xL, c.xR);
         h.FlatColour = 0xFF445566u;
-        FlatHalf::RenderHalfTriangle(h);
+        FlatHalf(h);
         for (s32 y = 0; y < 3; ++y)
             for (s32 x = 0; x < 32; ++x) {
                 const bool in = y == 1 && x >= c.first && x < c.end;
@@ -62,7 +60,7 @@ TEST_F(Spans, LeftClippedSpanStartsAdvancedAtTheViewport) {
     Bind(t, {8, 0, 20, 1, 0.0f, 1.0f});
     HalfTriangle_s h = OneRow(0, 4.0f, 20.0f, 0.0f, 1.0f);
     h.Colours = _mm_setr_epi16(0, 0, 0, 0, (short)0xFF00, (short)0xFF00, (short)0xFF00, (short)0xFF00);
-    GouraudHalf::RenderHalfTriangle(h);
+    GouraudHalf(h);
     const float inv = Rcp(16.0f);
     const float dz = (1.0f - 0.0f) * inv;
     const float d = (65280.0f - 0.0f) * inv;
@@ -88,7 +86,7 @@ TEST_F(Spans, DepthEqualPassesNaNNeverDoes) {
         Bind(t, {0, 0, 8, 1, 0.0f, 1.0f});
         HalfTriangle_s h = OneRow(0, 0.0f, 8.0f, c.interpolated, c.interpolated);
         h.Colours = _mm_set1_epi16(0x1200);
-        GouraudHalf::RenderHalfTriangle(h);
+        GouraudHalf(h);
         for (s32 x = 0; x < 8; ++x) {
             EXPECT_EQ(t.c(x, 0), c.passes ? 0x12121212u : kSentinel) << c.interpolated << " " << c.stored;
             EXPECT_EQ(bits_of(t.z(x, 0)), bits_of(c.passes ? c.interpolated : c.stored));
@@ -110,7 +108,7 @@ TEST_F(Spans, GouraudStartIsClampedToZero) {
     Bind(t, {width - 1, 0, 1, 1, 0.0f, 1.0f});
     HalfTriangle_s h = OneRow(0, 0.0f, (float)width);
     h.Colours = _mm_setr_epi16((short)0xFF00, (short)0xFF00, (short)0xFF00, (short)0xFF00, 0, 0, 0, 0);
-    GouraudHalf::RenderHalfTriangle(h);
+    GouraudHalf(h);
     EXPECT_EQ(t.c(width - 1, 0), 0u);  // unclamped it would wrap to 0xFFxx, byte 0xFF
     EXPECT_EQ(t.c(width - 2, 0), kSentinel);
     EXPECT_EQ(t.c(width, 0), kSentinel);
@@ -130,7 +128,7 @@ TEST_F(Spans, EmptyRowsStillAdvanceTheRecord) {
     h.TexCoordEdges = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
     h.TexCoordEdgeSteps = _mm_setr_ps(0.5f, -0.5f, 1.0f, 0.0f);
     h.pTexels[0] = nullptr;  // never read: nothing is drawn
-    TexturedFogHalf::RenderHalfTriangle(h);
+    TexturedFogHalf(h);
     EXPECT_EQ(h.Row, 3);
     alignas(16) float e[4], tc[4];
     _mm_store_ps(e, h.Edges);
@@ -154,7 +152,7 @@ TEST_F(Spans, EmptyRowsStillAdvanceTheRecord) {
 
     HalfTriangle_s none = h;
     none.RowCount = 0;
-    TexturedFogHalf::RenderHalfTriangle(none);
+    TexturedFogHalf(none);
     EXPECT_EQ(none.Row, 3);
 }
 

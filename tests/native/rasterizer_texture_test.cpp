@@ -10,9 +10,13 @@ namespace {
 
 using Texturing = RasterizerTest;
 
+// FE: the span adds a fog term, as under every fog.
 template <bool TT, bool SM, bool FE = false, bool ZT = true>
-using TexHalf = RenderHalfTriangle_c<ShadeMode_Textured, TexAddress_Repeat, TexAddress_Repeat, TT, FE,
-                                     BlendMode_Opaque, false, SM, true, true, ZT>;
+void TexHalf(HalfTriangle_s& h) {
+    constexpr HalfFn half = RequireHalf(Variant_s(ShadeMode_Textured).transform(TT).shadow(SM).zwrite().ztest(ZT).fog(
+        FE ? FogMode_Distance : FogMode_None));
+    half(h);
+}
 
 template <bool TT, bool SM, FogMode_e F = FogMode_None, BlendMode_e B = BlendMode_Opaque, bool ZW = true,
           bool ZT = true>
@@ -64,7 +68,7 @@ TEST_F(Texturing, RepeatAddressingTruncatesTowardZero) {
         Target t(8, 1);
         Bind(t, {0, 0, 8, 1, 0.0f, 1.0f});
         HalfTriangle_s h = UniformSpan(c.u, c.v, 0xFFFF, tex.data());
-        TexHalf<false, false>::RenderHalfTriangle(h);
+        TexHalf<false, false>(h);
         for (s32 x = 0; x < 8; ++x) EXPECT_EQ(t.c(x, 0), Sampled(c.column, c.row)) << c.u << "," << c.v << " x " << x;
     }
 }
@@ -83,7 +87,7 @@ TEST_F(Texturing, TexelTimesColourLane) {
         Target t(8, 1);
         Bind(t, {0, 0, 8, 1, 0.0f, 1.0f});
         HalfTriangle_s h = UniformSpan(2.5f, 2.5f, c.lane, tex.data());
-        TexHalf<false, false>::RenderHalfTriangle(h);
+        TexHalf<false, false>(h);
         EXPECT_EQ(t.c(3, 0), c.want) << std::hex << c.texel << " " << c.lane;
     }
 }
@@ -161,9 +165,9 @@ TEST_F(Texturing, OffsetIsAddedBeforeTruncation) {
             h.pShadowMap = map.data();
             h.ShadowMapShift = _mm_setzero_si128();
             if (shadowed)
-                TexHalf<true, true>::RenderHalfTriangle(h);
+                TexHalf<true, true>(h);
             else
-                TexHalf<true, false>::RenderHalfTriangle(h);
+                TexHalf<true, false>(h);
             // Blue carries column + 1, which either colour (0xFFFF, or 0xFEFF after the map
             // byte 255) brings down to the column.
             EXPECT_EQ(t.c(4, 0) & 0xFFu, c.column) << c.u << " + " << c.offset << (shadowed ? " with map" : "");
@@ -200,7 +204,7 @@ TEST_F(Texturing, OffsetLanesServeAlternatePixels) {
     Bind(t, {0, 0, 8, 1, 0.0f, 1.0f});
     HalfTriangle_s h = UniformSpan(10.5f, 20.5f, 0xFFFF, tex.data());
     h.TexOffset[0] = _mm_setr_ps(0.0f, 0.0f, 1.0f, 2.0f);
-    TexHalf<true, false>::RenderHalfTriangle(h);
+    TexHalf<true, false>(h);
     for (s32 x = 0; x < 8; ++x) EXPECT_EQ(t.c(x, 0), x & 1 ? Sampled(11, 22) : Sampled(10, 20)) << x;
 }
 
@@ -232,9 +236,9 @@ TEST_F(Texturing, ShadowMapScalesTheColourBeforeTheTexel) {
             h.pShadowMap = s.map.data();
             h.ShadowMapShift = _mm_setzero_si128();
             if (withMap)
-                TexHalf<false, true>::RenderHalfTriangle(h);
+                TexHalf<false, true>(h);
             else
-                TexHalf<false, false>::RenderHalfTriangle(h);
+                TexHalf<false, false>(h);
             EXPECT_EQ(t.c(5, 0), withMap ? c.want : c.wantWithoutMap) << c.lane << " map " << (int)c.map;
         }
     }
@@ -249,7 +253,7 @@ TEST_F(Texturing, FogTermIsNotShadowed) {
     h.pShadowMap = s.map.data();
     h.ShadowMapShift = _mm_setzero_si128();
     h.FogAdd = _mm_set1_epi16(0x4000);
-    TexHalf<false, true, true>::RenderHalfTriangle(h);
+    TexHalf<false, true, true>(h);
     EXPECT_EQ(t.c(2, 0), 0x40404040u);
 }
 
@@ -274,7 +278,7 @@ TEST_F(Texturing, MapIndexIsTheShiftedCoordinateSaturated) {
         HalfTriangle_s h = UniformSpan(c.u, 0.5f, 0xFF00, s.tex.data());
         h.pShadowMap = s.map.data();
         h.ShadowMapShift = _mm_setr_epi32((int)c.shift[0], (int)c.shift[1], (int)c.shift[2], (int)c.shift[3]);
-        TexHalf<false, true>::RenderHalfTriangle(h);
+        TexHalf<false, true>(h);
         EXPECT_EQ(t.c(1, 0), 0xFDFDFDFDu) << c.u << " >> " << c.shift[0];
     }
 }
@@ -292,7 +296,7 @@ TEST_F(Texturing, TransformMovesTheTextureNotTheShadow) {
     h.TexOffset[0] = _mm_setzero_ps();
     h.pShadowMap = map.data();
     h.ShadowMapShift = _mm_setzero_si128();
-    TexHalf<true, true>::RenderHalfTriangle(h);
+    TexHalf<true, true>(h);
     // texel column 100, row 1 (v 0.5 x 2); colour 0xFFFF x 255/256 = 0xFEFF, then the texel
     const u32 lane = (0xFFFFu * (255u << 8)) >> 16;
     auto mod = [&](u32 t8) { return (lane * t8) >> 16; };
@@ -318,7 +322,7 @@ TEST_F(Texturing, MapIsReadOnlyForWrittenPixels) {
     h.pTexels[0] = tex.data();
     h.pShadowMap = map.data;
     h.ShadowMapShift = _mm_setzero_si128();
-    TexHalf<false, true>::RenderHalfTriangle(h);
+    TexHalf<false, true>(h);
     for (s32 x = 0; x < 16; ++x) EXPECT_EQ(t.c(x, 0), x >= 1 && x < 15 ? 0xFDFDFDFDu : kSentinel) << x;
 }
 

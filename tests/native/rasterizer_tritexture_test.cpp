@@ -20,9 +20,13 @@ void Tri(const Triangle_s& t) {
         Require(Variant_s(ShadeMode_TriTexture).transform(TT).shadow(SM).fog(F).zwrite().ztest(ZT));
     draw(t);
 }
+// FE: the span adds a fog term, as under every fog.
 template <bool TT, bool FE, bool SM, bool ZT = true>
-using TriHalf = RenderHalfTriangle_c<ShadeMode_TriTexture, TexAddress_Repeat, TexAddress_Repeat, TT, FE,
-                                     BlendMode_Opaque, false, SM, true, true, ZT>;
+void TriHalf(HalfTriangle_s& h) {
+    constexpr HalfFn half = RequireHalf(Variant_s(ShadeMode_TriTexture).transform(TT).shadow(SM).zwrite().ztest(ZT).fog(
+        FE ? FogMode_Distance : FogMode_None));
+    half(h);
+}
 
 struct Instance {
     std::string name;
@@ -67,16 +71,10 @@ struct Scene {
     float scale[3][4], offset[3][4];
 };
 
-// One vertex as the set-up sees it: position, colour and fog term as floats (after the fog
-// of the instance), u/z and v/z, weights.
-struct Vtx {
-    float x, y, z;
-    float c[4], f[4];
-    float uv[2], w[2];
-};
-
-Vtx VertexOf(const Triangle_s& t, int i, FogMode_e fog) {
-    Vtx v;
+// One vertex as the set-up sees it: position, colour (lanes 0..3) and fog term (4..7) after
+// the fog of the instance, u/z and v/z, weights.
+WalkVertex VertexOf(const Triangle_s& t, int i, FogMode_e fog) {
+    WalkVertex v = {};
     v.x = t.Position[i].x;
     v.y = t.Position[i].y;
     v.z = t.Position[i].z;
@@ -86,183 +84,75 @@ Vtx VertexOf(const Triangle_s& t, int i, FogMode_e fog) {
     float d = (v.z - m_DistanceFogStart) * m_InvDistanceFogRange;
     d = d > 0.0f ? d : 0.0f;  // NaN gives 0
     d = d < 1.0f ? d : 1.0f;
+    float* const c = v.c;
+    float* const f = v.c + 4;
     for (int k = 0; k < 4; ++k) {
         const float cf = (float)lanes[k], H = (&t.FogColour.x)[k], D = m_DistanceFogColour[k];
         switch (fog) {
-            case FogMode_None: v.c[k] = cf, v.f[k] = 0.0f; break;
-            case FogMode_Height: v.c[k] = cf * (1.0f - h), v.f[k] = h * H; break;
-            case FogMode_Distance: v.c[k] = cf * (1.0f - d), v.f[k] = d * D; break;
+            case FogMode_None: c[k] = cf, f[k] = 0.0f; break;
+            case FogMode_Height: c[k] = cf * (1.0f - h), f[k] = h * H; break;
+            case FogMode_Distance: c[k] = cf * (1.0f - d), f[k] = d * D; break;
             case FogMode_HeightAndDistance: {
                 const float faded = cf * (1.0f - h), term = h * H;
-                v.c[k] = faded * (1.0f - d);
-                v.f[k] = term * (1.0f - d) + D * d;
+                c[k] = faded * (1.0f - d);
+                f[k] = term * (1.0f - d) + D * d;
                 break;
             }
         }
     }
     const float r = Rcp(v.z);
-    v.uv[0] = t.TexCoord[i].x * r;
-    v.uv[1] = t.TexCoord[i].y * r;
+    v.q[0] = t.TexCoord[i].x * r;
+    v.q[1] = t.TexCoord[i].y * r;
     v.w[0] = kIJ[i][0];
     v.w[1] = kIJ[i][1];
     return v;
 }
 
-constexpr int kFloats = 6;  // x, z, u/z, v/z, I, J
-
-struct Side {
-    float f[kFloats], sf[kFloats];
-    s32 c[4], sc[4], g[4], sg[4];  // colour and fog term, 16-bit
-};
-
-u16 Wrap(s64 v) { return (u16)((u64)v & 0xFFFF); }
-
 // What the instance draws: every pixel's colour and depth in the snapshot.
 void Reference(const Triangle_s& t, const Instance& in, const Scene& sc, Snapshot& want) {
-    const Vtx v[3] = {VertexOf(t, 0, in.fog), VertexOf(t, 1, in.fog), VertexOf(t, 2, in.fog)};
-    int order[3] = {2, 1, 0};  // ascending y; of equal y the higher index first
-    std::stable_sort(order, order + 3, [&](int a, int b) { return v[a].y < v[b].y; });
-    const Vtx &T = v[order[0]], &M = v[order[1]], &B = v[order[2]];
-    const s64 rt = TruncInt(T.y), rm = TruncInt(M.y), rb = TruncInt(B.y);
-    const float kU = EdgeRcp(rm - rt), kL = EdgeRcp(rb - rt), kW = EdgeRcp(rb - rm);
-    const auto floats = [](const Vtx& p, float* out) {
-        const float q[kFloats] = {p.x, p.z, p.uv[0], p.uv[1], p.w[0], p.w[1]};
-        std::copy(q, q + kFloats, out);
-    };
-    // The unfogged colour is used as stored; fogged colours and terms are clamped to 16 bits.
-    const auto lane = [](float x) { return ClampU16(x); };
-    const auto side = [&](const Vtx& a, const Vtx& b, float k, s64 skip) {
-        Side s;
-        float fa[kFloats], fb[kFloats];
-        floats(a, fa);
-        floats(b, fb);
-        for (int i = 0; i < kFloats; ++i) {
-            s.sf[i] = (fb[i] - fa[i]) * k;
-            s.f[i] = fa[i] + (float)skip * s.sf[i];
-        }
-        for (int i = 0; i < 4; ++i) {
-            s.sc[i] = SatS16((b.c[i] - a.c[i]) * k);
-            s.sg[i] = SatS16((b.f[i] - a.f[i]) * k);
-            s.c[i] = Wrap(lane(a.c[i]) + skip * s.sc[i]);
-            s.g[i] = Wrap(lane(a.f[i]) + skip * s.sg[i]);
-        }
-        return s;
-    };
+    const WalkVertex v[3] = {VertexOf(t, 0, in.fog), VertexOf(t, 1, in.fog), VertexOf(t, 2, in.fog)};
     const Viewport_s& vp = m_Viewport;
     const s32 left = std::max(vp.X, 0), right = std::min(std::min(vp.X + vp.Width, m_TargetWidth), m_ScreenPitch);
     const s32 top = std::max(vp.Y, 0), bottom = std::min(vp.Y + vp.Height, m_TargetHeight);
-    const s32 pitch = want.pitch;
-
-    const auto span = [&](s32 row, const Side& l, const Side& r) {
-        const s32 xl = (s32)std::nearbyint(l.f[0]), xr = (s32)std::nearbyint(r.f[0]);
-        const s32 first = std::max(xl, left), end = std::min(xr, right);
-        if (end <= first) return;
-        const float inv = Rcp((float)((s64)xr - xl));
-        const float skip = xl < left ? (float)left - (float)xl : 0.0f;
-        float step[kFloats], start[kFloats];
-        for (int i = 1; i < kFloats; ++i) {
-            step[i] = (r.f[i] - l.f[i]) * inv;
-            start[i] = l.f[i] + skip * step[i];
-        }
-        s32 w0[2], ws[2], c0[4], cs[4], g0[4], gs[4];
-        for (int i = 0; i < 2; ++i) {
-            w0[i] = ClampU16(start[4 + i]);
-            ws[i] = SatS16(step[4 + i]);
-        }
-        for (int i = 0; i < 4; ++i) {
-            const float cd = ((float)r.c[i] - (float)l.c[i]) * inv, gd = ((float)r.g[i] - (float)l.g[i]) * inv;
-            c0[i] = ClampU16((float)l.c[i] + skip * cd);
-            cs[i] = SatS16(cd);
-            g0[i] = ClampU16((float)l.g[i] + skip * gd);
-            gs[i] = SatS16(gd);
-        }
-        // z, u/z and v/z laid out on the quads as the span steps them.
-        const s32 back = (s32)(((s64)row * pitch + first) & 3);
-        float zq = start[1], uq = start[2], vq = start[3];
-        if (back) {
-            zq = start[1] - (float)back * step[1];
-            uq = start[2] - (float)back * step[2];
-            vq = start[3] - (float)back * step[3];
-        }
-        for (s32 x = first; x < end; ++x) {
-            const s32 n = x - first, o = n + back, k = o & 3;
-            float z = zq + step[1] * (float)k;
-            float uvz[2];
-            for (int a = 0; a < 2; ++a) {
-                const float base = a ? vq : uq, d = step[2 + a];
-                uvz[a] = (k & 1 ? base + d : base + 0.0f) + (k & 2 ? 2.0f * d : 0.0f);
+    WalkTriangle(v, left, top, right, bottom, want.pitch, [&](const WalkPixel& p) {
+        const s32 x = p.x, row = p.y, k = p.lane;
+        const float z = p.z;
+        if (in.zt && !(z <= want.z(x, row))) return;
+        const float ub = p.q[0] * z, vb = p.q[1] * z;
+        const s32 u = _mm_cvttss_si32(_mm_set_ss(ub)), v = _mm_cvttss_si32(_mm_set_ss(vb));
+        u32 texel[3];
+        for (int tx = 0; tx < 3; ++tx) {
+            s32 tu = u, tv = v;
+            if (in.tt) {
+                const int e = (k & 1) * 2;  // odd pixels take the second pair
+                tu = _mm_cvttss_si32(_mm_set_ss(ub * sc.scale[tx][e] + sc.offset[tx][e]));
+                tv = _mm_cvttss_si32(_mm_set_ss(vb * sc.scale[tx][e + 1] + sc.offset[tx][e + 1]));
             }
-            for (s32 j = 0; j < o >> 2; ++j) {
-                z += 4.0f * step[1];
-                uvz[0] += 4.0f * step[2];
-                uvz[1] += 4.0f * step[3];
-            }
-            if (in.zt && !(z <= want.z(x, row))) continue;
-            const float ub = uvz[0] * z, vb = uvz[1] * z;
-            const s32 u = _mm_cvttss_si32(_mm_set_ss(ub)), v = _mm_cvttss_si32(_mm_set_ss(vb));
-            u32 texel[3];
-            for (int tx = 0; tx < 3; ++tx) {
-                s32 tu = u, tv = v;
-                if (in.tt) {
-                    const int e = (k & 1) * 2;  // odd pixels take the second pair
-                    tu = _mm_cvttss_si32(_mm_set_ss(ub * sc.scale[tx][e] + sc.offset[tx][e]));
-                    tv = _mm_cvttss_si32(_mm_set_ss(vb * sc.scale[tx][e + 1] + sc.offset[tx][e + 1]));
-                }
-                texel[tx] = sc.texels[tx][(tu & 127) + 256 * (tv & 127)];
-            }
-            u32 m = 255;
-            if (in.sm) {
-                // The tile's own square of 128 >> s cells: column and row 0..127 >> s.
-                const s32 last = sc.shift < 7 ? 127 >> sc.shift : 0;
-                const s32 col = std::min(last, std::max(0, u >> sc.shift)), rw = std::min(last, std::max(0, v >> sc.shift));
-                m = sc.map[col + 256 * rw];
-            }
-            const u32 I = Wrap(w0[0] + (s64)n * ws[0]), J = Wrap(w0[1] + (s64)n * ws[1]);
-            const u32 K = Wrap(0xFFFF - (s64)I - J);
-            u32 pixel = 0;
-            for (int ch = 0; ch < 4; ++ch) {
-                const u32 t0 = texel[0] >> (8 * ch) & 0xFF, t1 = texel[1] >> (8 * ch) & 0xFF,
-                          t2 = texel[2] >> (8 * ch) & 0xFF;
-                const u32 s = (t0 * I >> 16) + (t1 * J >> 16) + (t2 * K >> 16);
-                u32 c = Wrap(c0[ch] + (s64)n * cs[ch]);
-                if (in.sm) c = c * (m << 8) >> 16;
-                const u32 g = Wrap(g0[ch] + (s64)n * gs[ch]);
-                const u32 out = std::min<u32>(255, (s * c >> 16) + (in.fog != FogMode_None ? g >> 8 : 0));
-                pixel |= out << (8 * ch);
-            }
-            want.c(x, row) = pixel;
-            if (in.zt) want.z(x, row) = z;
+            texel[tx] = sc.texels[tx][(tu & 127) + 256 * (tv & 127)];
         }
-    };
-    const auto advance = [](Side& s) {
-        for (int i = 0; i < kFloats; ++i) s.f[i] += s.sf[i];
-        for (int i = 0; i < 4; ++i) {
-            s.c[i] = Wrap(s.c[i] + s.sc[i]);
-            s.g[i] = Wrap(s.g[i] + s.sg[i]);
+        u32 m = 255;
+        if (in.sm) {
+            // The tile's own square of 128 >> s cells: column and row 0..127 >> s.
+            const s32 last = sc.shift < 7 ? 127 >> sc.shift : 0;
+            const s32 col = std::min(last, std::max(0, u >> sc.shift)), rw = std::min(last, std::max(0, v >> sc.shift));
+            m = sc.map[col + 256 * rw];
         }
-    };
-    // Unfogged colours enter as stored; the float path gives the same lanes for them.
-    const float sU = (M.x - T.x) * kU, sL = (B.x - T.x) * kL, sW = (B.x - M.x) * kW;
-    const bool longLeft = sU > sL;
-    const s64 first = std::max<s64>(rt, top), skip = first - rt;
-    const s64 upper = std::min<s64>(rm, bottom) - first;
-    Side sl = longLeft ? side(T, B, kL, skip) : side(T, M, kU, skip);
-    Side sr = longLeft ? side(T, M, kU, skip) : side(T, B, kL, skip);
-    s64 row = first;
-    for (s64 i = 0; i < upper; ++i, ++row) {
-        span((s32)row, sl, sr);
-        advance(sl);
-        advance(sr);
-    }
-    const s64 m = upper > 0 ? 0 : -upper;
-    const s64 lower = std::min<s64>(bottom - row, (rb - rm) - m);
-    const bool lowerLongLeft = rt == rm ? longLeft : sL > sW;
-    (lowerLongLeft ? sr : sl) = side(M, B, kW, m);
-    for (s64 i = 0; i < lower; ++i, ++row) {
-        span((s32)row, sl, sr);
-        advance(sl);
-        advance(sr);
-    }
+        const u32 I = p.w[0], J = p.w[1];
+        const u32 K = Wrap16(0xFFFF - (s64)I - J);
+        u32 pixel = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            const u32 t0 = texel[0] >> (8 * ch) & 0xFF, t1 = texel[1] >> (8 * ch) & 0xFF,
+                      t2 = texel[2] >> (8 * ch) & 0xFF;
+            const u32 s = (t0 * I >> 16) + (t1 * J >> 16) + (t2 * K >> 16);
+            u32 c = p.c[ch];
+            if (in.sm) c = c * (m << 8) >> 16;
+            const u32 g = p.c[4 + ch];
+            const u32 out = std::min<u32>(255, (s * c >> 16) + (in.fog != FogMode_None ? g >> 8 : 0));
+            pixel |= out << (8 * ch);
+        }
+        want.c(x, row) = pixel;
+        if (in.zt) want.z(x, row) = z;
+    });
 }
 
 // ---- Scenes ----------------------------------------------------------------------------------
@@ -406,7 +296,7 @@ TEST_F(TriTexture, WeightedTexelSumTimesColour) {
         Target t(16, 1);
         Bind(t, {0, 0, 16, 1, 0.0f, 1.0f});
         HalfTriangle_s h = UniformSpan(c.i, c.j, c.colour, ptr);
-        TriHalf<false, false, false>::RenderHalfTriangle(h);
+        TriHalf<false, false, false>(h);
         for (s32 x = 0; x < 16; ++x) EXPECT_EQ(t.c(x, 0), c.want) << c.name << " x " << x;
     }
 }
@@ -438,9 +328,9 @@ TEST_F(TriTexture, ShadowByteScalesTheColourAndFogIsAddedAfter) {
         h.ShadowMapShift = _mm_cvtsi32_si128(2);
         h.FogAdd = _mm_set1_epi16((short)c.fog);
         if (c.fogged)
-            TriHalf<false, true, true>::RenderHalfTriangle(h);
+            TriHalf<false, true, true>(h);
         else
-            TriHalf<false, false, true>::RenderHalfTriangle(h);
+            TriHalf<false, false, true>(h);
         for (s32 x = 0; x < 16; ++x) EXPECT_EQ(t.c(x, 0), c.want) << c.name << " x " << x;
     }
 }
@@ -510,7 +400,7 @@ TEST_F(TriTexture, TransformPerTextureMapAtTheBaseCoordinates) {
     }
     h.pShadowMap = map.data();
     h.ShadowMapShift = _mm_setzero_si128();
-    TriHalf<true, false, true>::RenderHalfTriangle(h);
+    TriHalf<true, false, true>(h);
     // (255 x 21845 >> 16) = 84 per texture; colour floor(255 x 0xFFFF / 256) = 0xFEFF.
     for (s32 x = 0; x < 16; ++x) EXPECT_EQ(t.c(x, 0), 0x00535353u) << x;
 }
@@ -530,7 +420,7 @@ TEST_F(TriTexture, HalvesLeaveTheRecordAdvanced) {
     h.FogAddSteps = _mm_set1_epi16(9);
     __m128 w = h.WeightEdges;
     for (int i = 0; i < 5; ++i) w = _mm_add_ps(w, h.WeightEdgeSteps);
-    TriHalf<true, true, false>::RenderHalfTriangle(h);
+    TriHalf<true, true, false>(h);
     alignas(16) float got[4], want[4];
     _mm_store_ps(got, h.WeightEdges);
     _mm_store_ps(want, w);

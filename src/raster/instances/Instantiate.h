@@ -1,7 +1,6 @@
 #pragma once
 // Compiles one slice of a family's instance list: the variants at Slice, Slice + Slices, ...
-// of the list, each with the half triangle its set-up hands the rows to (fog lies in the
-// set-up but for whether the span adds a fog term, so fog siblings share one). The build
+// of the list, each with the half triangle its set-up hands the rows to. The build
 // generates one file per slice (cmake/raster-instances.cmake), which is all that names this header.
 #include <utility>
 
@@ -12,15 +11,12 @@ namespace Rasterizer_n {
 
 struct InstancePair_s {
     TriangleFn Triangle;
-    void (*Half)(HalfTriangle_s&);
+    HalfFn Half;
 };
 
 template <const auto& List, std::size_t I>
 constexpr InstancePair_s InstancePairOf() {
-    constexpr Variant_s v = List[I];
-    return {TriangleOf<List, I>(),
-            &RenderHalfTriangle_c<v.Shade, v.Address, v.Address, v.TexTransform, v.Fog != FogMode_None, v.Blend,
-                                  v.ColourKey, v.ShadowMap, v.ZWrite, v.ColourWrite, v.ZTest>::RenderHalfTriangle};
+    return {TriangleOf<List, I>(), HalfOf<List, I>()};
 }
 
 template <const auto& List, std::size_t Slice, std::size_t Slices, std::size_t... J>
