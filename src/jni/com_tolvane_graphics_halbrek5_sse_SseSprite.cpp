@@ -35,10 +35,6 @@ s32 as_index(s64 i) { return i > INT_MAX ? INT_MAX : i < INT_MIN ? INT_MIN : (s3
 // Elements that w x h pixels at the given row stride read from the start of a Java array.
 s64 extent(jint w, jint h, jint stride) { return w > 0 && h > 0 ? (s64)(h - 1) * stride + w : 0; }
 
-void require_elements(s32 length, s64 needed) {
-    if (needed > length) throw new ArrayIndexOutOfBoundsException(as_index(needed - 1), length);
-}
-
 s64 full_width(const Sprite_c& s) { return (s64)s.m_OffsetX + s.m_Width + s.m_PadRight; }
 s64 full_height(const Sprite_c& s) { return (s64)s.m_OffsetY + s.m_Height + s.m_PadBottom; }
 
@@ -129,7 +125,7 @@ JNIEXPORT void JNICALL Java_fa_RA(JNIEnv* env, jobject self, jint, jintArray pix
             require_size(w, h);
             require_stride(stride);
             if (!pixels) throw new NullPointerException();
-            require_elements(env->GetArrayLength(pixels), extent(w, h, stride));
+            jniregion::require_length(env, pixels, extent(w, h, stride));
             std::unique_ptr<Sprite_c> s(new Sprite_c);
             s->Allocate((unsigned)w, (unsigned)h);
             copied_jintArrayRO src(pixels);
@@ -147,8 +143,8 @@ JNIEXPORT void JNICALL Java_fa_EA(JNIEnv* env, jobject self, jint, jintArray pal
             require_stride(stride);
             if (!palette || !indices) throw new NullPointerException();
             s64 needed = extent(w, h, stride);
-            require_elements(env->GetArrayLength(indices), needed);
-            if (alpha) require_elements(env->GetArrayLength(alpha), needed);
+            jniregion::require_length(env, indices, needed);
+            if (alpha) jniregion::require_length(env, alpha, needed);
             s32 entries = env->GetArrayLength(palette);
             std::unique_ptr<Sprite_c> s(new Sprite_c);
             s->Allocate((unsigned)w, (unsigned)h);

@@ -7,6 +7,10 @@
 class clippingmask;
 class toolkit;
 
+namespace peer {
+template <class T> struct binding;
+}
+
 class Sprite_c {
 public:
     // The numbers are the ones the Java draw calls pass.
@@ -82,9 +86,6 @@ public:
     // A sprite that is any toolkit's render target stops being part of it.
     ~Sprite_c();
 
-    // The live sprite at a native address from Java: 0 raises NullPointerException, an
-    // address that names none raises IllegalArgumentException.
-    static Sprite_c* from_address(s64 address);
     static bool is_live(const Sprite_c* p);
 
     // Largest stored pixel count: the byte count must fit in s32.
@@ -144,6 +145,11 @@ public:
     u32* m_pPixels;   // 0xAARRGGBB, row by row from the top
 
 private:
+    // The only way from an address that Java hands back to the object is peer::at.
+    friend struct peer::binding<Sprite_c>;
+    // The live sprite at a native address from Java: 0 raises NullPointerException, an
+    // address that names none raises IllegalArgumentException.
+    static Sprite_c* from_address(s64 address);
     Sprite_c(const Sprite_c&) = delete;
     Sprite_c& operator=(const Sprite_c&) = delete;
 };

@@ -48,6 +48,10 @@ struct tile_arrays {
 // given normal: 256 * 2 * cosine * (1 - (d / r)^2), each factor clamped at 0, capped at 256.
 int pl_getlightingterm(int lx, int ly, int lz, int px, int py, int pz, const Vector4_s& normal, int r);
 
+namespace peer {
+template <class T> struct binding;
+}
+
 class ground {
 public:
     static const s32 LightSlots = 255;
@@ -125,9 +129,6 @@ public:
     void check_pool() const;
     genericground* tile(int x, int z) const { return tiles[x * width + z]; }
 
-    // The live ground at a native address from Java: 0 raises NullPointerException, an
-    // address that names none IllegalArgumentException.
-    static ground* from_address(jlong address);
     static bool is_live(const ground* g);
 
     // The grid's corner count, (w + 1) * (l + 1), without int overflow.
@@ -168,6 +169,11 @@ public:
     static sharedarray<scale_data> tex_scale;
 
 private:
+    // The only way from an address that Java hands back to the object is peer::at.
+    friend struct peer::binding<ground>;
+    // The live ground at a native address from Java: 0 raises NullPointerException, an
+    // address that names none IllegalArgumentException.
+    static ground* from_address(jlong address);
     ground(const ground&) = delete;
     ground& operator=(const ground&) = delete;
     s32 corner_index(int i, int j) const { return i * (width + 1) + j; }

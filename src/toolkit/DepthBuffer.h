@@ -7,6 +7,10 @@
 
 class toolkit;
 
+namespace peer {
+template <class T> struct binding;
+}
+
 class DepthBuffer_c {
 public:
     DepthBuffer_c();
@@ -17,9 +21,6 @@ public:
     // MaxElements raises IllegalArgumentException and leaves the buffer as it was.
     void Allocate(u32 width, u32 height);
 
-    // The live depth buffer at a native address from Java: 0 raises NullPointerException,
-    // an address that names none raises IllegalArgumentException.
-    static DepthBuffer_c* from_address(jlong address);
     static bool is_live(const DepthBuffer_c* p);
 
     // Bytes of the array must fit in s32.
@@ -30,6 +31,11 @@ public:
     float* data;  // null when no array is held
 
 private:
+    // The only way from an address that Java hands back to the object is peer::at.
+    friend struct peer::binding<DepthBuffer_c>;
+    // The live depth buffer at a native address from Java: 0 raises NullPointerException,
+    // an address that names none raises IllegalArgumentException.
+    static DepthBuffer_c* from_address(jlong address);
     DepthBuffer_c(const DepthBuffer_c&) = delete;
     DepthBuffer_c& operator=(const DepthBuffer_c&) = delete;
 };

@@ -8,6 +8,10 @@
 
 class memorymanager;
 
+namespace peer {
+template <class T> struct binding;
+}
+
 class clippingmask {
 public:
     // Both arrays are copied into the pool; a null Java array gives an empty one. A lengths
@@ -17,9 +21,6 @@ public:
                  const copied_jintArrayRO& lengths);
     ~clippingmask();
 
-    // The live mask at a native address from Java: 0 raises NullPointerException, an
-    // address that names none raises IllegalArgumentException.
-    static clippingmask* from_address(jlong address);
     static bool is_live(const clippingmask* p);
 
     // Row count: the entries of starts (lengths holds as many; both are empty once the
@@ -35,6 +36,11 @@ public:
     sharedarray<int> lengths;
 
 private:
+    // The only way from an address that Java hands back to the object is peer::at.
+    friend struct peer::binding<clippingmask>;
+    // The live mask at a native address from Java: 0 raises NullPointerException, an
+    // address that names none raises IllegalArgumentException.
+    static clippingmask* from_address(jlong address);
     clippingmask(const clippingmask&) = delete;
     clippingmask& operator=(const clippingmask&) = delete;
 };

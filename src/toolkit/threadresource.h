@@ -12,6 +12,10 @@
 
 class toolkit;
 
+namespace peer {
+template <class T> struct binding;
+}
+
 class threadresource {
 public:
     static const s32 VertexSlots = 16768;
@@ -32,9 +36,6 @@ public:
     // destroy it then.
     inuse_c drawing;
 
-    // The live thread resource at a native address from Java: 0 raises
-    // NullPointerException, an address that names none raises IllegalArgumentException.
-    static threadresource* from_address(jlong address);
     static bool is_live(const threadresource* p);
 
     // Particles (src/sprite/particles.cpp). Four parallel arrays of count particles: world
@@ -74,6 +75,11 @@ public:
     u16 stamps2[StampSlots];
 
 private:
+    // The only way from an address that Java hands back to the object is peer::at.
+    friend struct peer::binding<threadresource>;
+    // The live thread resource at a native address from Java: 0 raises
+    // NullPointerException, an address that names none raises IllegalArgumentException.
+    static threadresource* from_address(jlong address);
     threadresource(const threadresource&) = delete;
     threadresource& operator=(const threadresource&) = delete;
 };

@@ -3,6 +3,7 @@
 
 #include <xmmintrin.h>
 
+#include "jni/peer.h"
 #include "raster/Rasterizer.h"
 #include "sprite/OffscreenSurface.h"
 #include "sprite/Sprite.h"
@@ -241,8 +242,8 @@ TEST_F(Offscreen, DestroyedSpriteLeavesTheTarget) {
 
 TEST_F(Offscreen, AddressesFromJava) {
     Sprite_c sprite;
-    EXPECT_EQ(Sprite_c::from_address((s64)(intptr_t)&sprite), &sprite);
-    expect_throws([] { Sprite_c::from_address(0); }, "address 0");
+    EXPECT_EQ(peer::at<Sprite_c>((s64)(intptr_t)&sprite), &sprite);
+    expect_throws([] { peer::at<Sprite_c>(0); }, "address 0");
     int other = 0;
-    expect_throws([&] { Sprite_c::from_address((s64)(intptr_t)&other); }, "not a sprite");
+    expect_throws([&] { peer::at<Sprite_c>((s64)(intptr_t)&other); }, "not a sprite");
 }

@@ -11,6 +11,7 @@
 #include "core/objconvert.h"
 #include "fake_jni.h"
 #include "primitives2d_fixture.h"
+#include "jni/peer.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
@@ -96,12 +97,12 @@ TEST(DepthBuffer, SizesBeyondTheLimitRaiseAndKeepTheArray) {
 TEST(DepthBuffer, AddressesFromJavaAreChecked) {
     DepthBuffer_c* db = new DepthBuffer_c();
     jlong address = objconvert::to_jlong(db);
-    EXPECT_EQ(DepthBuffer_c::from_address(address), db);
+    EXPECT_EQ(peer::at<DepthBuffer_c>(address), db);
     delete db;
-    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { DepthBuffer_c::from_address(address); });
+    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { peer::at<DepthBuffer_c>(address); });
     ASSERT_NE(stale, nullptr);
     delete stale;
-    NullPointerException* zero = raised<NullPointerException>([] { DepthBuffer_c::from_address(0); });
+    NullPointerException* zero = raised<NullPointerException>([] { peer::at<DepthBuffer_c>(0); });
     ASSERT_NE(zero, nullptr);
     delete zero;
 }
@@ -257,9 +258,9 @@ TEST(ClippingMask, AddressesFromJavaAreChecked) {
     memorymanager pool(4096);
     JavaMask* m = new JavaMask(&fake.env, &pool, {1}, {1});
     jlong address = objconvert::to_jlong(m->mask.get());
-    EXPECT_EQ(clippingmask::from_address(address), m->mask.get());
+    EXPECT_EQ(peer::at<clippingmask>(address), m->mask.get());
     delete m;
-    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { clippingmask::from_address(address); });
+    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { peer::at<clippingmask>(address); });
     ASSERT_NE(stale, nullptr);
     delete stale;
 }
@@ -286,11 +287,11 @@ TEST_F(ThreadResources, LinkInCreationOrderAndStartClean) {
     EXPECT_EQ((const void*)&a->scratch[threadresource::VertexSlots], (const void*)a->vertexvalues);
 
     jlong address = objconvert::to_jlong(a);
-    EXPECT_EQ(threadresource::from_address(address), a);
+    EXPECT_EQ(peer::at<threadresource>(address), a);
     delete a;
     EXPECT_EQ(tk->m_ThreadResources.next, &b->node);
     EXPECT_EQ(b->node.prev, &tk->m_ThreadResources);
-    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { threadresource::from_address(address); });
+    IllegalArgumentException* stale = raised<IllegalArgumentException>([&] { peer::at<threadresource>(address); });
     ASSERT_NE(stale, nullptr);
     delete stale;
     delete b;
