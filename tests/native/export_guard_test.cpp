@@ -68,7 +68,7 @@ TEST(ExportGuard, NativeErrorPrintsBeforeRaising) {
 TEST(ExportGuard, PendingJavaExceptionIsLeftAlone) {
     // A callback into Java threw: the export ends without another JNI call.
     Calls calls = guarded([] {
-        fakejni::rec().pending = true;
+        fakejni::pending().any = true;
         throw new IllegalStateException("after callback");
     });
     EXPECT_EQ(calls, Calls{});

@@ -96,7 +96,7 @@ TEST(FloatMode, CallbackThatThrowsStillRestoresTheCallersMode) {
     KeepMode keep;
     fakejni::Env fake;
     toolkit* tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
-    fakejni::rec().onCall = [] { fakejni::rec().pending = true; };
+    fakejni::rec().onCall = [] { fakejni::pending().any = true; };
     _mm_setcsr(0x1F80);
     bool returned = false;
     export_guard(&fake.env, [&] {
@@ -108,7 +108,7 @@ TEST(FloatMode, CallbackThatThrowsStillRestoresTheCallersMode) {
     EXPECT_FALSE(returned);
     EXPECT_EQ(after, 0x1F80u);
     EXPECT_EQ(fakejni::rec().localRefs, 0);
-    fakejni::rec().pending = false;
+    fakejni::pending().any = false;
     delete tk;
 }
 
@@ -135,7 +135,7 @@ TEST(JavaCallbacks, ACollectedPeerIsNotCalled) {
     tk->garbagecollect();
     EXPECT_EQ(tk->createshadow(), nullptr);
     for (const std::string& call : fakejni::rec().calls) EXPECT_EQ(call.find("Call"), std::string::npos) << call;
-    EXPECT_FALSE(fakejni::rec().pending);
+    EXPECT_FALSE(fakejni::pending().any);
 
     fakejni::rec().peerGone = false;
     fakejni::rec().onRequest = [](jshort) { return true; };

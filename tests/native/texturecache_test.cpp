@@ -192,12 +192,12 @@ TEST_F(TextureCache, NoTextureAsksNothing) {
 
 TEST_F(TextureCache, PendingJavaExceptionEndsTheFetch) {
     fakejni::rec().onRequest = [](jshort) {
-        fakejni::rec().pending = true;
+        fakejni::pending().any = true;
         return true;
     };
     EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(5); }), nullptr);
     EXPECT_EQ(cache->slot_of_id[5], 255);
-    fakejni::rec().pending = false;
+    fakejni::pending().any = false;
 }
 
 // The Java toolkit has been collected: nothing is asked and no texture comes.
@@ -220,14 +220,14 @@ TEST_F(TextureCache, DestroyingTheToolkitWhileItsCacheAsksJavaIsRefused) {
     fakejni::rec().onRequest = [&](jshort id) {
         upload((u16)id, filled(0));
         refused += raised<IllegalStateException>([&] { toolkit::destroy(tk); }) != nullptr;
-        fakejni::rec().pending = id == 6;  // the refusal left uncaught in Java
+        fakejni::pending().any = id == 6;  // the refusal left uncaught in Java
         return true;
     };
     cachedtexture* t = cache->gettex(5);
     EXPECT_EQ(t, &cache->entries[cache->slot_of_id[5]]);
     EXPECT_FALSE(cache->requesting());
     EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(6); }), nullptr);
-    fakejni::rec().pending = false;
+    fakejni::pending().any = false;
     EXPECT_EQ(refused, 2);
     EXPECT_FALSE(cache->requesting());
     toolkit::destroy(tk);

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "fake_jvm.h"
+#include "fake_jni.h"
 
 namespace {
 
@@ -29,14 +29,14 @@ typedef jintArray(JNICALL* read_area_f)(JNIEnv*, jobject, jint, jint, jint, jint
 const int W = 48, H = 32;
 
 void no_exception(const char* step) {
-    fakejvm::Pending p = fakejvm::take_exception();
+    fakejni::Pending p = fakejni::take_exception();
     EXPECT(!p.any, "%s raised %s \"%s\"", step, p.cls.c_str(), p.message.c_str());
 }
 
 }  // namespace
 
 std::vector<drawn_frame> draw_frames(library_handle lib) {
-    JNIEnv* env = fakejvm::env();
+    JNIEnv* env = fakejni::env();
     auto create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
     auto destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
     auto create_sprite = EXPORT(lib, Java_fa_UA, create_sprite_f);
@@ -51,29 +51,29 @@ std::vector<drawn_frame> draw_frames(library_handle lib) {
     auto draw_sprite = EXPORT(lib, Java_fa_Y, draw_sprite_f);
     auto read_area = EXPORT(lib, Java_ja_E, read_area_f);
 
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     create_toolkit(env, tk, nullptr, 0, 0);
     no_exception("toolkit create");
-    jobject target = fakejvm::make_object("fa");
+    jobject target = fakejni::make_object("fa");
     create_sprite(env, target, 0, W, H);
-    jobject depth = fakejvm::make_object("oa");
+    jobject depth = fakejni::make_object("oa");
     create_depth(env, depth, W, H);
     // 8 x 6, every alpha from transparent to opaque, colours of all channels.
     std::vector<int32_t> pixels(48);
     for (int i = 0; i < 48; ++i)
         pixels[i] = (int32_t)((uint32_t)(i * 255 / 47) << 24 | (uint32_t)(i * 37 & 255) << 16 |
                               (uint32_t)(i * 91 & 255) << 8 | (uint32_t)(255 - i * 5));
-    jobject small = fakejvm::make_object("fa");
-    sprite_from_pixels(env, small, 0, fakejvm::make_ints(pixels), 0, 8, 8, 6, JNI_FALSE);
+    jobject small = fakejni::make_object("fa");
+    sprite_from_pixels(env, small, 0, fakejni::make_ints(pixels), 0, 8, 8, 6, JNI_FALSE);
     no_exception("sprites and depth buffer");
-    set_target(env, tk, fakejvm::nativeid(target), fakejvm::nativeid(depth));
+    set_target(env, tk, fakejni::nativeid(target), fakejni::nativeid(depth));
     no_exception("offscreen target");
 
     std::vector<drawn_frame> frames;
     auto read = [&](const char* name, bool estimated = false) {
         jintArray a = read_area(env, tk, 0, 0, W, H);
         no_exception(name);
-        drawn_frame f{name, W, H, a ? fakejvm::ints_of(a) : std::vector<int32_t>(), estimated};
+        drawn_frame f{name, W, H, a ? fakejni::ints_of(a) : std::vector<int32_t>(), estimated};
         frames.push_back(f);
     };
     clear(env, tk, 3, (jint)0xFF203040);
@@ -90,7 +90,7 @@ std::vector<drawn_frame> draw_frames(library_handle lib) {
              (jint)0x00000000);
     read("triangles", true);
     clear(env, tk, 3, (jint)0xFF406080);
-    jlong s = fakejvm::nativeid(small);
+    jlong s = fakejni::nativeid(small);
     draw_sprite(env, tk, s, 3, 2, 1, 0, 0);
     draw_sprite(env, tk, s, 20, 10, 1, 0, 1);
     draw_sprite(env, tk, s, 30, 20, 0, (jint)0xFF80FF40, 1);
@@ -99,8 +99,8 @@ std::vector<drawn_frame> draw_frames(library_handle lib) {
 
     set_target(env, tk, 0, 0);
     destroy_sprite(env, small, s, JNI_TRUE);
-    destroy_sprite(env, target, fakejvm::nativeid(target), JNI_TRUE);
-    destroy_depth(env, depth, fakejvm::nativeid(depth), JNI_TRUE);
+    destroy_sprite(env, target, fakejni::nativeid(target), JNI_TRUE);
+    destroy_depth(env, depth, fakejni::nativeid(depth), JNI_TRUE);
     destroy_toolkit(env, tk, JNI_TRUE);
     no_exception("destroy");
     return frames;

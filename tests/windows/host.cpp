@@ -16,7 +16,7 @@
 
 #include "canvas/canvas.h"
 #include "drawing.h"
-#include "fake_jvm.h"
+#include "fake_jni.h"
 #include "jawt_standin.h"
 
 int failures = 0;
@@ -50,15 +50,15 @@ HMODULE lib;
 JNIEnv* env;
 
 // The exception a call left, cleared.
-fakejvm::Pending raised() { return fakejvm::take_exception(); }
+fakejni::Pending raised() { return fakejni::take_exception(); }
 
 void expect_none(const char* what) {
-    fakejvm::Pending p = raised();
+    fakejni::Pending p = raised();
     EXPECT(!p.any, "%s raised %s \"%s\"", what, p.cls.c_str(), p.message.c_str());
 }
 
 void expect_raised(const char* what, const char* cls, const char* message = nullptr) {
-    fakejvm::Pending p = raised();
+    fakejni::Pending p = raised();
     EXPECT(p.any && p.cls == cls && (!message || p.message == message), "%s: expected %s \"%s\", got %s \"%s\"",
            what, cls, message ? message : "*", p.any ? p.cls.c_str() : "nothing", p.message.c_str());
 }
@@ -108,7 +108,7 @@ void test_thread_check() {
     auto pool_nothing = EXPORT(lib, Java_ba_u, void_f);
     auto triangle = EXPORT(lib, Java_a_ra, triangle_f);
 
-    jobject emptyCanvas = fakejvm::make_object("za");
+    jobject emptyCanvas = fakejni::make_object("za");
     on_other_thread([&](DWORD) {
         bytes_allocated(env, nullptr);
         zero(env, nullptr);
@@ -119,7 +119,7 @@ void test_thread_check() {
     });
 
     DWORD owner = GetCurrentThreadId();
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     create_toolkit(env, tk, nullptr, 0, 0);
     expect_none("toolkit create on the owner thread");
     set_viewport(env, tk, 1, 2, 30, 40);
@@ -149,23 +149,23 @@ void test_thread_check() {
         expect_none("unchecked exports on a second thread");
     });
     // A refused create makes nothing: no pool bound, no bytes allocated.
-    jobject pool = fakejvm::make_object("ba");
+    jobject pool = fakejni::make_object("ba");
     jint bytes = bytes_allocated(env, nullptr);
     on_other_thread([&](DWORD caller) {
         create_pool(env, pool, 0, 100000);
         refused("pool create on a second thread", caller);
     });
     if (thread_checked)
-        EXPECT(fakejvm::nativeid(pool) == 0 && bytes_allocated(env, nullptr) == bytes, "a refused create made a pool");
+        EXPECT(fakejni::nativeid(pool) == 0 && bytes_allocated(env, nullptr) == bytes, "a refused create made a pool");
     else
-        EXPECT(fakejvm::nativeid(pool) != 0, "no pool made on the second thread");
+        EXPECT(fakejni::nativeid(pool) != 0, "no pool made on the second thread");
     destroy_pool(env, pool, JNI_TRUE);
     expect_none("pool destroy");
 
     // The owner stays when the toolkit goes: a toolkit made on another thread is refused.
     destroy_toolkit(env, tk, JNI_TRUE);
     expect_none("toolkit destroy");
-    jobject tk2 = fakejvm::make_object("ja");
+    jobject tk2 = fakejni::make_object("ja");
     on_other_thread([&](DWORD caller) {
         create_toolkit(env, tk2, nullptr, 0, 0);
         refused("toolkit create on a second thread after destroy", caller);
@@ -174,7 +174,7 @@ void test_thread_check() {
             expect_none("toolkit destroy on the second thread");
         }
     });
-    EXPECT(fakejvm::nativeid(tk2) == 0, "a toolkit was bound on a second thread and left");
+    EXPECT(fakejni::nativeid(tk2) == 0, "a toolkit was bound on a second thread and left");
     std::printf("thread check: %s\n", thread_checked ? "refuses second threads" : "absent");
 }
 
@@ -270,19 +270,19 @@ void test_canvas() {
     window_bitmap win;
     awt.hdc = win.dc;
 
-    jobject component = fakejvm::make_object("java/awt/Canvas");
-    jobject peer = fakejvm::make_object("za");
+    jobject component = fakejni::make_object("java/awt/Canvas");
+    jobject peer = fakejni::make_object("za");
     create(env, peer, 0, component, CW, CH);
     expect_raised("canvas without a toolkit", "java/lang/IllegalStateException");
 
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     create_toolkit(env, tk, nullptr, 0, 0);
     expect_none("toolkit");
-    int refs = fakejvm::live_weak_refs();
+    int refs = fakejni::live_weak_refs();
     create(env, peer, 0, component, CW, CH);
     expect_none("canvas create");
-    EXPECT(fakejvm::live_weak_refs() == refs + 1, "the canvas holds one weak reference to its component");
-    canvas* c = reinterpret_cast<canvas*>(fakejvm::nativeid(peer));
+    EXPECT(fakejni::live_weak_refs() == refs + 1, "the canvas holds one weak reference to its component");
+    canvas* c = reinterpret_cast<canvas*>(fakejni::nativeid(peer));
     EXPECT(c && c->width == CW && c->height == CH, "canvas record");
     if (!c) return;
     EXPECT(((uintptr_t)c->colour_buffer & 63) == 0 && ((uintptr_t)c->depth_buffer & 63) == 0, "buffers 64-byte aligned");
@@ -295,7 +295,7 @@ void test_canvas() {
     std::vector<int32_t> pixels;
     for (int y = 0; y < CH; ++y)
         for (int x = 0; x < CW; ++x) pixels.push_back((int32_t)pattern(x, y));
-    write_area(env, tk, 0, 0, CW, CH, fakejvm::make_ints(pixels), 0, CW);
+    write_area(env, tk, 0, 0, CW, CH, fakejni::make_ints(pixels), 0, CW);
     expect_none("canvas as render target, pattern written");
 
     struct flip_case {
@@ -357,9 +357,9 @@ void test_canvas() {
     u32* before = c->colour_buffer;
     resize(env, peer, component, CW, CH);
     expect_none("resize to the same size");
-    EXPECT(c->colour_buffer && c->width == CW && fakejvm::live_weak_refs() == refs + 1, "resized canvas");
+    EXPECT(c->colour_buffer && c->width == CW && fakejni::live_weak_refs() == refs + 1, "resized canvas");
     (void)before;
-    write_area(env, tk, 0, 0, CW, CH, fakejvm::make_ints(pixels), 0, CW);
+    write_area(env, tk, 0, 0, CW, CH, fakejni::make_ints(pixels), 0, CW);
     win.fill();
     flip(env, peer, 0, 0, CW, CH);
     expect_window("flip after resize", win, flipped(0, 0, CW, CH));
@@ -374,15 +374,15 @@ void test_canvas() {
                               {32768, 1, "java/lang/IllegalArgumentException"},
                               {30000, 30000, "java/lang/IllegalArgumentException"}};  // 3.6e9 bytes
     for (const bad_size& b : sizes) {
-        jobject other = fakejvm::make_object("za");
+        jobject other = fakejni::make_object("za");
         create(env, other, 0, component, b.w, b.h);
         expect_raised("canvas create of a bad size", b.cls);
-        EXPECT(fakejvm::nativeid(other) == 0, "a canvas of a bad size was bound");
+        EXPECT(fakejni::nativeid(other) == 0, "a canvas of a bad size was bound");
         resize(env, peer, component, b.w, b.h);
         expect_raised("resize to a bad size", b.cls);
     }
     EXPECT(c->width == CW && c->height == CH && c->colour_buffer, "a refused resize changed the canvas");
-    jobject other = fakejvm::make_object("za");
+    jobject other = fakejni::make_object("za");
     create(env, other, 0, nullptr, 8, 8);
     expect_raised("canvas create without a component", "java/lang/NullPointerException", "");
     resize(env, peer, nullptr, 8, 8);
@@ -395,7 +395,7 @@ void test_canvas() {
     expect_raised("resize of a peer without canvas", "java/lang/NullPointerException", "");
     create(env, peer, 0, component, 8, 8);
     expect_raised("second create on a bound peer", "java/lang/IllegalStateException");
-    jobject notCanvas = fakejvm::make_object("ja");
+    jobject notCanvas = fakejni::make_object("ja");
     flip(env, notCanvas, 0, 0, 1, 1);
     expect_raised("flip on an object of another class", "java/lang/ClassCastException");
 
@@ -428,7 +428,7 @@ void test_canvas() {
         destroy(env, peer, JNI_TRUE);
         if (thread_checked) {
             expect_raised("canvas destroy(true) on a second thread", "java/lang/RuntimeException");
-            EXPECT(fakejvm::nativeid(peer) != 0, "a refused destroy removed the canvas");
+            EXPECT(fakejni::nativeid(peer) != 0, "a refused destroy removed the canvas");
         } else {
             expect_none("canvas destroy(true) on a second thread");
         }
@@ -437,7 +437,7 @@ void test_canvas() {
         destroy(env, peer, JNI_FALSE);
         expect_none("canvas destroy(false) on a second thread");
     });
-    EXPECT(fakejvm::nativeid(peer) == 0 && fakejvm::live_weak_refs() == refs, "destroyed canvas");
+    EXPECT(fakejni::nativeid(peer) == 0 && fakejni::live_weak_refs() == refs, "destroyed canvas");
     destroy(env, peer, JNI_TRUE);
     expect_none("second destroy");
     destroy_toolkit(env, tk, JNI_TRUE);
@@ -452,7 +452,7 @@ int race_for_ownership() {
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     std::vector<DWORD> ids(n);
-    std::vector<fakejvm::Pending> results(n);
+    std::vector<fakejni::Pending> results(n);
     for (int i = 0; i < n; ++i)
         threads.emplace_back([&, i] {
             ids[i] = GetCurrentThreadId();
@@ -539,7 +539,7 @@ struct fault_kit {
     create_toolkit_f create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
     destroy_f destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
     destroy_f destroy_canvas = EXPORT(lib, Java_za_ma, destroy_f);
-    jobject bogus = fakejvm::make_object("za");
+    jobject bogus = fakejni::make_object("za");
 
     fault_kit() {
         // A canvas record at an address no page is mapped at: destroying it faults inside
@@ -548,7 +548,7 @@ struct fault_kit {
         env->SetLongField(bogus, id, 16);
     }
     // A fault inside an export on this thread; the pending exception it left.
-    fakejvm::Pending fault() {
+    fakejni::Pending fault() {
         destroy_canvas(env, bogus, JNI_FALSE);
         return raised();
     }
@@ -562,7 +562,7 @@ DWORD WINAPI fault_on_thread(void* kit) {
 // One fault on the installing thread: a new dump in dir and NativeError with its path.
 std::string expect_dump(fault_kit& kit, const std::string& dir, const char* what) {
     std::vector<std::string> before = dumps_in(dir);
-    fakejvm::Pending p = kit.fault();
+    fakejni::Pending p = kit.fault();
     std::vector<std::string> after = dumps_in(dir);
     std::string prefix = dir + "\\";
     std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), p.message.size() - prefix.size() - 4) : "";
@@ -584,11 +584,11 @@ std::string expect_dump(fault_kit& kit, const std::string& dir, const char* what
 void test_faults_in(const std::string& value, const std::string& dir) {
     CreateDirectoryA(dir.c_str(), nullptr);
     std::u16string v(value.begin(), value.end());
-    fakejvm::set_tmpdir(&v);
+    fakejni::set_tmpdir(&v);
     AddVectoredExceptionHandler(0, &host_handler);
     fault_kit kit;
 
-    jobject tk1 = fakejvm::make_object("ja"), tk2 = fakejvm::make_object("ja");
+    jobject tk1 = fakejni::make_object("ja"), tk2 = fakejni::make_object("ja");
     kit.create_toolkit(env, tk1, nullptr, 0, 0);
     expect_none("first toolkit");
     std::string first = expect_dump(kit, dir, "first fault");
@@ -624,7 +624,7 @@ void test_faults_in(const std::string& value, const std::string& dir) {
     expect_none("destroying the last toolkit");
     // Installed again, with the directory found the first time.
     std::u16string elsewhere = u"c:\\elsewhere";
-    fakejvm::set_tmpdir(&elsewhere);
+    fakejni::set_tmpdir(&elsewhere);
     kit.create_toolkit(env, tk1, nullptr, 0, 0);
     expect_none("toolkit made again");
     expect_dump(kit, dir, "fault after installing again");
@@ -635,17 +635,17 @@ void test_faults_in(const std::string& value, const std::string& dir) {
 
 // Runs whose dumps go to "c:\temp", or cannot be written at all.
 void test_faults_fallback(const std::u16string* value, const char* what, bool writable) {
-    fakejvm::set_tmpdir(value);
+    fakejni::set_tmpdir(value);
     if (writable) CreateDirectoryA("c:\\temp", nullptr);
     fault_kit kit;
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     kit.create_toolkit(env, tk, nullptr, 0, 0);
     expect_none(what);
     if (writable) {
         expect_dump(kit, "c:\\temp", what);
     } else {
         for (int i = 0; i < 2; ++i) {
-            fakejvm::Pending p = kit.fault();
+            fakejni::Pending p = kit.fault();
             EXPECT(p.any && p.cls == "java/lang/RuntimeException" && p.message == "Error during error reporting",
                    "%s, fault %d: got %s \"%s\"", what, i + 1, p.any ? p.cls.c_str() : "nothing", p.message.c_str());
         }
@@ -656,7 +656,7 @@ void test_faults_fallback(const std::u16string* value, const char* what, bool wr
 }
 
 // Checks a fault's outcome: NativeError whose message is dir\<id>.dmp, and one new dump in dir.
-void check_dump(const fakejvm::Pending& p, const std::string& dir, size_t dumps_before, const char* what) {
+void check_dump(const fakejni::Pending& p, const std::string& dir, size_t dumps_before, const char* what) {
     std::string prefix = dir + "\\";
     std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), p.message.size() - prefix.size() - 4) : "";
     EXPECT(p.any && p.cls == "tolvane3/graphics2/NativeError", "%s: expected NativeError, got %s \"%s\"", what,
@@ -688,7 +688,7 @@ void test_fault_sites(const std::string& dir) {
     auto fault = EXPORT(sites, sites_fault, fault_f);
     CreateDirectoryA(dir.c_str(), nullptr);
     std::u16string v(dir.begin(), dir.end());
-    fakejvm::set_tmpdir(&v);
+    fakejni::set_tmpdir(&v);
     setup(env);
     struct site {
         int kind;
@@ -727,14 +727,14 @@ void test_faults_non_ascii(const std::string& base) {
     dir16 += u"\\" + name;
     std::wstring wdir(dir16.begin(), dir16.end());
     CreateDirectoryW(wdir.c_str(), nullptr);
-    fakejvm::set_tmpdir(&dir16);
+    fakejni::set_tmpdir(&dir16);
     fault_kit kit;
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     kit.create_toolkit(env, tk, nullptr, 0, 0);
     expect_none("toolkit");
     const std::string prefix =
         base + "\\d\xC3\xA9j\xC3\xA0-\xE6\x97\xA5\xE6\x9C\xAC-\xED\xA0\xBD\xED\xB8\x80\\";
-    fakejvm::Pending p = kit.fault();
+    fakejni::Pending p = kit.fault();
     EXPECT(p.any && p.cls == "tolvane3/graphics2/NativeError", "non-ASCII directory: got %s \"%s\"",
            p.any ? p.cls.c_str() : "nothing", p.message.c_str());
     std::string id = p.message.size() > prefix.size() + 4 ? p.message.substr(prefix.size(), 36) : "";
@@ -763,10 +763,10 @@ void test_faults_without_loader_lock(const std::string& dir) {
     if (!lock || !unlock) return;
     CreateDirectoryA(dir.c_str(), nullptr);
     std::u16string v(dir.begin(), dir.end());
-    fakejvm::set_tmpdir(&v);
+    fakejni::set_tmpdir(&v);
     AddVectoredExceptionHandler(0, &host_handler);
     fault_kit kit;
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     kit.create_toolkit(env, tk, nullptr, 0, 0);
     expect_none("toolkit");
     HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -811,9 +811,9 @@ int test_faults(const std::string& kind) {
         CreateDirectoryA(dumps.c_str(), nullptr);
         std::u16string v(dumps.begin(), dumps.end());
         v += u"\\";
-        fakejvm::set_tmpdir(&v);
+        fakejni::set_tmpdir(&v);
         fault_kit kit;
-        jobject tk = fakejvm::make_object("ja");
+        jobject tk = fakejni::make_object("ja");
         kit.create_toolkit(env, tk, nullptr, 0, 0);
         expect_dump(kit, dumps + "\\", "trailing separator");
         kit.destroy_toolkit(env, tk, JNI_TRUE);
@@ -857,7 +857,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "LoadLibrary %s failed: %lu\n", argv[1], (unsigned long)GetLastError());
         return 2;
     }
-    env = fakejvm::env();
+    env = fakejni::env();
     if (argc > 5 && std::strcmp(argv[5], "--race") == 0) return race_for_ownership();
     if (argc > 6 && std::strcmp(argv[5], "--faults") == 0) return test_faults(argv[6]);
     test_exports(argv[2]);
