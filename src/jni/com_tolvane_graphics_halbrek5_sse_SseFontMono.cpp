@@ -1,55 +1,32 @@
 // JNI glue of the mono-font peer (Java class "m").
 #include "peers/m.h"
 
-#include <memory>
-
-#include "jni/peer.h"
+#include "jni/font_glue.h"
 
 extern "C" {
 
 JNIEXPORT void JNICALL Java_m_n(JNIEnv* env, jobject self, jint, jobject pool, jobjectArray bitmaps,
-                                jintArray widths, jintArray heights, jintArray xOffsets, jintArray yOffsets) {
-    export_guard(env, [&] {
-        peer::create<font_mono>(env, self, [&] {
-            // A pool peer that holds no pool was released or destroyed.
-            std::unique_ptr<font_mono> font(new font_mono(&peer::find<memorymanager>(env, pool)));
-            copied_jintArrayRO w(widths), h(heights), xo(xOffsets), yo(yOffsets);
-            font->load(env, bitmaps, w, h, xo, yo);
-            return font.release();
-        });
-    });
+                                 jintArray widths, jintArray heights, jintArray xOffsets, jintArray yOffsets) {
+    fontglue::create<font_mono>(env, self, pool, bitmaps, widths, heights, xOffsets, yOffsets);
 }
 
 JNIEXPORT void JNICALL Java_m_ma(JNIEnv* env, jobject self, jboolean checkThread) {
-    export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        delete peer::find_or_null<font_mono>(env, self);
-        peer::unbind<font_mono>(env, self);
-    });
+    fontglue::destroy<font_mono>(env, self, checkThread);
 }
 
 JNIEXPORT void JNICALL Java_m_UA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                  jboolean flag) {
-    export_guard(env, [&] {
-        const font_mono& font = peer::self<font_mono>(env, self);
-        font.plotletter(glyph, x, y, (u32)colour, flag == 1);
-    });
+    fontglue::plot<font_mono>(env, self, glyph, x, y, colour, flag);
 }
 
 JNIEXPORT void JNICALL Java_m_MA(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                  jboolean flag, jobject mask, jint maskX, jint maskY) {
-    export_guard(env, [&] {
-        const font_mono& font = peer::self<font_mono>(env, self);
-        const clippingmask* m = peer::find_or_null<clippingmask>(env, mask);
-        font.plotletter(glyph, x, y, (u32)colour, flag == 1, m, maskX, maskY);
-    });
+    fontglue::plot_masked<font_mono>(env, self, glyph, x, y, colour, flag, mask, maskX, maskY);
 }
 
 JNIEXPORT void JNICALL Java_m_f(JNIEnv* env, jobject self, jshort glyph, jint x, jint y, jint colour,
                                 jboolean flag) {
-    export_guard(env, [&] {
-        const font_mono& font = peer::self<font_mono>(env, self);
-        font.plotletter_upwards(glyph, x, y, (u32)colour, flag == 1);
-    });
+    fontglue::plot_upwards<font_mono>(env, self, glyph, x, y, colour, flag);
 }
 
 }  // extern "C"

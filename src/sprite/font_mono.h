@@ -5,24 +5,13 @@
 // stores the colour word for any A.
 #include "sprite/glyphstore.h"
 
-class font_mono : public glyphstore {
+class font_mono : public glyphfont_c<font_mono, glyphstore::Kind_Mono> {
 public:
-    static const Kind_e kind = Kind_Mono;
+    using glyphfont_c::glyphfont_c;
+    using glyphfont_c::plotletter;
+    using glyphfont_c::plotletter_upwards;
 
-    explicit font_mono(memorymanager* pool) : glyphstore(pool, kind) {}
-
-    // The flag is not read. Geometry as for the alpha font.
-    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag) const {
-        plotletter(glyph, x, y, colour, flag, target());
-    }
-    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX,
-                    int maskY) const {
-        plotletter(glyph, x, y, colour, flag, mask, maskX, maskY, target());
-    }
-    void plotletter_upwards(s16 glyph, int x, int y, u32 colour, bool flag) const {
-        plotletter_upwards(glyph, x, y, colour, flag, target());
-    }
-
+    // The draws into the given target. The flag is not read.
     void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const Sprite_c::Target_s& t) const;
     void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX, int maskY,
                     const Sprite_c::Target_s& t) const;

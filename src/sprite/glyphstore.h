@@ -117,3 +117,31 @@ private:
     static void plotletter_upwards(const Rule& rule, const u8* bitmap, u32* dst, s64 byte, s64 pixel, s64 step,
                                    s64 columns, s64 rows, s64 dstSkip, s64 srcAdvance);
 };
+
+// A font kind over the store: its draws into the render target as the draw starts, each
+// forwarded to the kind's draw that takes a target, which Font declares.
+template <class Font, glyphstore::Kind_e Kind>
+class glyphfont_c : public glyphstore {
+public:
+    static constexpr Kind_e kind = Kind;
+
+    explicit glyphfont_c(memorymanager* pool) : glyphstore(pool, Kind) {}
+
+    // At (x + x offset, y + y offset).
+    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag) const {
+        font().plotletter(glyph, x, y, colour, flag, target());
+    }
+    // Only within the spans of the mask placed at (maskX, maskY); a null mask gives the draw
+    // above.
+    void plotletter(s16 glyph, int x, int y, u32 colour, bool flag, const clippingmask* mask, int maskX,
+                    int maskY) const {
+        font().plotletter(glyph, x, y, colour, flag, mask, maskX, maskY, target());
+    }
+    // Turned a quarter anticlockwise with its top-left corner at (x, y), offsets not applied.
+    void plotletter_upwards(s16 glyph, int x, int y, u32 colour, bool flag) const {
+        font().plotletter_upwards(glyph, x, y, colour, flag, target());
+    }
+
+private:
+    const Font& font() const { return static_cast<const Font&>(*this); }
+};
