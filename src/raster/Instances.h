@@ -37,16 +37,36 @@ constexpr std::ptrdiff_t IndexIn(const Variant_s& v) {
     return -1;
 }
 
+// The functions of a list by index, as Lookup reads them.
 template <const auto& List>
-constexpr TriangleFn FindIn(const Variant_s& v) {
+struct TrianglesOf_s {
+    static constexpr TriangleFn At(std::size_t i) { return FunctionsOfList<List>[i]; }
+};
+template <const auto& List>
+struct HalvesOf_s {
+    static constexpr HalfFn At(std::size_t i) { return HalvesOfList<List>[i]; }
+};
+
+template <template <const auto&> class Table, const auto& List>
+constexpr auto FoundIn(const Variant_s& v) {
     const std::ptrdiff_t i = IndexIn<List>(v);
-    return i < 0 ? nullptr : FunctionsOfList<List>[(std::size_t)i];
+    return i < 0 ? nullptr : Table<List>::At((std::size_t)i);
 }
 
-template <const auto& List>
-constexpr HalfFn FindHalfIn(const Variant_s& v) {
-    const std::ptrdiff_t i = IndexIn<List>(v);
-    return i < 0 ? nullptr : HalvesOfList<List>[(std::size_t)i];
+// The one choice of list by shade mode: Table's function of v in the list that holds it, or
+// null when none does.
+template <template <const auto&> class Table>
+constexpr auto Lookup(const Variant_s& v) -> decltype(Table<FlatInstances>::At(0)) {
+    switch (v.Shade) {
+    case ShadeMode_ByteMask:
+    case ShadeMode_Flat: return FoundIn<Table, FlatInstances>(v);
+    case ShadeMode_Gouraud: return FoundIn<Table, GouraudInstances>(v);
+    case ShadeMode_Textured:
+        return IndexIn<ModelTextureInstances>(v) >= 0 ? FoundIn<Table, ModelTextureInstances>(v)
+                                                      : FoundIn<Table, TexturedInstances>(v);
+    case ShadeMode_TriTexture: return FoundIn<Table, TriTextureInstances>(v);
+    }
+    return nullptr;
 }
 
 // Whether a list holds v.
@@ -62,31 +82,10 @@ constexpr bool Listed(const Variant_s& v) {
 }
 
 // The instance of v, or null when no list holds it.
-constexpr TriangleFn Find(const Variant_s& v) {
-    switch (v.Shade) {
-    case ShadeMode_ByteMask:
-    case ShadeMode_Flat: return FindIn<FlatInstances>(v);
-    case ShadeMode_Gouraud: return FindIn<GouraudInstances>(v);
-    case ShadeMode_Textured:
-        return IndexIn<ModelTextureInstances>(v) >= 0 ? FindIn<ModelTextureInstances>(v) : FindIn<TexturedInstances>(v);
-    case ShadeMode_TriTexture: return FindIn<TriTextureInstances>(v);
-    }
-    return nullptr;
-}
+constexpr TriangleFn Find(const Variant_s& v) { return Lookup<TrianglesOf_s>(v); }
 
 // The half triangle of v's instance, or null when no list holds v.
-constexpr HalfFn FindHalf(const Variant_s& v) {
-    switch (v.Shade) {
-    case ShadeMode_ByteMask:
-    case ShadeMode_Flat: return FindHalfIn<FlatInstances>(v);
-    case ShadeMode_Gouraud: return FindHalfIn<GouraudInstances>(v);
-    case ShadeMode_Textured:
-        return IndexIn<ModelTextureInstances>(v) >= 0 ? FindHalfIn<ModelTextureInstances>(v)
-                                                      : FindHalfIn<TexturedInstances>(v);
-    case ShadeMode_TriTexture: return FindHalfIn<TriTextureInstances>(v);
-    }
-    return nullptr;
-}
+constexpr HalfFn FindHalf(const Variant_s& v) { return Lookup<HalvesOf_s>(v); }
 
 // The instance of v, for options fixed at compile time: a variant that no list holds stops
 // the constant evaluation and so the build.
