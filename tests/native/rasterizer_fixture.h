@@ -234,4 +234,17 @@ inline ::testing::AssertionResult SameAs(const Target& t, const Snapshot& want) 
     return r << bad << " pixels differ";
 }
 
+// One row of 8 pixels at depth 1 whose coordinates are the same everywhere, so every pixel
+// samples exactly (u, v).
+inline HalfTriangle_s UniformSpan(float u, float v, u16 colour, const u32* texels) {
+    HalfTriangle_s h;
+    std::memset(static_cast<void*>(&h), 0, sizeof h);
+    h.RowCount = 1;
+    h.Edges = _mm_setr_ps(0.0f, 1.0f, 8.0f, 1.0f);
+    h.Colours = _mm_set1_epi16((short)colour);
+    h.TexCoordEdges = _mm_setr_ps(u, v, u, v);
+    h.pTexels[0] = texels;
+    return h;
+}
+
 }  // namespace rasterizer_test

@@ -162,17 +162,6 @@ std::vector<u32> CoordinateTexture() {
     return tex;
 }
 
-HalfTriangle_s UniformSpan(float u, float v, u16 colour, const u32* texels) {
-    HalfTriangle_s h;
-    std::memset(static_cast<void*>(&h), 0, sizeof h);
-    h.RowCount = 1;
-    h.Edges = _mm_setr_ps(0.0f, 1.0f, 8.0f, 1.0f);
-    h.Colours = _mm_set1_epi16((short)colour);
-    h.TexCoordEdges = _mm_setr_ps(u, v, u, v);
-    h.pTexels[0] = texels;
-    return h;
-}
-
 // The span steps its quotients by differences, so an infinite coordinate at both ends
 // becomes NaN there; the wild-input test below covers infinities.
 TEST_F(ModelTexture, AddressingAtTheEdgesAndBeyond) {
