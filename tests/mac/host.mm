@@ -2,7 +2,7 @@
 // would, through the hand-written JNI environment, and shows its canvas in GNUstep windows.
 // The Core Graphics and JAWT layer (mac/layer) records every call; the graphics port of a
 // window is one of the layer's bitmap contexts over memory that the test reads.
-//   vantrel_mac_host LIBRARY DRAWING_REFERENCE LINUX_FRAMES
+//   vantrel_mac_host LIBRARY DRAWING_REFERENCE LINUX_FRAMES [GNUstep defaults as -Name value]
 #import <AppKit/AppKit.h>
 #include <dlfcn.h>
 #include <objc/runtime.h>
@@ -444,6 +444,8 @@ void test_two_canvases(jobject tk, jobject component, window_port& port) {
     set_canvas(env, tk, nullptr);
     destroy(env, b, JNI_TRUE);
     expect_none("both canvases destroyed");
+    EXPECT(cg().live_images == 1 && cg().live_providers == 1, "%d images live, only the first canvas's may be",
+           cg().live_images);
 }
 
 // The system allocator returns null, and the canvas reports it as the other platforms do:
