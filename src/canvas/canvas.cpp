@@ -1,5 +1,6 @@
 // Canvas of a Java AWT component. Linux presents through X11 with MIT-SHM shared images
-// (double-buffered) or one plain image; Windows through GDI from one colour buffer.
+// (double-buffered) or one plain image; Windows through GDI from one colour buffer; the Mac
+// through Core Graphics from one colour buffer (canvas_mac.mm, Objective-C++).
 #include "canvas/canvas.h"
 
 #include <jawt.h>
@@ -16,7 +17,7 @@ namespace {
 
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
-bool clip_span(s64 start, s64 length, s64 limit, s64& from, s64& moved, s64& count) {
+[[maybe_unused]] bool clip_span(s64 start, s64 length, s64 limit, s64& from, s64& moved, s64& count) {
     s64 a = start < 0 ? 0 : start;
     s64 b = start + length > limit ? limit : start + length;
     if (b <= a) return false;
@@ -116,6 +117,14 @@ void canvas::present(s64 destX, s64 destY, s64 srcX, s64 srcY, s64 w, s64 h) {
     }
     env->DeleteLocalRef(component);
 }
+
+#elif defined(VANTREL_MAC)
+namespace {
+
+// JAWT, Cocoa and Core Graphics are linked: nothing to bind at run time.
+void bind_presentation(JNIEnv*) {}
+
+}  // namespace
 
 #else
 #include <dlfcn.h>

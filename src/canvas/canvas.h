@@ -1,7 +1,8 @@
 #pragma once
 // The native side of a Java AWT component on which frames are shown. It owns the back
 // buffer that the library draws into and presents it in the component's window: through
-// X11 on Linux, through GDI on Windows.
+// X11 on Linux, through GDI on Windows, through Core Graphics in the component's Cocoa view
+// on the Mac (VANTREL_MAC, canvas_mac.mm).
 #include <jni.h>
 
 #include <cstddef>
@@ -16,6 +17,8 @@ class toolkit;
 #define NOMINMAX
 #endif
 #include <windows.h>
+#elif defined(VANTREL_MAC)
+#include <ApplicationServices/ApplicationServices.h>
 #else
 // Types only: every X11 and MIT-SHM function is reached through pointers bound at run time.
 #include <X11/Xlib.h>
@@ -50,6 +53,12 @@ public:
     // One colour buffer, shown by GDI as a top-down 32-bit bitmap: no double buffering.
     // The header and one colour-table entry: the bitmap that GDI reads the buffer as.
     BITMAPINFO bmi{};
+#elif defined(VANTREL_MAC)
+    // One colour buffer, wrapped once per back buffer in an image whose provider hands out
+    // the buffer itself: every flip shows what was drawn last, and copies nothing. Both are
+    // null while the back buffer is empty (0 pixels) or missing (a failed allocation).
+    CGDataProviderRef provider = nullptr;
+    CGImageRef image = nullptr;
 #else
     // Two MIT-SHM images that alternate at every flip, or one plain image without MIT-SHM.
     bool use_shm = false;
@@ -68,6 +77,8 @@ private:
     canvas& operator=(const canvas&) = delete;
 #if defined(_WIN32)
     void present(s64 destX, s64 destY, s64 srcX, s64 srcY, s64 w, s64 h);
+#elif defined(VANTREL_MAC)
+    void present(void* cocoaView);
 #else
     bool create_shared_images(Visual* visual, int shmOpcode);
     void release_shared_image(int i, bool attached);

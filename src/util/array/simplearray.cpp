@@ -1,6 +1,18 @@
 #include "util/array/simplearray.h"
 
-#if !defined(_WIN32)
+#if defined(VANTREL_MAC)
+#include <cstdlib>
+
+// The system allocator's blocks are 16-byte aligned, the most that any record read by SSE
+// needs; the larger alignments asked for (64, 128) are not had. A failure returns null.
+void* _aligned_malloc(size_t size, size_t) { return std::malloc(size); }
+
+// null on failure, the block unchanged.
+void* _aligned_realloc(void* block, size_t size, size_t) { return std::realloc(block, size); }
+
+void _aligned_free(void* block) { std::free(block); }
+
+#elif !defined(_WIN32)
 // Windows: the runtime supplies the aligned allocation functions.
 #include <malloc.h>
 

@@ -9,9 +9,10 @@
 // Aligned heap allocation from the Windows runtime: a failure returns null.
 #include <malloc.h>
 #else
-// Aligned heap allocation. The alignment is raised to at least 8. On Linux a failure throws
-// RuntimeException with the system's text; callers still test for null, as other platforms
-// return it.
+// Aligned heap allocation. On Linux the alignment is raised to at least 8 and a failure
+// throws RuntimeException with the system's text. On the Mac the blocks are the system
+// allocator's, 16-byte aligned whatever alignment is asked for, and a failure returns null.
+// Callers test for null, as Windows and the Mac return it.
 void* _aligned_malloc(size_t size, size_t alignment);
 void* _aligned_realloc(void* block, size_t size, size_t alignment);
 void _aligned_free(void* block);
