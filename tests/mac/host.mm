@@ -19,7 +19,7 @@
 #include "canvas/canvas.h"
 #include "drawing.h"
 #include "failmalloc.h"
-#include "fake_jvm.h"
+#include "fake_jni.h"
 #include "layer.h"
 
 int failures = 0;
@@ -73,12 +73,12 @@ create_depth_f create_depth;
 create_sprite_f create_sprite;
 
 void expect_none(const char* what) {
-    fakejvm::Pending p = fakejvm::take_exception();
+    fakejni::Pending p = fakejni::take_exception();
     EXPECT(!p.any, "%s raised %s \"%s\"", what, p.cls.c_str(), p.message.c_str());
 }
 
 void expect_raised(const char* what, const char* cls, const char* message = nullptr) {
-    fakejvm::Pending p = fakejvm::take_exception();
+    fakejni::Pending p = fakejni::take_exception();
     EXPECT(p.any && p.cls == cls && (!message || p.message == message), "%s: expected %s \"%s\", got %s \"%s\"", what,
            cls, message ? message : "*", p.any ? p.cls.c_str() : "nothing", p.message.c_str());
 }
@@ -152,7 +152,7 @@ void write_canvas(jobject tk, const picture& p) {
     std::vector<int32_t> pixels;
     for (int y = 0; y < CH; ++y)
         for (int x = 0; x < CW; ++x) pixels.push_back((int32_t)p(x, y));
-    write_area(env, tk, 0, 0, CW, CH, fakejvm::make_ints(pixels), 0, CW);
+    write_area(env, tk, 0, 0, CW, CH, fakejni::make_ints(pixels), 0, CW);
     expect_none("pattern written into the canvas");
 }
 
@@ -428,7 +428,7 @@ void test_lifecycle(canvas* c, jobject peer, jobject component, jobject tk, wind
 // Two canvases whose back buffers go in another order than they came: nothing of one
 // belongs to the other.
 void test_two_canvases(jobject tk, jobject component, window_port& port) {
-    jobject a = fakejvm::make_object("za"), b = fakejvm::make_object("za");
+    jobject a = fakejni::make_object("za"), b = fakejni::make_object("za");
     create(env, a, 0, component, CW, CH);
     create(env, b, 0, component, CW, CH);
     expect_none("two canvases");
@@ -451,7 +451,7 @@ void test_two_canvases(jobject tk, jobject component, window_port& port) {
 // The system allocator returns null, and the canvas reports it as the other platforms do:
 // OutOfMemoryError, and an empty canvas, never a half-made one.
 void test_allocation_failure(canvas* c, jobject peer, jobject component, jobject tk, window_port& port) {
-    int refs = fakejvm::live_weak_refs();
+    int refs = fakejni::live_weak_refs();
     {
         FailingMalloc failing(100000000);
         resize(env, peer, component, 8000, 4000);  // 128,000,000 bytes a buffer
@@ -467,10 +467,10 @@ void test_allocation_failure(canvas* c, jobject peer, jobject component, jobject
         expect_none("flip of a canvas without buffers");
         expect_untouched("flip of a canvas without buffers", port);
 
-        jobject other = fakejvm::make_object("za");
+        jobject other = fakejni::make_object("za");
         create(env, other, 0, component, 8000, 4000);
         expect_raised("create beyond the memory to be had", "java/lang/OutOfMemoryError");
-        EXPECT(fakejvm::nativeid(other) == 0 && fakejvm::live_weak_refs() == refs, "a failed create bound a canvas");
+        EXPECT(fakejni::nativeid(other) == 0 && fakejni::live_weak_refs() == refs, "a failed create bound a canvas");
 
         // The library's other aligned blocks report it as well; nothing is bound.
         struct other_block {
@@ -488,10 +488,10 @@ void test_allocation_failure(canvas* c, jobject peer, jobject component, jobject
         };
         for (const other_block& b : blocks) {
             failmalloc_from(100000000);
-            jobject o = fakejvm::make_object(b.cls);
+            jobject o = fakejni::make_object(b.cls);
             b.make(o);
             expect_raised(b.name, "java/lang/OutOfMemoryError", b.message);
-            EXPECT(fakejvm::nativeid(o) == 0, "a %s was bound", b.name);
+            EXPECT(fakejni::nativeid(o) == 0, "a %s was bound", b.name);
             EXPECT(failmalloc_refused() == b.attempts, "%s: %d allocations refused, not %d", b.name,
                    failmalloc_refused(), b.attempts);
         }
@@ -507,10 +507,10 @@ void test_allocation_failure(canvas* c, jobject peer, jobject component, jobject
 
 void test_null_component(canvas* c, jobject peer) {
     CGImageRef image = c->image;
-    jobject other = fakejvm::make_object("za");
+    jobject other = fakejni::make_object("za");
     create(env, other, 0, nullptr, 8, 8);
     expect_raised("canvas create without a component", "java/lang/NullPointerException");
-    EXPECT(fakejvm::nativeid(other) == 0, "a canvas without a component was bound");
+    EXPECT(fakejni::nativeid(other) == 0, "a canvas without a component was bound");
     resize(env, peer, nullptr, 8, 8);
     expect_raised("resize without a component", "java/lang/NullPointerException");
     EXPECT(c->width == CW && c->height == CH && c->image == image && c->java_canvas, "a refused resize changed the canvas");
@@ -536,20 +536,20 @@ void test_canvas(library_handle lib) {
     ports[v.window] = port.context;
     supply_graphics_ports(v.window);
 
-    jobject tk = fakejvm::make_object("ja");
+    jobject tk = fakejni::make_object("ja");
     create_toolkit(env, tk, nullptr, 0, 0);
     expect_none("toolkit");
-    jobject component = fakejvm::make_object("java/awt/Canvas");
-    jobject peer = fakejvm::make_object("za");
+    jobject component = fakejni::make_object("java/awt/Canvas");
+    jobject peer = fakejni::make_object("za");
     // The first look at a peer class keeps a reference to the class: made before counting.
     destroy(env, peer, JNI_TRUE);
-    int refs = fakejvm::live_weak_refs();
+    int refs = fakejni::live_weak_refs();
     cg().clear_calls();
     create(env, peer, 0, component, CW, CH);
     expect_none("canvas create");
-    EXPECT(fakejvm::live_weak_refs() == refs + 1, "the canvas holds %d weak references to its component",
-           fakejvm::live_weak_refs() - refs);
-    canvas* c = reinterpret_cast<canvas*>(fakejvm::nativeid(peer));
+    EXPECT(fakejni::live_weak_refs() == refs + 1, "the canvas holds %d weak references to its component",
+           fakejni::live_weak_refs() - refs);
+    canvas* c = reinterpret_cast<canvas*>(fakejni::nativeid(peer));
     EXPECT(c != nullptr, "no canvas bound");
     if (!c) return;
     test_image(c);
@@ -570,10 +570,10 @@ void test_canvas(library_handle lib) {
 
     set_canvas(env, tk, nullptr);
     // The allocation tests looked at other peer classes since.
-    refs = fakejvm::live_weak_refs();
+    refs = fakejni::live_weak_refs();
     destroy(env, peer, JNI_TRUE);
     expect_none("canvas destroy");
-    EXPECT(fakejvm::nativeid(peer) == 0 && fakejvm::live_weak_refs() == refs - 1, "destroyed canvas");
+    EXPECT(fakejni::nativeid(peer) == 0 && fakejni::live_weak_refs() == refs - 1, "destroyed canvas");
     EXPECT(cg().live_images == 0 && cg().live_providers == 0 && canvas_spaces() == 0,
            "after destroy: %d images, %d providers, %d colour spaces live", cg().live_images, cg().live_providers,
            canvas_spaces());
@@ -593,7 +593,7 @@ int main(int argc, char** argv) {
     }
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     [NSApplication sharedApplication];
-    env = fakejvm::env();
+    env = fakejni::env();
     library_handle lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "%s\n", dlerror());
