@@ -26,12 +26,11 @@ struct alignas(16) HorizontalLine_s {
     float* pDepth;
     s32 Count;
     bool Clipped;             // the span's left end lies left of the viewport
-    float Z, DZ;              // depth of the first pixel, step per pixel
+    __m128 Start;             // (x, z, u/z, v/z) at the first pixel; x is not used
+    __m128 Step;              // their steps per pixel
     __m128 Inv, Skip;         // reciprocal estimate of the span's width, pixels cut on the left
     __m128i ColourPair;       // 8.8 lanes of the left and the right edge
     __m128i FogPair;          // fog term, like the colour
-    __m128 TexCoord;          // (u/z, v/z) of the first pixel, twice
-    __m128 TexCoordStep;      // (du, dv), twice
     __m128 WeightPair;        // three textures: weights I, J of the left edge, then of the right
     // Constant over a half triangle.
     __m128i FlatColour;       // broadcast 0xAARRGGBB

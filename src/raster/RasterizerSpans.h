@@ -220,18 +220,23 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
 
         HLineIterationData_s it;
         QuadSteps_s q;
-        if constexpr (T::Depth) {
-            const __m128 z0 = _mm_set1_ps(line.Z), dz = _mm_set1_ps(line.DZ);
-            const __m128 z = SSEMath::select(aligned, z0, _mm_sub_ps(z0, _mm_mul_ps(_mm_set1_ps((float)back), dz)));
-            it.Z = _mm_add_ps(z, _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
-            q.Z = _mm_set1_ps(4.0f * line.DZ);
-        }
-        if constexpr (T::TexCoords) {
-            const __m128 behind = _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep);
-            const __m128 uv = SSEMath::select(aligned, line.TexCoord, _mm_sub_ps(line.TexCoord, behind));
-            it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
-            it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
-            q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), line.TexCoordStep);
+        if constexpr (T::Depth || T::TexCoords) {
+            // Lane 0 of the first quad: depth and texture coordinates of the first pixel, or of
+            // the pixel `back` steps before it, all in one vector (z, u/z, v/z in lanes 1-3).
+            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_set1_ps((float)back), line.Step));
+            const __m128 base = SSEMath::select(aligned, line.Start, behind);
+            if constexpr (T::Depth) {
+                const __m128 dz = SSEMath::broadcast_lane<1>(line.Step);
+                it.Z = _mm_add_ps(SSEMath::broadcast_lane<1>(base), _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
+                q.Z = _mm_mul_ps(_mm_set1_ps(4.0f), dz);
+            }
+            if constexpr (T::TexCoords) {
+                const __m128 d = _mm_movehl_ps(line.Step, line.Step);  // (du, dv) twice
+                const __m128 uv = _mm_movehl_ps(base, base);
+                it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), d));
+                it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), d));
+                q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), d);
+            }
         }
         if constexpr (T::Lanes16 && !T::Lazy) StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
 
@@ -272,7 +277,11 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
-        const __m128 firstMask = last == 0 ? _mm_and_ps(headMask, tailMask) : headMask;
+        // The tail entry of the first quad: its own when the span ends in it (end <= 4), the
+        // full entry otherwise; chosen without a branch, as the span's length varies freely.
+        const u32 firstTail = (u32)end & 3u & (0u - (u32)(end <= 4));
+        const __m128 firstMask =
+            _mm_and_ps(headMask, _mm_load_ps(reinterpret_cast<const float*>(TailMasks[firstTail])));
 
         // One pass per end of the span: the quad at o under edgeMask, and after the head the
         // quads up to the tail. False once the span is done; nothing is stepped after the tail.
@@ -382,9 +391,10 @@ inline void ByteMaskRows(HalfTriangle_s& h) {
     h.Edges = edges;
 }
 
-// Each row prefetches the first pixel of the row kPrefetchRows below it, at its own column:
-// spans of neighbouring rows start close together, and a row of a large span takes about as
-// long as a miss to the last-level cache.
+// Rows of a tall half triangle prefetch the first pixel of the row kPrefetchRows below them,
+// at their own column: spans of neighbouring rows start close together, and a row of a large
+// span takes about as long as a miss to the last-level cache. The hint may name a row past
+// the half, which is the next half's or lies outside the triangle.
 constexpr s32 kPrefetchRows = 2;
 
 // The address is formed as an integer: a hint need not name an element of the buffer.
@@ -396,7 +406,7 @@ VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
 // A small triangle's pixels lie in a few rows of one or two cache lines each: their misses
 // are started together at set-up, before the first row waits for its own. Rows [first, end)
 // at the leftmost and the rightmost vertex column; larger triangles leave the rows past the
-// first few to the rows' own prefetches.
+// first few to the rows' own prefetches, in the halves that have more rows than this.
 constexpr s64 kPrefetchTriangleRows = 8;
 
 template <bool Colour, bool Depth>
@@ -469,66 +479,82 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             }
         }
 
-        __m128 edges = h.Edges;
-        const __m128 edgeSteps = h.EdgeSteps;
+        // The edges in two vectors, left (xL, zL, uL/z, vL/z) and right (xR, zR, uR/z, vR/z),
+        // each stepped by one addition a row: the lanes that the record pairs by side are
+        // paired by quantity here, so one subtraction and one multiply give every per-pixel
+        // step of a span. Instances without texture coordinates carry x and z alone.
+        __m128 left4, right4, leftSteps, rightSteps;
+        if constexpr (T::TexCoords) {
+            left4 = _mm_movelh_ps(h.Edges, h.TexCoordEdges);
+            right4 = _mm_movehl_ps(h.TexCoordEdges, h.Edges);
+            leftSteps = _mm_movelh_ps(h.EdgeSteps, h.TexCoordEdgeSteps);
+            rightSteps = _mm_movehl_ps(h.TexCoordEdgeSteps, h.EdgeSteps);
+        } else {
+            left4 = h.Edges;
+            right4 = _mm_movehl_ps(h.Edges, h.Edges);
+            leftSteps = h.EdgeSteps;
+            rightSteps = _mm_movehl_ps(h.EdgeSteps, h.EdgeSteps);
+        }
+        // Held in locals: the record may alias the buffers that the spans store to.
         __m128i colours = h.Colours, fog = h.FogAdd;
-        __m128 tex = h.TexCoordEdges;
+        const __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
         __m128 weights = h.WeightEdges;
+        const __m128 weightSteps = h.WeightEdgeSteps;
+        u32* const colourBuffer = m_pColourBuffer;
+        float* const depthBuffer = m_pDepthBuffer;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
+        // The set-up has prefetched the first rows of the triangle (PrefetchTriangle); a half
+        // with more rows than that prefetches each row's first pixels some rows ahead.
+        const bool prefetchRows = rows > kPrefetchTriangleRows;
 
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const s32 xl = SSEMath::round_to_int(SSEMath::lane<0>(edges));
-            const s32 xr = SSEMath::round_to_int(SSEMath::lane<2>(edges));
+            const s32 xl = _mm_cvtss_si32(left4);
+            const s32 xr = _mm_cvtss_si32(right4);
             const s32 first = SSEMath::max_s32(xl, left);
             const s32 end = SSEMath::min_s32(xr, right);
             if (end > first) {
                 // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
-                const float inv = SSEMath::rcp_estimate((float)((s64)xr - (s64)xl));
+                const __m128 inv = SSEMath::broadcast_lane<0>(
+                    SSEMath::rcp_estimate_low(SSEMath::int_to_float_low((s64)xr - (s64)xl)));
                 const bool clipped = xl < left;
-                const float skip = clipped ? leftF - (float)xl : 0.0f;
+                const __m128 skip = _mm_set1_ps(clipped ? leftF - (float)xl : 0.0f);
                 const ptrdiff_t index = rowIndex + first;
                 line.Count = end - first;
-                if constexpr (ColourWrite) line.pColour = m_pColourBuffer + index;
-                if constexpr (ZTest) line.pDepth = m_pDepthBuffer + index;
+                if constexpr (ColourWrite) line.pColour = colourBuffer + index;
+                if constexpr (ZTest) line.pDepth = depthBuffer + index;
                 if constexpr (T::Writes) {
-                    if (i + kPrefetchRows < rows) {
-                        if constexpr (ColourWrite) PrefetchPixel(m_pColourBuffer, index + kPrefetchRows * pitch);
-                        if constexpr (ZTest) PrefetchPixel(m_pDepthBuffer, index + kPrefetchRows * pitch);
+                    if (prefetchRows) {
+                        if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
+                        if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
                     }
                 }
-                if constexpr (T::Depth) {
-                    const float zl = SSEMath::lane<1>(edges), zr = SSEMath::lane<3>(edges);
-                    line.DZ = (zr - zl) * inv;
-                    line.Z = zl + skip * line.DZ;
+                if constexpr (T::Depth || T::TexCoords) {
+                    // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
+                    const __m128 d = _mm_mul_ps(_mm_sub_ps(right4, left4), inv);
+                    line.Step = d;
+                    line.Start = _mm_add_ps(left4, _mm_mul_ps(skip, d));
                 }
-                const __m128 inv4 = _mm_set1_ps(inv), skip4 = _mm_set1_ps(skip);
                 if constexpr (T::Lanes16) {
-                    line.Inv = inv4;
-                    line.Skip = skip4;
+                    line.Inv = inv;
+                    line.Skip = skip;
                     line.Clipped = clipped;
                     line.ColourPair = colours;
                     line.FogPair = fog;
                     if constexpr (T::Weights) line.WeightPair = weights;
                 }
-                if constexpr (T::TexCoords) {
-                    __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
-                    d = _mm_movelh_ps(d, d);
-                    line.TexCoordStep = d;
-                    line.TexCoord = _mm_add_ps(_mm_movelh_ps(tex, tex), _mm_mul_ps(skip4, d));
-                }
                 RenderHLine<VANTREL_RASTER_ARGS>(line);
             }
-            edges = _mm_add_ps(edges, edgeSteps);
-            if constexpr (T::Colours) colours = _mm_add_epi16(colours, h.ColourSteps);
-            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, h.FogAddSteps);
-            if constexpr (T::TexCoords) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
-            if constexpr (T::Weights) weights = _mm_add_ps(weights, h.WeightEdgeSteps);
+            left4 = _mm_add_ps(left4, leftSteps);
+            right4 = _mm_add_ps(right4, rightSteps);
+            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
+            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
+            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
         }
         h.Row += rows;
-        h.Edges = edges;
+        h.Edges = _mm_movelh_ps(left4, right4);
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
-        if constexpr (T::TexCoords) h.TexCoordEdges = tex;
+        if constexpr (T::TexCoords) h.TexCoordEdges = _mm_movehl_ps(right4, left4);
         if constexpr (T::Weights) h.WeightEdges = weights;
     }
 }
