@@ -158,50 +158,44 @@ VANTREL_INLINE __m128 ColourFloats(__m128i lanes) {
     return _mm_cvtepi32_ps(SSEMath::widen_low_u16(lanes));
 }
 
-// Fog of one vertex: c becomes the modulating colour, f the additive fog term, from the
-// vertex's height factor h and distance factor d (each broadcast), the height-fog colour H
-// and the distance-fog colour D. Each 1 - factor is formed first.
+// Fog of the three vertices in record order: c[i] becomes the modulating colour, f[i] the
+// additive fog term. Each 1 - factor is formed first; a distance product that is not a
+// number gives 0, because the maximum with 0 comes before the minimum with 1.
 template <FogMode_e Fog>
-VANTREL_INLINE void FogVertex(__m128 h, __m128 d, __m128 H, __m128 D, __m128& c, __m128& f) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    if constexpr (Fog == FogMode_Height) {
-        c = _mm_mul_ps(c, _mm_sub_ps(one, h));
-        f = _mm_mul_ps(h, H);
-    } else if constexpr (Fog == FogMode_Distance) {
-        c = _mm_mul_ps(c, _mm_sub_ps(one, d));
-        f = _mm_mul_ps(d, D);
-    } else if constexpr (Fog == FogMode_HeightAndDistance) {
-        const __m128 keep = _mm_sub_ps(one, d);
-        c = _mm_mul_ps(_mm_mul_ps(c, _mm_sub_ps(one, h)), keep);
-        f = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h, H), keep), _mm_mul_ps(d, D));
-    }
-}
-
-// Fog of the three vertices, top, middle and bottom (record indices it, im, ib; depths in
-// lanes 0-2 of z): c[k] becomes the modulating colour, f[k] the additive fog term. A
-// distance product that is not a number gives 0, because the maximum with 0 comes before
-// the minimum with 1.
-template <FogMode_e Fog>
-VANTREL_INLINE void FogVertices(const Triangle_s& t, int it, int im, int ib, __m128 z, __m128* c, __m128* f) {
+VANTREL_INLINE void FogVertices(const Triangle_s& t, __m128* c, __m128* f) {
     constexpr bool Height = Fog == FogMode_Height || Fog == FogMode_HeightAndDistance;
     constexpr bool Distance = Fog == FogMode_Distance || Fog == FogMode_HeightAndDistance;
+    const __m128 one = _mm_set1_ps(1.0f);
     __m128 h[3] = {}, d[3] = {};
     if constexpr (Height) {
-        const float* factors = &t.FogFactors.x;
-        h[0] = _mm_set1_ps(factors[it]);
-        h[1] = _mm_set1_ps(factors[im]);
-        h[2] = _mm_set1_ps(factors[ib]);
+        const __m128 factors = _mm_load_ps(&t.FogFactors.x);
+        h[0] = SSEMath::broadcast_lane<0>(factors);
+        h[1] = SSEMath::broadcast_lane<1>(factors);
+        h[2] = SSEMath::broadcast_lane<2>(factors);
     }
     if constexpr (Distance) {
+        const __m128 z = _mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 0.0f);
         __m128 dz = _mm_mul_ps(_mm_sub_ps(z, _mm_set1_ps(m_DistanceFogStart)), _mm_set1_ps(m_InvDistanceFogRange));
-        dz = _mm_min_ps(_mm_max_ps(dz, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        dz = _mm_min_ps(_mm_max_ps(dz, _mm_setzero_ps()), one);
         d[0] = SSEMath::broadcast_lane<0>(dz);
         d[1] = SSEMath::broadcast_lane<1>(dz);
         d[2] = SSEMath::broadcast_lane<2>(dz);
     }
     const __m128 H = _mm_load_ps(&t.FogColour.x);
     const __m128 D = _mm_load_ps(m_DistanceFogColour);
-    for (int k = 0; k < 3; ++k) FogVertex<Fog>(h[k], d[k], H, D, c[k], f[k]);
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (Fog == FogMode_Height) {
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, h[i]));
+            f[i] = _mm_mul_ps(h[i], H);
+        } else if constexpr (Fog == FogMode_Distance) {
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, d[i]));
+            f[i] = _mm_mul_ps(d[i], D);
+        } else if constexpr (Fog == FogMode_HeightAndDistance) {
+            const __m128 keep = _mm_sub_ps(one, d[i]);
+            c[i] = _mm_mul_ps(_mm_mul_ps(c[i], _mm_sub_ps(one, h[i])), keep);
+            f[i] = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h[i], H), keep), _mm_mul_ps(d[i], D));
+        }
+    }
 }
 
 // ---- Set-up ----------------------------------------------------------------------------------
@@ -225,6 +219,10 @@ void RenderTriangle(const Triangle_s& t) {
                   "flat and byte-mask triangles take no fog and no blend");
     static_assert(!T::TexCoords || ColourWrite, "textured triangles write colour");
 
+    s32 top, bottom;
+    RowBounds(top, bottom);
+    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(t, top, bottom);
+
     // 1. Sort by ascending y; of equal y the higher index comes first. NaN compares false.
     const float y0 = t.Position[0].y, y1 = t.Position[1].y, y2 = t.Position[2].y;
     const VertexOrder_s order = kVertexOrder[(int)(y1 > y0) | (int)(y2 > y1) << 1 | (int)(y2 > y0) << 2];
@@ -246,12 +244,9 @@ void RenderTriangle(const Triangle_s& t) {
     const __m128 sW = _mm_mul_ps(_mm_sub_ps(pb, pm), kW);
 
     // 5. Vertical clip of the upper half.
-    s32 top, bottom;
-    RowBounds(top, bottom);
     const s64 first = rt < top ? top : rt;
     const s64 skip = first - rt;
     const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
-    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(pt, pm, pb, first, rb < bottom ? rb : (s64)bottom);
 
     // 6. Sides of the upper half: only the x steps decide (an ordered comparison: NaN gives
     // the upper edge the left).
@@ -270,21 +265,21 @@ void RenderTriangle(const Triangle_s& t) {
     // 7. Colours and features.
     [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
     [[maybe_unused]] PairEdges_s texEdges, weightEdges;
-    // Depths of the top, middle and bottom vertex in lanes 0-2, and 1 in lane 3.
-    [[maybe_unused]] const __m128 zs = _mm_movelh_ps(_mm_unpackhi_ps(pt, pm), _mm_unpackhi_ps(pb, _mm_set1_ps(1.0f)));
+    // The record's per-vertex values are formed in record order, where their loads do not
+    // wait for the sort, and then taken in sorted order.
     if constexpr (T::Colours || T::FogTerm) {
-        // Values of the top, middle and bottom vertex.
-        __m128 c[3] = {ColourFloats(t.Colour[it]), ColourFloats(t.Colour[im]), ColourFloats(t.Colour[ib])}, f[3];
+        __m128 c[3], f[3];
+        for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
         if constexpr (FogEnabled) {
-            FogVertices<Fog>(t, it, im, ib, zs, c, f);
+            FogVertices<Fog>(t, c, f);
             if constexpr (S == ShadeMode_Gouraud)
-                for (int k = 0; k < 3; ++k) c[k] = _mm_add_ps(c[k], f[k]);
+                for (int i = 0; i < 3; ++i) c[i] = _mm_add_ps(c[i], f[i]);
         }
         // Three textures take their fogged vertex values by the biased pack, the other
         // families by the clamp.
         constexpr bool Biased = T::TriTexture;
         if constexpr (T::Colours) {
-            colourEdges = LaneEdges<Biased>(c[0], c[1], c[2], kU, kL, kW);
+            colourEdges = LaneEdges<Biased>(c[it], c[im], c[ib], kU, kL, kW);
             if constexpr (!FogEnabled) {
                 // Unfogged lanes are used as stored: truncating and clamping their exact float
                 // copies gives them back, so they are taken directly.
@@ -294,7 +289,7 @@ void RenderTriangle(const Triangle_s& t) {
             StartLanes(colourEdges, sides, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {
-            fogEdges = LaneEdges<Biased>(f[0], f[1], f[2], kU, kL, kW);
+            fogEdges = LaneEdges<Biased>(f[it], f[im], f[ib], kU, kL, kW);
             StartLanes(fogEdges, sides, skip, h.FogAdd, h.FogAddSteps);
         }
     }
@@ -314,7 +309,7 @@ void RenderTriangle(const Triangle_s& t) {
         }
         // (u, v) x reciprocal estimate of z per vertex (top, middle, bottom). One texture
         // without a shadow map takes its scale here; three textures are transformed per pixel.
-        const __m128 r = SSEMath::rcp_estimate(zs);
+        const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
         const auto uv = [&](int vertex, __m128 rz) __attribute__((always_inline)) {
             const __m128 tc = _mm_load_ps(&t.TexCoord[vertex].x);
             __m128 q = _mm_movelh_ps(tc, tc);
@@ -324,8 +319,9 @@ void RenderTriangle(const Triangle_s& t) {
             }
             return _mm_mul_ps(q, rz);
         };
-        texEdges = PairEdges(uv(it, SSEMath::broadcast_lane<0>(r)), uv(im, SSEMath::broadcast_lane<1>(r)),
-                             uv(ib, SSEMath::broadcast_lane<2>(r)), kU, kL, kW);
+        const __m128 uvs[3] = {uv(0, SSEMath::broadcast_lane<0>(r)), uv(1, SSEMath::broadcast_lane<1>(r)),
+                               uv(2, SSEMath::broadcast_lane<2>(r))};
+        texEdges = PairEdges(uvs[it], uvs[im], uvs[ib], kU, kL, kW);
         StartPair(texEdges, sides, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
     }
     if constexpr (T::TriTexture) {

@@ -404,21 +404,29 @@ VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
 }
 
 // A small triangle's pixels lie in a few rows of one or two cache lines each: their misses
-// are started together at set-up, before the first row waits for its own. Rows [first, end)
-// at the leftmost and the rightmost vertex column; larger triangles leave the rows past the
-// first few to the rows' own prefetches, in the halves that have more rows than this.
+// are started together, first thing in the set-up, before the first row waits for its own.
+// Rows from the highest vertex's down to the lowest's, within [top, bottom), at the leftmost
+// and the rightmost vertex column; found from the vertices as the record holds them, so the
+// hints do not wait for the sort. Larger triangles leave the rows past the first few to the
+// rows' own prefetches, in the halves that have more rows than this.
 constexpr s64 kPrefetchTriangleRows = 8;
 
 template <bool Colour, bool Depth>
-VANTREL_INLINE void PrefetchTriangle(__m128 p0, __m128 p1, __m128 p2, s64 first, s64 end) {
+VANTREL_INLINE void PrefetchTriangle(const Triangle_s& t, s32 top, s32 bottom) {
+    const __m128 p0 = _mm_load_ps(&t.Position[0].x), p1 = _mm_load_ps(&t.Position[1].x),
+                 p2 = _mm_load_ps(&t.Position[2].x);
+    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+    // Left and right column, first and last row, truncated (NaN and out of range: INT_MIN).
+    alignas(16) s32 b[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_cvttps_epi32(_mm_unpacklo_ps(lo, hi)));
+    const s64 first = SSEMath::max_s32(b[2], top);
+    s64 end = SSEMath::min_s32(b[3], bottom);
     if (end - first > kPrefetchTriangleRows) end = first + kPrefetchTriangleRows;
     if (end <= first) return;
-    // Columns clamped to the pitch (NaN and out-of-range x convert to INT_MIN).
-    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
-    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(lo, hi));
+    // Columns clamped to the pitch.
     const s32 last = m_ScreenPitch > 0 ? m_ScreenPitch - 1 : 0;
-    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(x), 0), last);
-    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)), 0), last);
+    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(b[0], 0), last);
+    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(b[1], 0), last);
     const ptrdiff_t pitch = m_ScreenPitch;
     for (ptrdiff_t row = (ptrdiff_t)first * pitch, stop = (ptrdiff_t)end * pitch; row < stop; row += pitch) {
         if constexpr (Colour) {
