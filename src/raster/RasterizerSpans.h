@@ -515,19 +515,46 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         // with more rows than that prefetches each row's first pixels some rows ahead.
         const bool prefetchRows = rows > kPrefetchTriangleRows;
 
+        // A row's span: its ends and the reciprocal estimate of its width (formed even when it
+        // draws nothing). Each row's is found before the row ahead of it is drawn: the chain from
+        // the edges through the two conversions to the estimate does not wait for that row's
+        // quads.
+        struct RowSpan_s {
+            s32 Left, First, End;
+            __m128 Inv;
+        };
+        const auto spanOf = [&](__m128 l, __m128 r) __attribute__((always_inline)) {
+            RowSpan_s span;
+            const s32 xl = _mm_cvtss_si32(l), xr = _mm_cvtss_si32(r);
+            span.Left = xl;
+            span.First = SSEMath::max_s32(xl, left);
+            span.End = SSEMath::min_s32(xr, right);
+            // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
+            span.Inv = SSEMath::broadcast_lane<0>(SSEMath::rcp_estimate_low(SSEMath::int_to_float_low((s64)xr - (s64)xl)));
+            return span;
+        };
+
+        RowSpan_s next = spanOf(left4, right4);
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const s32 xl = _mm_cvtss_si32(left4);
-            const s32 xr = _mm_cvtss_si32(right4);
-            const s32 first = SSEMath::max_s32(xl, left);
-            const s32 end = SSEMath::min_s32(xr, right);
-            if (end > first) {
-                // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
-                const __m128 inv = SSEMath::broadcast_lane<0>(
-                    SSEMath::rcp_estimate_low(SSEMath::int_to_float_low((s64)xr - (s64)xl)));
-                const bool clipped = xl < left;
-                const __m128 skip = _mm_set1_ps(clipped ? leftF - (float)xl : 0.0f);
-                const ptrdiff_t index = rowIndex + first;
-                line.Count = end - first;
+            const RowSpan_s span = next;
+            const bool clipped = span.Left < left;
+            const float skip = clipped ? leftF - (float)span.Left : 0.0f;
+            if constexpr (T::Depth || T::TexCoords) {
+                // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
+                line.Step = _mm_mul_ps(_mm_sub_ps(right4, left4), span.Inv);
+                line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
+            }
+            const __m128i rowColours = colours, rowFog = fog;
+            const __m128 rowWeights = weights;
+            left4 = _mm_add_ps(left4, leftSteps);
+            right4 = _mm_add_ps(right4, rightSteps);
+            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
+            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
+            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
+            next = spanOf(left4, right4);  // the last row's next lies past the half, unused
+            if (span.End > span.First) {
+                const ptrdiff_t index = rowIndex + span.First;
+                line.Count = span.End - span.First;
                 if constexpr (ColourWrite) line.pColour = colourBuffer + index;
                 if constexpr (ZTest) line.pDepth = depthBuffer + index;
                 if constexpr (T::Writes) {
@@ -536,27 +563,16 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                         if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
                     }
                 }
-                if constexpr (T::Depth || T::TexCoords) {
-                    // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
-                    const __m128 d = _mm_mul_ps(_mm_sub_ps(right4, left4), inv);
-                    line.Step = d;
-                    line.Start = _mm_add_ps(left4, _mm_mul_ps(skip, d));
-                }
                 if constexpr (T::Lanes16) {
-                    line.Inv = inv;
-                    line.Skip = skip;
+                    line.Inv = span.Inv;
+                    line.Skip = _mm_set1_ps(skip);
                     line.Clipped = clipped;
-                    line.ColourPair = colours;
-                    line.FogPair = fog;
-                    if constexpr (T::Weights) line.WeightPair = weights;
+                    line.ColourPair = rowColours;
+                    line.FogPair = rowFog;
+                    if constexpr (T::Weights) line.WeightPair = rowWeights;
                 }
                 RenderHLine<VANTREL_RASTER_ARGS>(line);
             }
-            left4 = _mm_add_ps(left4, leftSteps);
-            right4 = _mm_add_ps(right4, rightSteps);
-            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
-            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
-            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
         }
         h.Row += rows;
         h.Edges = _mm_movelh_ps(left4, right4);
