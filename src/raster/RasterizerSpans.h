@@ -490,8 +490,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         // The edges in two vectors, left (xL, zL, uL/z, vL/z) and right (xR, zR, uR/z, vR/z),
         // each stepped by one addition a row: the lanes that the record pairs by side are
         // paired by quantity here, so one subtraction and one multiply give every per-pixel
-        // step of a span. Instances without texture coordinates carry x and z alone.
-        __m128 left4, right4, leftSteps, rightSteps;
+        // step of a span. Instances without texture coordinates carry the record's (xL, zL,
+        // xR, zR) alone and take the right pair out of it.
+        __m128 left4, right4 = _mm_setzero_ps(), leftSteps, rightSteps = _mm_setzero_ps();
         if constexpr (T::TexCoords) {
             left4 = _mm_movelh_ps(h.Edges, h.TexCoordEdges);
             right4 = _mm_movehl_ps(h.TexCoordEdges, h.Edges);
@@ -499,10 +500,12 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             rightSteps = _mm_movehl_ps(h.TexCoordEdgeSteps, h.EdgeSteps);
         } else {
             left4 = h.Edges;
-            right4 = _mm_movehl_ps(h.Edges, h.Edges);
             leftSteps = h.EdgeSteps;
-            rightSteps = _mm_movehl_ps(h.EdgeSteps, h.EdgeSteps);
         }
+        const auto rightOf = [&](__m128 l, __m128 r) __attribute__((always_inline)) {
+            if constexpr (T::TexCoords) return r;
+            else return _mm_movehl_ps(l, l);
+        };
         // Held in locals: the record may alias the buffers that the spans store to.
         __m128i colours = h.Colours, fog = h.FogAdd;
         const __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
@@ -516,9 +519,10 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         const bool prefetchRows = rows > kPrefetchTriangleRows;
 
         // A row's span: its ends and the reciprocal estimate of its width (formed even when it
-        // draws nothing). Each row's is found before the row ahead of it is drawn: the chain from
-        // the edges through the two conversions to the estimate does not wait for that row's
-        // quads.
+        // draws nothing). In textured instances each row's is found before the row ahead of it
+        // is drawn: the chain from the edges through the two conversions to the estimate then
+        // does not wait for that row's quads, whose texel fetches make each row's own chain
+        // long. Other instances find it at the row, which costs fewer instructions.
         struct RowSpan_s {
             s32 Left, First, End;
             __m128 Inv;
@@ -534,24 +538,26 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             return span;
         };
 
-        RowSpan_s next = spanOf(left4, right4);
+        constexpr bool Ahead = T::TexCoords;
+        RowSpan_s next;
+        if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const RowSpan_s span = next;
+            const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
             const bool clipped = span.Left < left;
             const float skip = clipped ? leftF - (float)span.Left : 0.0f;
             if constexpr (T::Depth || T::TexCoords) {
                 // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
-                line.Step = _mm_mul_ps(_mm_sub_ps(right4, left4), span.Inv);
+                line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
                 line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
             }
             const __m128i rowColours = colours, rowFog = fog;
             const __m128 rowWeights = weights;
             left4 = _mm_add_ps(left4, leftSteps);
-            right4 = _mm_add_ps(right4, rightSteps);
+            if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
             if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
             if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
             if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
-            next = spanOf(left4, right4);  // the last row's next lies past the half, unused
+            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
             if (span.End > span.First) {
                 const ptrdiff_t index = rowIndex + span.First;
                 line.Count = span.End - span.First;
@@ -575,7 +581,7 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             }
         }
         h.Row += rows;
-        h.Edges = _mm_movelh_ps(left4, right4);
+        h.Edges = T::TexCoords ? _mm_movelh_ps(left4, right4) : left4;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
         if constexpr (T::TexCoords) h.TexCoordEdges = _mm_movehl_ps(right4, left4);
