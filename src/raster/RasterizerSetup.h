@@ -307,8 +307,8 @@ void RenderTriangle(const Triangle_s& t) {
             h.pShadowMap = t.pShadowMap;
             h.ShadowMapShift = t.ShadowMapShift;
         }
-        // (u, v) x reciprocal estimate of z per vertex (top, middle, bottom). One texture
-        // without a shadow map takes its scale here; three textures are transformed per pixel.
+        // (u, v) x reciprocal estimate of z per vertex, in record order. One texture without a
+        // shadow map takes its scale here; three textures are transformed per pixel.
         const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
         const auto uv = [&](int vertex, __m128 rz) __attribute__((always_inline)) {
             const __m128 tc = _mm_load_ps(&t.TexCoord[vertex].x);

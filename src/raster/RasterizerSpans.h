@@ -391,10 +391,9 @@ inline void ByteMaskRows(HalfTriangle_s& h) {
     h.Edges = edges;
 }
 
-// Rows of a tall half triangle prefetch the first pixel of the row kPrefetchRows below them,
-// at their own column: spans of neighbouring rows start close together, and a row of a large
-// span takes about as long as a miss to the last-level cache. The hint may name a row past
-// the half, which is the next half's or lies outside the triangle.
+// Each row prefetches the first pixel of the row kPrefetchRows below it, at its own column:
+// spans of neighbouring rows start close together, and a row of a large span takes about as
+// long as a miss to the last-level cache.
 constexpr s32 kPrefetchRows = 2;
 
 // The address is formed as an integer: a hint need not name an element of the buffer.
@@ -408,7 +407,7 @@ VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
 // Rows from the highest vertex's down to the lowest's, within [top, bottom), at the leftmost
 // and the rightmost vertex column; found from the vertices as the record holds them, so the
 // hints do not wait for the sort. Larger triangles leave the rows past the first few to the
-// rows' own prefetches, in the halves that have more rows than this.
+// rows' own prefetches.
 constexpr s64 kPrefetchTriangleRows = 8;
 
 template <bool Colour, bool Depth>
@@ -514,9 +513,6 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         u32* const colourBuffer = m_pColourBuffer;
         float* const depthBuffer = m_pDepthBuffer;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
-        // The set-up has prefetched the first rows of the triangle (PrefetchTriangle); a half
-        // with more rows than that prefetches each row's first pixels some rows ahead.
-        const bool prefetchRows = rows > kPrefetchTriangleRows;
 
         // A row's span: its ends and the reciprocal estimate of its width (formed even when it
         // draws nothing). In textured instances each row's is found before the row ahead of it
@@ -564,7 +560,7 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
                 if constexpr (ColourWrite) line.pColour = colourBuffer + index;
                 if constexpr (ZTest) line.pDepth = depthBuffer + index;
                 if constexpr (T::Writes) {
-                    if (prefetchRows) {
+                    if (i + kPrefetchRows < rows) {
                         if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
                         if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
                     }
