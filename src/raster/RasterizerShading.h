@@ -98,14 +98,24 @@ VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p
     return _mm_min_epi16(ShadowMapWords(line, p01, p23), line.ShadowLast);
 }
 
-// Four 32-bit texels at the 16-bit indices in words First to First + 3 of w, each index
-// taken out by one word extraction and each texel loaded straight into a vector lane.
-template <int First = 0>
+// Four 32-bit texels at the 16-bit indices in words 0-3 of w, each index taken out by one
+// word extraction and each texel loaded straight into a vector lane.
 VANTREL_INLINE __m128i GatherTexels(const u32* tex, __m128i w) {
-    const __m128i t0 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, First)]);
-    const __m128i t1 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, First + 1)]);
-    const __m128i t2 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, First + 2)]);
-    const __m128i t3 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, First + 3)]);
+    const __m128i t0 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 0)]);
+    const __m128i t1 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 1)]);
+    const __m128i t2 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 2)]);
+    const __m128i t3 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 3)]);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
+}
+
+// The same from the four indices held in a general register: three textures take each set of
+// indices out of its vector once and read up to three textures with it.
+VANTREL_INLINE __m128i GatherTexels(const u32* tex, u64 w) {
+    using SSEMath::word;
+    const __m128i t0 = _mm_cvtsi32_si128((int)tex[word<0>(w)]);
+    const __m128i t1 = _mm_cvtsi32_si128((int)tex[word<1>(w)]);
+    const __m128i t2 = _mm_cvtsi32_si128((int)tex[word<2>(w)]);
+    const __m128i t3 = _mm_cvtsi32_si128((int)tex[word<3>(w)]);
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
 }
 
@@ -212,23 +222,23 @@ VANTREL_INLINE void TriTextureBody(const HorizontalLine_s& line, HLineIterationD
     __m128i mapWords = _mm_setzero_si128();
     if constexpr (ShadowMap) mapWords = TileShadowMapWords(line, p01, p23);
     // Byte pairs (column, row) of four pixels: index column + 256 x row in each 16-bit word.
-    __m128i t0, t1, t2;
-    u64 wm;
+    u64 w0, w1, w2, wm;
     if constexpr (TexTransform) {
         const __m128i i01 =
             _mm_packus_epi16(TransformedTexelWords(line, 0, p01, p23), TransformedTexelWords(line, 1, p01, p23));
         const __m128i i2m = _mm_packus_epi16(TransformedTexelWords(line, 2, p01, p23), mapWords);
-        t0 = GatherTexels<0>(line.pTexels[0], i01);
-        t1 = GatherTexels<4>(line.pTexels[1], i01);
-        t2 = GatherTexels<0>(line.pTexels[2], i2m);
+        w0 = SSEMath::low64(i01);
+        w1 = SSEMath::low64(_mm_unpackhi_epi64(i01, i01));
+        w2 = SSEMath::low64(i2m);
         wm = SSEMath::low64(_mm_unpackhi_epi64(i2m, i2m));
     } else {
         const __m128i indices = _mm_packus_epi16(RepeatTexelWords(p01, p23), mapWords);
-        t0 = GatherTexels(line.pTexels[0], indices);
-        t1 = GatherTexels(line.pTexels[1], indices);
-        t2 = GatherTexels(line.pTexels[2], indices);
+        w0 = w1 = w2 = SSEMath::low64(indices);
         wm = SSEMath::low64(_mm_unpackhi_epi64(indices, indices));
     }
+    const __m128i t0 = GatherTexels(line.pTexels[0], w0);
+    const __m128i t1 = GatherTexels(line.pTexels[1], w1);
+    const __m128i t2 = GatherTexels(line.pTexels[2], w2);
     // K = 0xFFFF - I - J modulo 2^16, unclamped: where I + J passes 0xFFFF texture 2 adds a
     // large share on top.
     // Each pixel's weights spread over its four channel words.
