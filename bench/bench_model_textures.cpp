@@ -1,10 +1,18 @@
 // Fill rates of the model-texture triangles into a 1024 x 768 colour and depth target:
-// textured triangles of about 256 and 4096 pixels at random places and orientations (fixed
-// seed), opaque (wrapped and clamped), colour-keyed, texel alpha, constant alpha and fogged,
-// depth tested and written. Rates are those of the fastest pass over a batch, which other
-// work on a shared machine can only slow down; pin the program to one core
-// (taskset -c N) to compare builds. A table of the best rates follows the runs.
+// textured triangles of about 25 pixels (the faces of a model seen at a distance), 256 and
+// 4096 pixels at random places and orientations (fixed seed), opaque (wrapped and clamped),
+// colour-keyed, texel alpha, constant alpha and fogged, depth tested and written. Rates are
+// those of the fastest pass over a batch, which other work on a shared machine can only slow
+// down; pin the program to one core (taskset -c N) to compare builds. A table of the best
+// rates follows the runs.
+//
+// `bench_model_textures --profile=NAME/PIXELS` draws workload NAME's batch once and exits, for
+//   valgrind --tool=callgrind --toggle-collect='*DrawBatch*' bench/bench_model_textures --profile=Opaque/25
+// whose instruction counts are repeatable where timings are not.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "raster/Instances.h"
 #include "raster_scene.h"
@@ -97,11 +105,31 @@ void Run(benchmark::State& state, const Workload* w) {
     state.counters["px/tri"] = pixels / (double)batch.size();
 }
 
+int Profile(const std::string& workload) {
+    const size_t slash = workload.find('/');
+    const std::string name = workload.substr(0, slash);
+    const int pixels = slash == std::string::npos ? 25 : std::atoi(workload.c_str() + slash + 1);
+    for (const Workload& w : kWorkloads)
+        if (name == w.name) {
+            const std::vector<Triangle_s> batch = Batch(pixels);
+            std::printf("%s: %zu triangles, %.0f pixels\n", workload.c_str(), batch.size(),
+                        PixelsOf(scene(), batch, Cover));
+            scene().clear(0xFF000000u, kFar);
+            DrawBatch(batch, w.draw);
+            return 0;
+        }
+    std::fprintf(stderr, "unknown workload %s\n", name.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--profile=", 10) == 0) return Profile(argv[i] + 10);
     for (const Workload& w : kWorkloads)
         benchmark::RegisterBenchmark(("BM_Model" + std::string(w.name)).c_str(), Run, &w)
+            ->Arg(25)
             ->Arg(256)
             ->Arg(4096)
             ->Unit(benchmark::kMicrosecond);

@@ -1,10 +1,11 @@
 // Triangle fill and set-up rates into a 1024 x 768 colour and depth target, against a ceiling:
 // the simplest SSE2 z-test-and-store loop over the same two buffers. Triangles of about 16,
-// 256 and 4096 pixels lie at random places and in random orientations over the screen (fixed
-// seed), as a scene draws them; the tiled batches put the same sizes in screen order, which
-// shows what the cache misses of a scattered batch cost. Rates are those of the fastest pass
-// over a batch, which other work on a shared machine can only slow down. After the runs the
-// program prints every workload's rate as a fraction of the ceiling (the best repetition).
+// 25 (a model's faces at a distance), 256 and 4096 pixels lie at random places and in random
+// orientations over the screen (fixed seed), as a scene draws them; the tiled batches put the
+// same sizes in screen order, which shows what the cache misses of a scattered batch cost.
+// Rates are those of the fastest pass over a batch, which other work on a shared machine can
+// only slow down. After the runs the program prints every workload's rate as a fraction of
+// the ceiling (the best repetition).
 //
 // `bench_triangles --profile=NAME` draws workload NAME's batch once and exits, for
 //   valgrind --tool=callgrind --toggle-collect='*DrawBatch*' bench/bench_triangles --profile=Gouraud/256
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
     for (const Workload& w : kWorkloads)
         benchmark::RegisterBenchmark(("BM_" + std::string(w.name)).c_str(), Run, &w)
             ->Arg(16)
+            ->Arg(25)
             ->Arg(256)
             ->Arg(4096)
             ->Unit(benchmark::kMicrosecond);

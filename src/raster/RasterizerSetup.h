@@ -29,7 +29,52 @@ VANTREL_INLINE __m128 RowReciprocal(s64 rows) {
     return SSEMath::rcp_estimate(SSEMath::broadcast(f > tiny ? f : tiny));
 }
 
-// A pair of two float quantities (a, b), each vertex value held as (a, b, a, b).
+// The three edges' RowReciprocal in one estimate: the estimate is taken lane by lane, and the
+// maximum keeps a count that is greater than 1e-6, as the comparison above does.
+VANTREL_INLINE void RowReciprocals(s64 upper, s64 longRows, s64 lower, __m128& kU, __m128& kL, __m128& kW) {
+    const __m128 n = _mm_setr_ps((float)upper, (float)longRows, (float)lower, 1.0f);
+    const __m128 k = SSEMath::rcp_estimate(_mm_max_ps(n, _mm_set1_ps(1e-6f)));
+    kU = SSEMath::broadcast_lane<0>(k);
+    kL = SSEMath::broadcast_lane<1>(k);
+    kW = SSEMath::broadcast_lane<2>(k);
+}
+
+// The vertices by ascending y, of equal y the higher index first (three equal y give 2, 1,
+// 0), as the decision tree over y1 > y0, y2 > y1 and y2 > y0 orders them; a comparison with
+// NaN is false. Indexed by the three comparisons as bits 0, 1 and 2, so that the order costs
+// no branch.
+struct VertexOrder_s {
+    u8 Top, Mid, Bottom;
+};
+inline constexpr VertexOrder_s kVertexOrder[8] = {
+    {2, 1, 0},  // not y1 > y0, not y2 > y1, not y2 > y0
+    {2, 0, 1},  // y1 > y0, not y2 > y1, not y2 > y0
+    {1, 2, 0},  // not y1 > y0, y2 > y1, not y2 > y0
+    {0, 1, 2},  // y1 > y0, y2 > y1
+    {1, 0, 2},  // not y1 > y0, y2 > y0
+    {0, 2, 1},  // y1 > y0, not y2 > y1, y2 > y0
+    {1, 0, 2},  // not y1 > y0, y2 > y0
+    {0, 1, 2},  // y1 > y0, y2 > y1
+};
+
+// The long edge's side of a half triangle as a lane mask over a left/right pair: all ones
+// in the lanes of the long edge's side (0-1 of four floats, 0-3 of eight 16-bit lanes, when
+// it is on the left; the others when it is on the right). Pairs are then chosen by masks: a
+// triangle's long edge lies as often left as right, which no branch predicts.
+struct Sides_s {
+    __m128 Long;
+};
+
+// longLeft: lane 0 all ones when the long edge is on the left, zero otherwise.
+VANTREL_INLINE Sides_s SidesOf(__m128 longLeft) {
+    const __m128 rightHalf = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
+    return {_mm_xor_ps(SSEMath::broadcast_lane<0>(longLeft), rightHalf)};
+}
+VANTREL_INLINE Sides_s SidesOf(bool longLeft) {
+    return SidesOf(_mm_castsi128_ps(_mm_cvtsi32_si128(longLeft ? -1 : 0)));
+}
+
+// A pair of two float quantities (a, b), each vertex value and each step held as (a, b, a, b).
 struct PairEdges_s {
     __m128 Top, Mid;           // vertex values
     __m128 Upper, Long, Lower; // per-row steps of the three edges
@@ -46,24 +91,18 @@ VANTREL_INLINE PairEdges_s PairEdges(__m128 top, __m128 mid, __m128 bottom, __m1
     return e;
 }
 
-// Upper half: values at the first drawn row, skip rows below the top vertex.
-VANTREL_INLINE void StartPair(const PairEdges_s& e, bool longLeft, __m128 skip, __m128& values,
-                              __m128& steps) {
-    steps = longLeft ? _mm_movelh_ps(e.Long, e.Upper) : _mm_movelh_ps(e.Upper, e.Long);
+// Upper half: values at the first drawn row, skip rows below the top vertex; the long edge's
+// step on its side, the upper edge's on the other.
+VANTREL_INLINE void StartPair(const PairEdges_s& e, Sides_s sides, __m128 skip, __m128& values, __m128& steps) {
+    steps = SSEMath::select(sides.Long, e.Long, e.Upper);
     values = _mm_add_ps(e.Top, _mm_mul_ps(skip, steps));
 }
 
 // Lower half: the side that is not the long edge restarts at the middle vertex, m rows on.
-VANTREL_INLINE void RestartPair(const PairEdges_s& e, bool longLeft, __m128 m, __m128& values,
-                                __m128& steps) {
+VANTREL_INLINE void RestartPair(const PairEdges_s& e, Sides_s sides, __m128 m, __m128& values, __m128& steps) {
     const __m128 restart = _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower));
-    if (longLeft) {
-        values = _mm_shuffle_ps(values, restart, _MM_SHUFFLE(3, 2, 1, 0));
-        steps = _mm_shuffle_ps(steps, e.Lower, _MM_SHUFFLE(3, 2, 1, 0));
-    } else {
-        values = _mm_shuffle_ps(restart, values, _MM_SHUFFLE(3, 2, 1, 0));
-        steps = _mm_shuffle_ps(e.Lower, steps, _MM_SHUFFLE(3, 2, 1, 0));
-    }
+    values = SSEMath::select(sides.Long, values, restart);
+    steps = SSEMath::select(sides.Long, steps, e.Lower);
 }
 
 // Four 16-bit lanes (B, G, R, A) from float vertex values: each vertex's lanes are its value
@@ -99,22 +138,19 @@ VANTREL_INLINE LaneEdges_s LaneEdges(__m128 top, __m128 mid, __m128 bottom, __m1
 }
 
 // 16-bit multiplies keep the low 16 bits of the product: skipped rows wrap like the steps.
-VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __m128i& values,
-                               __m128i& steps) {
-    steps = longLeft ? SSEMath::join64(e.Long, e.Upper) : SSEMath::join64(e.Upper, e.Long);
+VANTREL_INLINE void StartLanes(const LaneEdges_s& e, Sides_s sides, s64 skip, __m128i& values, __m128i& steps) {
+    steps = SSEMath::select(_mm_castps_si128(sides.Long), e.Long, e.Upper);
     values = _mm_add_epi16(e.Top, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)skip), steps));
 }
+VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __m128i& values, __m128i& steps) {
+    StartLanes(e, SidesOf(longLeft), skip, values, steps);
+}
 
-VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, bool longLeft, s64 m, __m128i& values,
-                                 __m128i& steps) {
+VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, Sides_s sides, s64 m, __m128i& values, __m128i& steps) {
     const __m128i restart = _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
-    if (longLeft) {
-        values = SSEMath::join64(values, restart);
-        steps = SSEMath::join64(steps, e.Lower);
-    } else {
-        values = SSEMath::join64(restart, values);
-        steps = SSEMath::join64(e.Lower, steps);
-    }
+    const __m128i keep = _mm_castps_si128(sides.Long);
+    values = SSEMath::select(keep, values, restart);
+    steps = SSEMath::select(keep, steps, e.Lower);
 }
 
 // Vertex colour widened to floats (exact).
@@ -130,32 +166,34 @@ VANTREL_INLINE void FogVertices(const Triangle_s& t, __m128* c, __m128* f) {
     constexpr bool Height = Fog == FogMode_Height || Fog == FogMode_HeightAndDistance;
     constexpr bool Distance = Fog == FogMode_Distance || Fog == FogMode_HeightAndDistance;
     const __m128 one = _mm_set1_ps(1.0f);
-    alignas(16) float hf[4], df[4];
-    if constexpr (Height) _mm_store_ps(hf, _mm_load_ps(&t.FogFactors.x));
+    __m128 h[3] = {}, d[3] = {};
+    if constexpr (Height) {
+        const __m128 factors = _mm_load_ps(&t.FogFactors.x);
+        h[0] = SSEMath::broadcast_lane<0>(factors);
+        h[1] = SSEMath::broadcast_lane<1>(factors);
+        h[2] = SSEMath::broadcast_lane<2>(factors);
+    }
     if constexpr (Distance) {
         const __m128 z = _mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 0.0f);
-        __m128 d = _mm_mul_ps(_mm_sub_ps(z, _mm_set1_ps(m_DistanceFogStart)),
-                              _mm_set1_ps(m_InvDistanceFogRange));
-        d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), one);
-        _mm_store_ps(df, d);
+        __m128 dz = _mm_mul_ps(_mm_sub_ps(z, _mm_set1_ps(m_DistanceFogStart)), _mm_set1_ps(m_InvDistanceFogRange));
+        dz = _mm_min_ps(_mm_max_ps(dz, _mm_setzero_ps()), one);
+        d[0] = SSEMath::broadcast_lane<0>(dz);
+        d[1] = SSEMath::broadcast_lane<1>(dz);
+        d[2] = SSEMath::broadcast_lane<2>(dz);
     }
     const __m128 H = _mm_load_ps(&t.FogColour.x);
     const __m128 D = _mm_load_ps(m_DistanceFogColour);
     for (int i = 0; i < 3; ++i) {
         if constexpr (Fog == FogMode_Height) {
-            const __m128 h = _mm_set1_ps(hf[i]);
-            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, h));
-            f[i] = _mm_mul_ps(h, H);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, h[i]));
+            f[i] = _mm_mul_ps(h[i], H);
         } else if constexpr (Fog == FogMode_Distance) {
-            const __m128 d = _mm_set1_ps(df[i]);
-            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, d));
-            f[i] = _mm_mul_ps(d, D);
+            c[i] = _mm_mul_ps(c[i], _mm_sub_ps(one, d[i]));
+            f[i] = _mm_mul_ps(d[i], D);
         } else if constexpr (Fog == FogMode_HeightAndDistance) {
-            const __m128 h = _mm_set1_ps(hf[i]);
-            const __m128 d = _mm_set1_ps(df[i]);
-            const __m128 keep = _mm_sub_ps(one, d);
-            c[i] = _mm_mul_ps(_mm_mul_ps(c[i], _mm_sub_ps(one, h)), keep);
-            f[i] = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h, H), keep), _mm_mul_ps(d, D));
+            const __m128 keep = _mm_sub_ps(one, d[i]);
+            c[i] = _mm_mul_ps(_mm_mul_ps(c[i], _mm_sub_ps(one, h[i])), keep);
+            f[i] = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(h[i], H), keep), _mm_mul_ps(d[i], D));
         }
     }
 }
@@ -181,18 +219,14 @@ void RenderTriangle(const Triangle_s& t) {
                   "flat and byte-mask triangles take no fog and no blend");
     static_assert(!T::TexCoords || ColourWrite, "textured triangles write colour");
 
+    s32 top, bottom;
+    RowBounds(top, bottom);
+    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(t, top, bottom);
+
     // 1. Sort by ascending y; of equal y the higher index comes first. NaN compares false.
     const float y0 = t.Position[0].y, y1 = t.Position[1].y, y2 = t.Position[2].y;
-    int it, im, ib;
-    if (y1 > y0) {
-        if (y2 > y1) { it = 0; im = 1; ib = 2; }
-        else if (y2 > y0) { it = 0; im = 2; ib = 1; }
-        else { it = 2; im = 0; ib = 1; }
-    } else {
-        if (y2 > y0) { it = 1; im = 0; ib = 2; }
-        else if (y2 > y1) { it = 1; im = 2; ib = 0; }
-        else { it = 2; im = 1; ib = 0; }
-    }
+    const VertexOrder_s order = kVertexOrder[(int)(y1 > y0) | (int)(y2 > y1) << 1 | (int)(y2 > y0) << 2];
+    const int it = order.Top, im = order.Mid, ib = order.Bottom;
     const __m128 pt = _mm_load_ps(&t.Position[it].x);
     const __m128 pm = _mm_load_ps(&t.Position[im].x);
     const __m128 pb = _mm_load_ps(&t.Position[ib].x);
@@ -203,21 +237,20 @@ void RenderTriangle(const Triangle_s& t) {
     const s64 rb = SSEMath::truncate_to_int(t.Position[ib].y);
 
     // 3-4. Edge steps per row.
-    const __m128 kU = RowReciprocal(rm - rt), kL = RowReciprocal(rb - rt), kW = RowReciprocal(rb - rm);
+    __m128 kU, kL, kW;
+    RowReciprocals(rm - rt, rb - rt, rb - rm, kU, kL, kW);
     const __m128 sU = _mm_mul_ps(_mm_sub_ps(pm, pt), kU);
     const __m128 sL = _mm_mul_ps(_mm_sub_ps(pb, pt), kL);
     const __m128 sW = _mm_mul_ps(_mm_sub_ps(pb, pm), kW);
 
     // 5. Vertical clip of the upper half.
-    s32 top, bottom;
-    RowBounds(top, bottom);
     const s64 first = rt < top ? top : rt;
     const s64 skip = first - rt;
     const s64 upperRows = (rm < bottom ? rm : (s64)bottom) - first;
-    if constexpr (T::Writes) PrefetchTriangle<ColourWrite, ZTest>(pt, pm, pb, first, rb < bottom ? rb : (s64)bottom);
 
-    // 6. Sides of the upper half: only the x steps decide.
-    const bool longLeft = SSEMath::lane<0>(sU) > SSEMath::lane<0>(sL);
+    // 6. Sides of the upper half: only the x steps decide (an ordered comparison: NaN gives
+    // the upper edge the left).
+    const Sides_s sides = SidesOf(_mm_cmpgt_ss(sU, sL));
     const __m128 skipF = _mm_set1_ps((float)skip);
     alignas(16) HalfTriangle_s h;
     h.Row = (s32)first;
@@ -227,11 +260,13 @@ void RenderTriangle(const Triangle_s& t) {
     xz.Upper = _mm_shuffle_ps(sU, sU, _MM_SHUFFLE(2, 0, 2, 0));
     xz.Long = _mm_shuffle_ps(sL, sL, _MM_SHUFFLE(2, 0, 2, 0));
     xz.Lower = _mm_shuffle_ps(sW, sW, _MM_SHUFFLE(2, 0, 2, 0));
-    StartPair(xz, longLeft, skipF, h.Edges, h.EdgeSteps);
+    StartPair(xz, sides, skipF, h.Edges, h.EdgeSteps);
 
     // 7. Colours and features.
     [[maybe_unused]] LaneEdges_s colourEdges, fogEdges;
     [[maybe_unused]] PairEdges_s texEdges, weightEdges;
+    // The record's per-vertex values are formed in record order, where their loads do not
+    // wait for the sort, and then taken in sorted order.
     if constexpr (T::Colours || T::FogTerm) {
         __m128 c[3], f[3];
         for (int i = 0; i < 3; ++i) c[i] = ColourFloats(t.Colour[i]);
@@ -251,11 +286,11 @@ void RenderTriangle(const Triangle_s& t) {
                 colourEdges.Top = _mm_unpacklo_epi64(t.Colour[it], t.Colour[it]);
                 colourEdges.Mid = _mm_unpacklo_epi64(t.Colour[im], t.Colour[im]);
             }
-            StartLanes(colourEdges, longLeft, skip, h.Colours, h.ColourSteps);
+            StartLanes(colourEdges, sides, skip, h.Colours, h.ColourSteps);
         }
         if constexpr (T::FogTerm) {
             fogEdges = LaneEdges<Biased>(f[it], f[im], f[ib], kU, kL, kW);
-            StartLanes(fogEdges, longLeft, skip, h.FogAdd, h.FogAddSteps);
+            StartLanes(fogEdges, sides, skip, h.FogAdd, h.FogAddSteps);
         }
     }
     if constexpr (S == ShadeMode_Flat && ColourWrite) h.FlatColour = t.FlatColour;
@@ -272,23 +307,22 @@ void RenderTriangle(const Triangle_s& t) {
             h.pShadowMap = t.pShadowMap;
             h.ShadowMapShift = t.ShadowMapShift;
         }
-        // (u, v) x reciprocal estimate of z per vertex. One texture without a shadow map takes
-        // its scale here; three textures are transformed per pixel.
+        // (u, v) x reciprocal estimate of z per vertex, in record order. One texture without a
+        // shadow map takes its scale here; three textures are transformed per pixel.
         const __m128 r = SSEMath::rcp_estimate(_mm_setr_ps(t.Position[0].z, t.Position[1].z, t.Position[2].z, 1.0f));
-        alignas(16) float rz[4];
-        _mm_store_ps(rz, r);
-        __m128 uv[3];
-        for (int i = 0; i < 3; ++i) {
-            const __m128 tc = _mm_load_ps(&t.TexCoord[i].x);
-            uv[i] = _mm_movelh_ps(tc, tc);
+        const auto uv = [&](int vertex, __m128 rz) __attribute__((always_inline)) {
+            const __m128 tc = _mm_load_ps(&t.TexCoord[vertex].x);
+            __m128 q = _mm_movelh_ps(tc, tc);
             if constexpr (T::SingleTexture && TexTransform && !ShadowMap) {
                 const __m128 scale = _mm_load_ps(&t.TexScale[0].x);
-                uv[i] = _mm_mul_ps(uv[i], _mm_movelh_ps(scale, scale));
+                q = _mm_mul_ps(q, _mm_movelh_ps(scale, scale));
             }
-            uv[i] = _mm_mul_ps(uv[i], _mm_set1_ps(rz[i]));
-        }
-        texEdges = PairEdges(uv[it], uv[im], uv[ib], kU, kL, kW);
-        StartPair(texEdges, longLeft, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+            return _mm_mul_ps(q, rz);
+        };
+        const __m128 uvs[3] = {uv(0, SSEMath::broadcast_lane<0>(r)), uv(1, SSEMath::broadcast_lane<1>(r)),
+                               uv(2, SSEMath::broadcast_lane<2>(r))};
+        texEdges = PairEdges(uvs[it], uvs[im], uvs[ib], kU, kL, kW);
+        StartPair(texEdges, sides, skipF, h.TexCoordEdges, h.TexCoordEdgeSteps);
     }
     if constexpr (T::TriTexture) {
         for (int k = 0; k < 3; ++k) {
@@ -303,7 +337,7 @@ void RenderTriangle(const Triangle_s& t) {
         alignas(16) static const float IJ[3][4] = {
             {65535.0f, 0.0f, 65535.0f, 0.0f}, {0.0f, 65535.0f, 0.0f, 65535.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
         weightEdges = PairEdges(_mm_load_ps(IJ[it]), _mm_load_ps(IJ[im]), _mm_load_ps(IJ[ib]), kU, kL, kW);
-        StartPair(weightEdges, longLeft, skipF, h.WeightEdges, h.WeightEdgeSteps);
+        StartPair(weightEdges, sides, skipF, h.WeightEdges, h.WeightEdgeSteps);
     }
 
     // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
@@ -324,13 +358,14 @@ void RenderTriangle(const Triangle_s& t) {
 
     // 10. The long edge keeps its side. A flat top has no upper edge to speak of, so there
     // the side of step 6 is kept: the pairs that stay are then always the long edge's.
-    const bool lowerLongLeft = rt == rm ? longLeft : SSEMath::lane<0>(sL) > SSEMath::lane<0>(sW);
+    const __m128 flatTop = _mm_castsi128_ps(_mm_set1_epi32(rt == rm ? -1 : 0));
+    const Sides_s lower = {SSEMath::select(flatTop, sides.Long, SidesOf(_mm_cmpgt_ss(sL, sW)).Long)};
     const __m128 mF = _mm_set1_ps((float)m);
-    RestartPair(xz, lowerLongLeft, mF, h.Edges, h.EdgeSteps);
-    if constexpr (T::Colours) RestartLanes(colourEdges, lowerLongLeft, m, h.Colours, h.ColourSteps);
-    if constexpr (T::FogTerm) RestartLanes(fogEdges, lowerLongLeft, m, h.FogAdd, h.FogAddSteps);
-    if constexpr (T::TexCoords) RestartPair(texEdges, lowerLongLeft, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
-    if constexpr (T::TriTexture) RestartPair(weightEdges, lowerLongLeft, mF, h.WeightEdges, h.WeightEdgeSteps);
+    RestartPair(xz, lower, mF, h.Edges, h.EdgeSteps);
+    if constexpr (T::Colours) RestartLanes(colourEdges, lower, m, h.Colours, h.ColourSteps);
+    if constexpr (T::FogTerm) RestartLanes(fogEdges, lower, m, h.FogAdd, h.FogAddSteps);
+    if constexpr (T::TexCoords) RestartPair(texEdges, lower, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+    if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
 
     // 11.
     Half::RenderHalfTriangle(h);

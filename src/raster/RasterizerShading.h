@@ -26,12 +26,11 @@ struct alignas(16) HorizontalLine_s {
     float* pDepth;
     s32 Count;
     bool Clipped;             // the span's left end lies left of the viewport
-    float Z, DZ;              // depth of the first pixel, step per pixel
+    __m128 Start;             // (x, z, u/z, v/z) at the first pixel; x is not used
+    __m128 Step;              // their steps per pixel
     __m128 Inv, Skip;         // reciprocal estimate of the span's width, pixels cut on the left
     __m128i ColourPair;       // 8.8 lanes of the left and the right edge
     __m128i FogPair;          // fog term, like the colour
-    __m128 TexCoord;          // (u/z, v/z) of the first pixel, twice
-    __m128 TexCoordStep;      // (du, dv), twice
     __m128 WeightPair;        // three textures: weights I, J of the left edge, then of the right
     // Constant over a half triangle.
     __m128i FlatColour;       // broadcast 0xAARRGGBB
@@ -99,7 +98,18 @@ VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p
     return _mm_min_epi16(ShadowMapWords(line, p01, p23), line.ShadowLast);
 }
 
-// Four 32-bit texels at the 16-bit indices of w, loaded straight into vector lanes.
+// Four 32-bit texels at the 16-bit indices in words 0-3 of w, each index taken out by one
+// word extraction and each texel loaded straight into a vector lane.
+VANTREL_INLINE __m128i GatherTexels(const u32* tex, __m128i w) {
+    const __m128i t0 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 0)]);
+    const __m128i t1 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 1)]);
+    const __m128i t2 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 2)]);
+    const __m128i t3 = _mm_cvtsi32_si128((int)tex[_mm_extract_epi16(w, 3)]);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
+}
+
+// The same from the four indices held in a general register: three textures take each set of
+// indices out of its vector once and read up to three textures with it.
 VANTREL_INLINE __m128i GatherTexels(const u32* tex, u64 w) {
     using SSEMath::word;
     const __m128i t0 = _mm_cvtsi32_si128((int)tex[word<0>(w)]);
@@ -152,7 +162,7 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
     __m128i mapWords = texWords;
     if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
     const __m128i indices = _mm_packus_epi16(texWords, mapWords);
-    const __m128i texels = GatherTexels(line.pTexels[0], SSEMath::low64(indices));
+    const __m128i texels = GatherTexels(line.pTexels[0], indices);
     if constexpr (ColourKey) it.Keyed = _mm_cmpeq_epi32(texels, _mm_setzero_si128());
     __m128i c01 = it.Colour01, c23 = it.Colour23;
     if constexpr (ShadowMap) {

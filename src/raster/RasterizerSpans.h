@@ -220,18 +220,23 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
 
         HLineIterationData_s it;
         QuadSteps_s q;
-        if constexpr (T::Depth) {
-            const __m128 z0 = _mm_set1_ps(line.Z), dz = _mm_set1_ps(line.DZ);
-            const __m128 z = SSEMath::select(aligned, z0, _mm_sub_ps(z0, _mm_mul_ps(_mm_set1_ps((float)back), dz)));
-            it.Z = _mm_add_ps(z, _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
-            q.Z = _mm_set1_ps(4.0f * line.DZ);
-        }
-        if constexpr (T::TexCoords) {
-            const __m128 behind = _mm_mul_ps(_mm_set1_ps((float)back), line.TexCoordStep);
-            const __m128 uv = SSEMath::select(aligned, line.TexCoord, _mm_sub_ps(line.TexCoord, behind));
-            it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), line.TexCoordStep));
-            it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), line.TexCoordStep));
-            q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), line.TexCoordStep);
+        if constexpr (T::Depth || T::TexCoords) {
+            // Lane 0 of the first quad: depth and texture coordinates of the first pixel, or of
+            // the pixel `back` steps before it, all in one vector (z, u/z, v/z in lanes 1-3).
+            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_set1_ps((float)back), line.Step));
+            const __m128 base = SSEMath::select(aligned, line.Start, behind);
+            if constexpr (T::Depth) {
+                const __m128 dz = SSEMath::broadcast_lane<1>(line.Step);
+                it.Z = _mm_add_ps(SSEMath::broadcast_lane<1>(base), _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
+                q.Z = _mm_mul_ps(_mm_set1_ps(4.0f), dz);
+            }
+            if constexpr (T::TexCoords) {
+                const __m128 d = _mm_movehl_ps(line.Step, line.Step);  // (du, dv) twice
+                const __m128 uv = _mm_movehl_ps(base, base);
+                it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), d));
+                it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), d));
+                q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), d);
+            }
         }
         if constexpr (T::Lanes16 && !T::Lazy) StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
 
@@ -272,7 +277,11 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
-        const __m128 firstMask = last == 0 ? _mm_and_ps(headMask, tailMask) : headMask;
+        // The tail entry of the first quad: its own when the span ends in it (end <= 4), the
+        // full entry otherwise; chosen without a branch, as the span's length varies freely.
+        const u32 firstTail = (u32)end & 3u & (0u - (u32)(end <= 4));
+        const __m128 firstMask =
+            _mm_and_ps(headMask, _mm_load_ps(reinterpret_cast<const float*>(TailMasks[firstTail])));
 
         // One pass per end of the span: the quad at o under edgeMask, and after the head the
         // quads up to the tail. False once the span is done; nothing is stepped after the tail.
@@ -394,21 +403,29 @@ VANTREL_INLINE void PrefetchPixel(const Pixel* buffer, ptrdiff_t index) {
 }
 
 // A small triangle's pixels lie in a few rows of one or two cache lines each: their misses
-// are started together at set-up, before the first row waits for its own. Rows [first, end)
-// at the leftmost and the rightmost vertex column; larger triangles leave the rows past the
-// first few to the rows' own prefetches.
+// are started together, first thing in the set-up, before the first row waits for its own.
+// Rows from the highest vertex's down to the lowest's, within [top, bottom), at the leftmost
+// and the rightmost vertex column; found from the vertices as the record holds them, so the
+// hints do not wait for the sort. Larger triangles leave the rows past the first few to the
+// rows' own prefetches.
 constexpr s64 kPrefetchTriangleRows = 8;
 
 template <bool Colour, bool Depth>
-VANTREL_INLINE void PrefetchTriangle(__m128 p0, __m128 p1, __m128 p2, s64 first, s64 end) {
+VANTREL_INLINE void PrefetchTriangle(const Triangle_s& t, s32 top, s32 bottom) {
+    const __m128 p0 = _mm_load_ps(&t.Position[0].x), p1 = _mm_load_ps(&t.Position[1].x),
+                 p2 = _mm_load_ps(&t.Position[2].x);
+    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+    // Left and right column, first and last row, truncated (NaN and out of range: INT_MIN).
+    alignas(16) s32 b[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_cvttps_epi32(_mm_unpacklo_ps(lo, hi)));
+    const s64 first = SSEMath::max_s32(b[2], top);
+    s64 end = SSEMath::min_s32(b[3], bottom);
     if (end - first > kPrefetchTriangleRows) end = first + kPrefetchTriangleRows;
     if (end <= first) return;
-    // Columns clamped to the pitch (NaN and out-of-range x convert to INT_MIN).
-    const __m128 lo = _mm_min_ps(_mm_min_ps(p0, p1), p2), hi = _mm_max_ps(_mm_max_ps(p0, p1), p2);
-    const __m128i x = _mm_cvtps_epi32(_mm_unpacklo_ps(lo, hi));
+    // Columns clamped to the pitch.
     const s32 last = m_ScreenPitch > 0 ? m_ScreenPitch - 1 : 0;
-    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(x), 0), last);
-    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)), 0), last);
+    const s32 xl = SSEMath::min_s32(SSEMath::max_s32(b[0], 0), last);
+    const s32 xr = SSEMath::min_s32(SSEMath::max_s32(b[1], 0), last);
     const ptrdiff_t pitch = m_ScreenPitch;
     for (ptrdiff_t row = (ptrdiff_t)first * pitch, stop = (ptrdiff_t)end * pitch; row < stop; row += pitch) {
         if constexpr (Colour) {
@@ -469,66 +486,101 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             }
         }
 
-        __m128 edges = h.Edges;
-        const __m128 edgeSteps = h.EdgeSteps;
+        // The edges in two vectors, left (xL, zL, uL/z, vL/z) and right (xR, zR, uR/z, vR/z),
+        // each stepped by one addition a row: the lanes that the record pairs by side are
+        // paired by quantity here, so one subtraction and one multiply give every per-pixel
+        // step of a span. Instances without texture coordinates carry the record's (xL, zL,
+        // xR, zR) alone and take the right pair out of it.
+        __m128 left4, right4 = _mm_setzero_ps(), leftSteps, rightSteps = _mm_setzero_ps();
+        if constexpr (T::TexCoords) {
+            left4 = _mm_movelh_ps(h.Edges, h.TexCoordEdges);
+            right4 = _mm_movehl_ps(h.TexCoordEdges, h.Edges);
+            leftSteps = _mm_movelh_ps(h.EdgeSteps, h.TexCoordEdgeSteps);
+            rightSteps = _mm_movehl_ps(h.TexCoordEdgeSteps, h.EdgeSteps);
+        } else {
+            left4 = h.Edges;
+            leftSteps = h.EdgeSteps;
+        }
+        const auto rightOf = [&](__m128 l, __m128 r) __attribute__((always_inline)) {
+            if constexpr (T::TexCoords) return r;
+            else return _mm_movehl_ps(l, l);
+        };
+        // Held in locals: the record may alias the buffers that the spans store to.
         __m128i colours = h.Colours, fog = h.FogAdd;
-        __m128 tex = h.TexCoordEdges;
+        const __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
         __m128 weights = h.WeightEdges;
+        const __m128 weightSteps = h.WeightEdgeSteps;
+        u32* const colourBuffer = m_pColourBuffer;
+        float* const depthBuffer = m_pDepthBuffer;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
 
+        // A row's span: its ends and the reciprocal estimate of its width (formed even when it
+        // draws nothing). In textured instances each row's is found before the row ahead of it
+        // is drawn: the chain from the edges through the two conversions to the estimate then
+        // does not wait for that row's quads, whose texel fetches make each row's own chain
+        // long. Other instances find it at the row, which costs fewer instructions.
+        struct RowSpan_s {
+            s32 Left, First, End;
+            __m128 Inv;
+        };
+        const auto spanOf = [&](__m128 l, __m128 r) __attribute__((always_inline)) {
+            RowSpan_s span;
+            const s32 xl = _mm_cvtss_si32(l), xr = _mm_cvtss_si32(r);
+            span.Left = xl;
+            span.First = SSEMath::max_s32(xl, left);
+            span.End = SSEMath::min_s32(xr, right);
+            // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
+            span.Inv = SSEMath::broadcast_lane<0>(SSEMath::rcp_estimate_low(SSEMath::int_to_float_low((s64)xr - (s64)xl)));
+            return span;
+        };
+
+        constexpr bool Ahead = T::TexCoords;
+        RowSpan_s next;
+        if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
         for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const s32 xl = SSEMath::round_to_int(SSEMath::lane<0>(edges));
-            const s32 xr = SSEMath::round_to_int(SSEMath::lane<2>(edges));
-            const s32 first = SSEMath::max_s32(xl, left);
-            const s32 end = SSEMath::min_s32(xr, right);
-            if (end > first) {
-                // 64-bit difference: the rounded ends of a wild edge may lie 2^32 apart.
-                const float inv = SSEMath::rcp_estimate((float)((s64)xr - (s64)xl));
-                const bool clipped = xl < left;
-                const float skip = clipped ? leftF - (float)xl : 0.0f;
-                const ptrdiff_t index = rowIndex + first;
-                line.Count = end - first;
-                if constexpr (ColourWrite) line.pColour = m_pColourBuffer + index;
-                if constexpr (ZTest) line.pDepth = m_pDepthBuffer + index;
+            const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
+            const bool clipped = span.Left < left;
+            const float skip = clipped ? leftF - (float)span.Left : 0.0f;
+            if constexpr (T::Depth || T::TexCoords) {
+                // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
+                line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
+                line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
+            }
+            const __m128i rowColours = colours, rowFog = fog;
+            const __m128 rowWeights = weights;
+            left4 = _mm_add_ps(left4, leftSteps);
+            if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
+            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
+            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
+            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
+            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
+            if (span.End > span.First) {
+                const ptrdiff_t index = rowIndex + span.First;
+                line.Count = span.End - span.First;
+                if constexpr (ColourWrite) line.pColour = colourBuffer + index;
+                if constexpr (ZTest) line.pDepth = depthBuffer + index;
                 if constexpr (T::Writes) {
                     if (i + kPrefetchRows < rows) {
-                        if constexpr (ColourWrite) PrefetchPixel(m_pColourBuffer, index + kPrefetchRows * pitch);
-                        if constexpr (ZTest) PrefetchPixel(m_pDepthBuffer, index + kPrefetchRows * pitch);
+                        if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
+                        if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
                     }
                 }
-                if constexpr (T::Depth) {
-                    const float zl = SSEMath::lane<1>(edges), zr = SSEMath::lane<3>(edges);
-                    line.DZ = (zr - zl) * inv;
-                    line.Z = zl + skip * line.DZ;
-                }
-                const __m128 inv4 = _mm_set1_ps(inv), skip4 = _mm_set1_ps(skip);
                 if constexpr (T::Lanes16) {
-                    line.Inv = inv4;
-                    line.Skip = skip4;
+                    line.Inv = span.Inv;
+                    line.Skip = _mm_set1_ps(skip);
                     line.Clipped = clipped;
-                    line.ColourPair = colours;
-                    line.FogPair = fog;
-                    if constexpr (T::Weights) line.WeightPair = weights;
-                }
-                if constexpr (T::TexCoords) {
-                    __m128 d = _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(tex, tex), tex), inv4);
-                    d = _mm_movelh_ps(d, d);
-                    line.TexCoordStep = d;
-                    line.TexCoord = _mm_add_ps(_mm_movelh_ps(tex, tex), _mm_mul_ps(skip4, d));
+                    line.ColourPair = rowColours;
+                    line.FogPair = rowFog;
+                    if constexpr (T::Weights) line.WeightPair = rowWeights;
                 }
                 RenderHLine<VANTREL_RASTER_ARGS>(line);
             }
-            edges = _mm_add_ps(edges, edgeSteps);
-            if constexpr (T::Colours) colours = _mm_add_epi16(colours, h.ColourSteps);
-            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, h.FogAddSteps);
-            if constexpr (T::TexCoords) tex = _mm_add_ps(tex, h.TexCoordEdgeSteps);
-            if constexpr (T::Weights) weights = _mm_add_ps(weights, h.WeightEdgeSteps);
         }
         h.Row += rows;
-        h.Edges = edges;
+        h.Edges = T::TexCoords ? _mm_movelh_ps(left4, right4) : left4;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
-        if constexpr (T::TexCoords) h.TexCoordEdges = tex;
+        if constexpr (T::TexCoords) h.TexCoordEdges = _mm_movehl_ps(right4, left4);
         if constexpr (T::Weights) h.WeightEdges = weights;
     }
 }

@@ -29,15 +29,29 @@ VANTREL_INLINE __m128i truncate_to_int(__m128 v) { return _mm_cvttps_epi32(v); }
 // Its low bits differ between processor makers. A build with VANTREL_SKEWED_ESTIMATE (tests
 // only) moves every estimate up by 768 units in the last place, about 2^-13.4 of its value,
 // so that a test whose expectation holds on one processor's bits only fails on this one too.
+// rcp_estimate_low estimates lane 0 alone (RCPSS) and passes the other lanes of v through.
 #ifdef VANTREL_SKEWED_ESTIMATE
 VANTREL_INLINE __m128 rcp_estimate(__m128 v) {
     return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_rcp_ps(v)), _mm_set1_epi32(768)));
 }
-VANTREL_INLINE float rcp_estimate(float f) { return _mm_cvtss_f32(rcp_estimate(_mm_set_ss(f))); }
+VANTREL_INLINE __m128 rcp_estimate_low(__m128 v) {
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_rcp_ss(v)), _mm_cvtsi32_si128(768)));
+}
 #else
 VANTREL_INLINE __m128 rcp_estimate(__m128 v) { return _mm_rcp_ps(v); }
-VANTREL_INLINE float rcp_estimate(float f) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(f))); }
+VANTREL_INLINE __m128 rcp_estimate_low(__m128 v) { return _mm_rcp_ss(v); }
 #endif
+VANTREL_INLINE float rcp_estimate(float f) { return _mm_cvtss_f32(rcp_estimate_low(_mm_set_ss(f))); }
+
+// An integer as a float in lane 0; the other lanes are zero (clearing the register also ends
+// its dependence on what it held before).
+VANTREL_INLINE __m128 int_to_float_low(s64 n) {
+#if defined(__x86_64__)
+    return _mm_cvtsi64_ss(_mm_setzero_ps(), n);
+#else
+    return _mm_set_ss((float)n);
+#endif
+}
 
 VANTREL_INLINE __m128 broadcast(float f) { return _mm_set1_ps(f); }
 template <int Lane>

@@ -73,6 +73,63 @@ TEST(RasterizerSetup, EdgeWithoutRows) {
     EXPECT_EQ(_mm_cvtss_f32(RowReciprocal(3)), SSEMath::rcp_estimate(3.0f));
 }
 
+// The three row reciprocals of one estimate are RowReciprocal's, lane by lane: counts of 0
+// and below take 1e-6, and counts past 2^31 (wild rows) convert as the scalar path does.
+TEST(RasterizerSetup, RowReciprocalsMatchOneAtATime) {
+    const s64 counts[][3] = {{0, 1, 3}, {-5, 0, 7}, {2, 4096, -1}, {(s64)1 << 31, -((s64)1 << 40), 5}};
+    for (const auto& c : counts) {
+        __m128 k[3];
+        RowReciprocals(c[0], c[1], c[2], k[0], k[1], k[2]);
+        for (int e = 0; e < 3; ++e) {
+            alignas(16) float got[4], want[4];
+            _mm_store_ps(got, k[e]);
+            _mm_store_ps(want, RowReciprocal(c[e]));
+            for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(got[lane], want[lane]) << c[e] << " lane " << lane;
+        }
+    }
+}
+
+// The vertex order of every outcome of the three comparisons, the decision tree's: ascending
+// y, of equal y the higher index first, a comparison with NaN false (so NaN gives outcomes
+// that no three numbers give).
+TEST(RasterizerSetup, VertexOrderOfEveryComparisonOutcome) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float y0, y1, y2;
+        int top, mid, bottom;
+    } cases[] = {
+        {0, 1, 2, 0, 1, 2},     {0, 2, 1, 0, 2, 1},     {1, 2, 0, 2, 0, 1},     {1, 0, 2, 1, 0, 2},
+        {2, 0, 1, 1, 2, 0},     {2, 1, 0, 2, 1, 0},     {1, 1, 1, 2, 1, 0},     {0, 0, 1, 1, 0, 2},
+        {1, 0, 0, 2, 1, 0},     {0, 1, 1, 0, 2, 1},     {nan, 1, 2, 1, 2, 0},   {0, nan, 2, 1, 0, 2},
+        {0, 1, nan, 2, 0, 1},   {nan, nan, nan, 2, 1, 0}, {1, nan, 0, 2, 1, 0}, {nan, 2, 1, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        // The tree as the set-up's table must give it.
+        const bool b0 = c.y1 > c.y0, b1 = c.y2 > c.y1, b2 = c.y2 > c.y0;
+        const VertexOrder_s o = kVertexOrder[(int)b0 | (int)b1 << 1 | (int)b2 << 2];
+        EXPECT_EQ(o.Top, c.top) << c.y0 << " " << c.y1 << " " << c.y2;
+        EXPECT_EQ(o.Mid, c.mid) << c.y0 << " " << c.y1 << " " << c.y2;
+        EXPECT_EQ(o.Bottom, c.bottom) << c.y0 << " " << c.y1 << " " << c.y2;
+    }
+    // Every outcome, from the decision tree itself.
+    for (int code = 0; code < 8; ++code) {
+        const bool y1GtY0 = code & 1, y2GtY1 = code & 2, y2GtY0 = code & 4;
+        int top, mid, bottom;
+        if (y1GtY0) {
+            if (y2GtY1) top = 0, mid = 1, bottom = 2;
+            else if (y2GtY0) top = 0, mid = 2, bottom = 1;
+            else top = 2, mid = 0, bottom = 1;
+        } else {
+            if (y2GtY0) top = 1, mid = 0, bottom = 2;
+            else if (y2GtY1) top = 1, mid = 2, bottom = 0;
+            else top = 2, mid = 1, bottom = 0;
+        }
+        EXPECT_EQ(kVertexOrder[code].Top, top) << code;
+        EXPECT_EQ(kVertexOrder[code].Mid, mid) << code;
+        EXPECT_EQ(kVertexOrder[code].Bottom, bottom) << code;
+    }
+}
+
 // Skipped rows multiply the steps in 16 bits: the product keeps its low 16 bits.
 TEST(RasterizerSetup, SkippedRowsWrapInSixteenBits) {
     LaneEdges_s e;
