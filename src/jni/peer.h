@@ -9,6 +9,7 @@
 
 #include "canvas/canvas.h"
 #include "core/objconvert.h"
+#include "model/model.h"
 #include "sprite/Sprite.h"
 #include "sprite/font_alpha.h"
 #include "sprite/font_mono.h"
@@ -82,6 +83,11 @@ template <> struct binding<ground> {
     VANTREL_BINDING(ground, ground)
     static ground* live(ground* p) { return registered(p, "not a ground"); }
     static ground* at(jlong address) { return ground::from_address(address); }
+};
+template <> struct binding<model> {
+    VANTREL_BINDING(model, model)
+    static model* live(model* p) { return registered(p, "not a model"); }
+    static model* at(jlong address) { return model::from_address(address); }
 };
 template <> struct binding<shadow> {
     VANTREL_BINDING(shadow, shadow)

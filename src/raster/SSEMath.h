@@ -53,6 +53,17 @@ VANTREL_INLINE __m128 int_to_float_low(s64 n) {
 #endif
 }
 
+// The processor's reciprocal square-root estimate, of the same precision and makers' spread
+// (and the same skew in that test build).
+#ifdef VANTREL_SKEWED_ESTIMATE
+VANTREL_INLINE float rsqrt_estimate(float f) {
+    return _mm_cvtss_f32(
+        _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_rsqrt_ss(_mm_set_ss(f))), _mm_set1_epi32(768))));
+}
+#else
+VANTREL_INLINE float rsqrt_estimate(float f) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(f))); }
+#endif
+
 VANTREL_INLINE __m128 broadcast(float f) { return _mm_set1_ps(f); }
 template <int Lane>
 VANTREL_INLINE __m128 broadcast_lane(__m128 v) {

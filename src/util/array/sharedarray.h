@@ -18,6 +18,8 @@ public:
     }
 
     T* elements() const { return reinterpret_cast<T*>(handle.address); }
+    // Absent: the handle holds no block.
+    bool isnull() const { return !handle.block; }
     s32 count() const { return handle.block ? handle.block->length / (s32)sizeof(T) : 0; }
     T& operator[](s32 i) const { return elements()[i]; }
 

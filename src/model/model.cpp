@@ -1,0 +1,69 @@
+#include "model/model.h"
+
+#include "toolkit/texturecache.h"
+#include "toolkit/toolkit.h"
+#include "util/array/simplearray.h"
+#include "util/exception.h"
+#include "util/liveregistry.h"
+#include "util/memorymanager/memorymanager.h"
+
+typedef LiveRegistry_c<model> live_models;
+
+model::model() : model(nullptr) {}
+
+model::model(memorymanager* p)
+    : pool(p),
+      functionmask(0),
+      flags(0),
+      vcount(0),
+      vused(0),
+      ftexcount(0),
+      fcount(0),
+      fextradefault(0xFF),
+      ambient(0),
+      contrast(0),
+      boundsvalid(false),
+      cylinderradius(0),
+      sphereradius(0),
+      miny(0),
+      maxy(0),
+      minx(0),
+      maxx(0),
+      minz(0),
+      maxz(0),
+      emittercount(0),
+      effectorcount(0),
+      animorigin{0.0f, 0.0f, 0.0f},
+      originfromvertices(false),
+      colourschanged(false),
+      hastransparency(false),
+      uvanimated(false) {
+    for (Vector4_s& l : lightpos) l = {0.0f, 0.0f, 0.0f, 0.0f};
+    live_models::Add(this);
+}
+
+// The members let go of their blocks in reverse order of declaration.
+model::~model() { live_models::Remove(this); }
+
+void* model::operator new(size_t size) {
+    void* p = _aligned_malloc(size, 16);
+    if (!p) throw new OutOfMemory("native(SIA)");  // where the allocator returns null
+    return p;
+}
+
+void model::operator delete(void* p) { _aligned_free(p); }
+
+bool model::is_live(const model* m) { return live_models::Contains(m); }
+
+model* model::from_address(jlong address) { return live_models::FromAddress(address, "not a model"); }
+
+// A built model always holds its positions' block, if empty: a pool that lets go of its
+// memory empties every handle into it.
+void model::check_pool() const {
+    if (pool && !vpos.elements()) throw new IllegalStateException("the model's pool has been released");
+}
+
+const texturemetrics* model::metrics_of(u16 id) {
+    texturecache* cache = toolkit::instance().m_pTextureCache;
+    return cache ? cache->getmetrics(id) : nullptr;
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The model: one triangle mesh of a SseModel peer, with its colours, texture mapping,
+// transparency, label groups for animation, billboards and particle points, its lighting
+// terms, cached bounds and per-draw scratch. Every array lives in the pool that the model
+// names, held through shared handles so that copies can share it; an absent array (an empty
+// handle) has a meaning of its own for most fields. A pool block moves whenever its pool
+// allocates, so element pointers are taken from the handles again after any allocation.
+//
+// Face order: textured faces first (0 to ftexcount - 1, each with an entry in ftex and the
+// three texture-coordinate arrays), then untextured ones; every per-face array that is
+// present holds fcount entries in this order.
+#include <jni.h>
+
+#include <cstddef>
+
+#include "core/Matrix.h"
+#include "model/billboard.h"
+#include "util/array/sharedarray.h"
+#include "util/array/sharedarray2d.h"
+#include "util/inuse.h"
+#include "util/types.h"
+
+class memorymanager;
+struct texturemetrics;
+
+// Function-mask bits: each permits one kind of later change, and tells a copy which arrays
+// it must own. A model's mask only ever loses bits.
+enum : u32 {
+    FM_MODIFY_X = 0x1,
+    FM_MODIFY_Y = 0x2,
+    FM_MODIFY_Z = 0x4,
+    FM_MODIFY_NORMALS = 0x8,
+    FM_MIRROR_Z = 0x10,
+    FM_ANIMATE_VERTICES = 0x20,      // creation builds the vertex label groups
+    FM_ANIMATE_COLOURS = 0x80,       // creation builds the face label groups
+    FM_ANIMATE_TRANSPARENCY = 0x100, // as FM_ANIMATE_COLOURS
+    FM_ANIMATE_NORMALS = 0x200,
+    FM_ANIMATE_BILLBOARDS = 0x400,   // creation builds the billboard label groups
+    FM_RECOL = 0x4000,
+    FM_RETEX = 0x8000,
+    FM_SHARELIGHT = 0x10000,
+    FM_GETSHADOW = 0x40000,
+    FM_TINT = 0x80000,
+    // Lighting keeps the HSL colours of a model with any of these.
+    FM_KEEP_HSL = 0x97298,
+};
+
+// Creation flags.
+enum : u32 {
+    MF_POINTLIT = 0x10,     // drawn with the toolkit's point lights
+    MF_OMIT_TEXTURES = 0x40 // building only: faces of a texture marked omitted become untextured
+};
+
+// Face render types.
+enum : u8 { FT_SMOOTH = 0, FT_FLAT = 1, FT_HIDDEN = 2 };
+
+struct uv {
+    float u, v;  // texels of a 128 x 128 texture; neither wrapped nor clamped
+};
+
+struct argb {
+    u32 a, b, c;  // 0xAARRGGBB of corners a, b, c
+};
+
+// One of the Java arrays of a model's creation: null data is an absent array.
+template <class T>
+struct model_array {
+    const T* data = nullptr;
+    s32 length = 0;
+    bool present() const { return data != nullptr; }
+    const T& operator[](s32 i) const { return data[i]; }
+};
+
+// The 43 arguments of a model's creation as plain arrays, in argument order; indices are
+// Java face numbers (per-face arrays) and mapping numbers (per-mapping arrays).
+struct model_arrays {
+    s32 vcount = 0;
+    s32 vused = 0;
+    model_array<int> vx, vy, vz;
+    model_array<int> vlabel;       // vertex labels, negative none
+    model_array<short> vbits;      // any length
+    s32 facecount = 0;
+    model_array<short> fa, fb, fc; // corner vertex indices (unsigned 16-bit)
+    model_array<signed char> ftype;   // FT_SMOOTH, FT_FLAT, FT_HIDDEN (dropped)
+    model_array<signed char> fextra;
+    model_array<signed char> ftrans;  // unsigned: 0 opaque
+    model_array<signed char> fmap;    // unsigned: mapping number, 255 none
+    model_array<short> fhsl;
+    model_array<short> ftex;          // -1 untextured
+    model_array<int> flabel;          // any length; negative none
+    s8 fextradefault = -1;
+    model_array<short> fbits;
+    s32 mapcount = 0;
+    model_array<signed char> maptype;           // 0 planar, 1 cylinder, 2 cube, 3 sphere
+    model_array<short> mapp, mapm, mapn;        // planar: vertices; others: the axis
+    model_array<int> scalex, scaley, scalez;
+    model_array<signed char> axisturn, uvturn;
+    model_array<int> offset1, offset2, offset3;
+    model_array<int> psvertices;  // 3 per emitter triangle, then 1 per effector point
+    s32 emittercount = 0;
+    s32 effectorcount = 0;
+    u32 functionmask = 0;
+    u32 flags = 0;
+    u32 ambient = 0;
+    s32 contrast = 0;
+    model_array<int> billboards;  // n = length / 8 records of 7 ints, the n labels last
+};
+
+class model {
+public:
+    // The record's limits: the thread resource's scratch transforms 16,768 vertices, a face
+    // number indexes a table of 16,768, and labels count in 256 counters.
+    static const s32 MaxVertices = 16768;
+    static const s32 MaxFaces = 16768;
+    static const s32 MaxLabels = 256;
+
+    // Without pool, arrays or faces: the empty model, and the first step of building.
+    model();
+    explicit model(memorymanager* pool);
+    // Lets go of every array (blocks shared with copies survive); the record is freed by
+    // whoever made it.
+    ~model();
+
+    // Records are 16-byte aligned: lightpos is written with aligned vector stores.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    // The live model at a native address from Java: 0 raises NullPointerException, an address
+    // that names none IllegalArgumentException.
+    static model* from_address(jlong address);
+    static bool is_live(const model* m);
+
+    // IllegalStateException once the model's pool has been released or destroyed: its arrays
+    // are empty then and the pool may be gone, so nothing may allocate.
+    void check_pool() const;
+    // The description of a texture id in the toolkit's texture cache; null without a cache
+    // or for 0xFFFF. IllegalStateException without a toolkit, ArrayIndexOutOfBoundsException
+    // for an id past the descriptions.
+    static const texturemetrics* metrics_of(u16 id);
+
+    // ---- Building (model_build.cpp) ----
+    // Validates every count, length and index of a, and the texture ids against the toolkit's
+    // texture descriptions, before anything is allocated; then builds the model in pool.
+    // Bad input raises ArrayIndexOutOfBoundsException (a short array: its length; a bad index:
+    // the index), IllegalArgumentException (a count out of range), NullPointerException (an
+    // array needed and null), IllegalStateException (texture ids without a toolkit).
+    static model* build(memorymanager& pool, const model_arrays& a);
+    // The label groups, replaced by new ones; nothing for a null or empty array. getflist
+    // reads table (Java face number -> model face index, -1 none) for the first facecount
+    // labels; getbblist the last n ints of the billboard array. Labels must be below 256.
+    void getplist(const model_array<int>& labels);
+    void getflist(const model_array<int>& labels, const s32* table, s32 facecount);
+    void getbblist(const model_array<int>& billboards, s32 n);
+
+    // ---- Texture coordinates (model_texcoords.cpp) ----
+    // New ftex, fuva, fuvb, fuvc from the mappings of a, for the textured faces that table
+    // (a.facecount entries) places in the model; vpos, fcount and ftexcount are set. The
+    // indices it reads were checked by build.
+    void calculatetexturecoords(const model_arrays& a, const s32* table);
+    // The basis of a mapping, rows 0, 1, 2: across the axis (x, y, z) turned by turn/256 of a
+    // turn, the axis, across again; scaled by sx, sy, sz.
+    static void getmatrix(int x, int y, int z, int turn, float sx, float sy, float sz, float (&out)[9]);
+    static void cylinder_map(float x, float y, float z, float cx, float cy, float cz, const float (&basis)[9],
+                             float repeat, int uvturn, float offset, float& u, float& v);
+    static void sphere_map(float x, float y, float z, float cx, float cy, float cz, const float (&basis)[9],
+                           int uvturn, float offset, float& u, float& v);
+    static void cube_map(float x, float y, float z, float cx, float cy, float cz, int cubeface,
+                         const float (&basis)[9], int uvturn, float offset1, float offset2, float offset3,
+                         float& u, float& v);
+    static int getcubeface(float x, float y, float z);
+
+    // ---- Lighting (model_lighting.cpp; the per-draw terms in model_lighting.h) ----
+    void setambient(u32 value) { ambient = value; }
+    u32 getambient() const { return ambient; }
+    void setcontrast(u32 value) { contrast = (s32)value; }
+    u32 getcontrast() const { return (u32)contrast; }
+    // The unlit colours into frgb, normals first when there are none; gives up fhsl unless
+    // the mask keeps it. The flag changes nothing.
+    void light(bool flag);
+    // New vnormal and fnormal from the positions.
+    void calculatenormals();
+    // 0x00RRGGBB of an HSL colour under the model's ambient and the texture's grey mix and
+    // brightening (texture 0xFFFF: none).
+    u32 light_getunlitrgb(u32 hsl, u16 texture) const;
+    // The sun's term on colour through normal (w divides the dot product): 0xAARRGGBB with
+    // the given alpha; each channel 4..252.
+    static inline u32 light_getsunlitrgb(u32 colour, const Vector4_s& normal, u8 alpha, float weight);
+    // The toolkit's point lights (at lightpos) added to colour at position through normal.
+    inline u32 light_getpointlitrgb(u32 colour, const Vector4_s& position, const Vector4_s& normal) const;
+
+    // ---- Bounds (model_bounds.cpp) ----
+    // The bounds of the first vused positions; the getters compute them when not valid.
+    void calcbounding();
+    s16 get_maxz();
+    s16 get_minz();
+    s16 get_maxy();
+    s16 get_miny();
+    s16 get_maxx();
+    s16 get_minx();
+    s16 getradius_sphere();
+    s16 getradius_cylinder();
+
+    // ---- The record ----
+    memorymanager* pool;        // holds every array; null for the empty model
+    u32 functionmask;           // FM_ bits
+    u32 flags;                  // MF_ bits; the others are stored and copied
+    s32 vcount;
+    s32 vused;                  // leading vertices that faces use; the others are extra points
+    sharedarray<Vector4_s> vpos;           // vcount: x, y, z; w not set at creation
+    sharedarray<Vector4_s> vnormal;        // vused: mean unit normal of the smooth faces, w 1
+    sharedarray<Vector4_s> vsharednormal;  // vused: sums of shared normals, w their count
+    sharedarray<unsigned short> vbits;     // per-vertex mask bits, the Java array's length
+    u16 ftexcount;
+    u16 fcount;
+    sharedarray<unsigned short> fa, fb, fc;  // fcount corner vertex indices
+    sharedarray<argb> frgb;                  // fcount lit colours; absent until lit
+    sharedarray<unsigned short> ftex;        // ftexcount texture ids
+    sharedarray<uv> fuva, fuvb, fuvc;        // ftexcount texture coordinates
+    sharedarray<unsigned char> ftype;        // fcount FT_ types; absent: all smooth
+    sharedarray<signed char> fextra;         // fcount; kept, copied, merged
+    sharedarray<unsigned char> ftrans;       // fcount: 0 opaque, 255 not drawn; absent: opaque
+    sharedarray<unsigned short> fhsl;        // fcount HSL colours
+    sharedarray<unsigned short> fbits;       // fcount mask bits
+    sharedarray<Vector4_s> fnormal;          // fcount: unit normals of the flat faces, w 1
+    sharedarray<unsigned int> psvertices;    // particle vertices, the Java array's length
+    sharedarray<billboard> billboards;
+    sharedarray<billboard_properties> bbprops;  // one per billboard
+    sharedarray2d<unsigned short> plist;     // vertex indices by label
+    sharedarray2d<unsigned short> flist;     // model face indices by label
+    sharedarray2d<unsigned short> bblist;    // billboard indices by label
+    u8 fextradefault;           // 0xFF none
+    u32 ambient;                // lightness multiplier of the unlit colour, 1/128 steps
+    s32 contrast;               // divides the sun's directional term
+    bool boundsvalid;
+    s16 cylinderradius;
+    s16 sphereradius;
+    s16 miny, maxy;
+    s16 minx, maxx;
+    s16 minz, maxz;
+    s32 emittercount;
+    s32 effectorcount;
+    float animorigin[3];
+    bool originfromvertices;
+    bool colourschanged;
+    bool hastransparency;
+    bool uvanimated;
+    Vector4_s lightpos[4];      // the toolkit's point lights in model space, per draw
+
+    // Held by an operation that may call into Java (through its pool's "h"): the model must
+    // not be destroyed meanwhile, nor its arrays replaced under it.
+    inuse_c in_use;
+
+private:
+    model(const model&) = delete;
+    model& operator=(const model&) = delete;
+};

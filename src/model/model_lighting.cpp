@@ -1,0 +1,125 @@
+// The slow stage of model lighting: unlit colours from the HSL colours into frgb, and the
+// vertex and face normals that the per-draw terms (model_lighting.h) light them through.
+#include "model/model_lighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "toolkit/texturecache.h"
+#include "util/colourutils.h"
+#include "util/exception.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace {
+// The pool's monitor around an allocation of this model's.
+class monitor_c {
+public:
+    explicit monitor_c(memorymanager* pool) : m_Pool(pool) { pool->monitor_enter(); }
+    ~monitor_c() { m_Pool->monitor_exit(); }
+    monitor_c(const monitor_c&) = delete;
+    monitor_c& operator=(const monitor_c&) = delete;
+
+private:
+    memorymanager* m_Pool;
+};
+}  // namespace
+
+u32 model::light_getunlitrgb(u32 hsl, u16 texture) const {
+    // The lightness scaled by the ambient in 1/128 steps, kept within 2..126.
+    u32 L = ((hsl & 0x7F) * ambient) >> 7;
+    if (L < 2) L = 2;
+    if (L > 126) L = 126;
+    const u32 rgb = colourutils::hsl_2_rgb((hsl & 0xFF80) + L);
+    if (texture == 0xFFFF) return rgb;
+    const texturemetrics* m = metrics_of(texture);
+    if (!m) return rgb;
+    u32 c[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+    if (const u32 e = m->greymix) {
+        const u32 grey = ambient > 127 ? 255 : 2 * ambient;
+        for (u32& ch : c) ch = (ch * (256 - e) + grey * e) >> 8;
+    }
+    if (const u32 f = m->brighten)
+        for (u32& ch : c) ch = std::min(ch * (256 + f), 65535u) >> 8;
+    return c[0] << 16 | c[1] << 8 | c[2];
+}
+
+void model::calculatenormals() {
+    check_pool();
+    // The pool may call Java, which must leave this model alone meanwhile.
+    inuse_c::hold_c inuse(in_use);
+    {
+        monitor_c monitor(pool);
+        // Always new arrays: a copy that shared its normals gets its own.
+        vnormal = sharedarray<Vector4_s>(pool, (u32)vused);
+        fnormal = sharedarray<Vector4_s>(pool, fcount);
+    }
+    Vector4_s* vn = vnormal.elements();
+    Vector4_s* fn = fnormal.elements();
+    const Vector4_s* pos = vpos.elements();
+    const unsigned short *A = fa.elements(), *B = fb.elements(), *C = fc.elements();
+    const unsigned char* type = ftype.elements();
+    std::memset(vn, 0, (size_t)vused * sizeof(Vector4_s));
+    for (s32 i = 0; i < fcount; ++i) {
+        const u8 t = type ? type[i] : (u8)FT_SMOOTH;
+        if (t != FT_SMOOTH && t != FT_FLAT) continue;
+        const Vector4_s &a = pos[A[i]], &b = pos[B[i]], &c = pos[C[i]];
+        const float e1x = b.x - a.x, e1y = b.y - a.y, e1z = b.z - a.z;
+        const float e2x = c.x - a.x, e2y = c.y - a.y, e2z = c.z - a.z;
+        float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        // A degenerate face keeps (0, 0, 0), and still counts in its vertices' mean.
+        if (len != 0.0f) {
+            const float r = 1.0f / len;
+            nx *= r;
+            ny *= r;
+            nz *= r;
+        }
+        if (t == FT_FLAT) {
+            fn[i] = {nx, ny, nz, 1.0f};
+            continue;
+        }
+        for (u16 v : {A[i], B[i], C[i]}) {
+            vn[v].x += nx;
+            vn[v].y += ny;
+            vn[v].z += nz;
+            vn[v].w += 1.0f;
+        }
+    }
+    // The mean, not normalised again.
+    for (s32 v = 0; v < vused; ++v) {
+        if (vn[v].w == 0.0f) continue;
+        const float r = 1.0f / vn[v].w;
+        vn[v] = {vn[v].x * r, vn[v].y * r, vn[v].z * r, 1.0f};
+    }
+}
+
+void model::light(bool) {
+    // The empty model has no faces, and no pool to put colours in.
+    if (!pool) return;
+    check_pool();
+    VANTREL_CHECK(!fhsl.isnull());
+    inuse_c::hold_c inuse(in_use);
+    if (vnormal.isnull()) calculatenormals();
+    if (frgb.isnull()) {
+        monitor_c monitor(pool);
+        frgb = sharedarray<argb>(pool, fcount);
+    }
+    argb* out = frgb.elements();
+    const unsigned short* hsl = fhsl.elements();
+    const unsigned short* tex = ftex.elements();
+    const unsigned char* trans = ftrans.elements();
+    const unsigned char* type = ftype.elements();
+    for (s32 i = 0; i < fcount; ++i) {
+        // Hidden faces are not drawn; every other type gets its colour, so that no face is
+        // drawn with what the pool left in its entry.
+        if (type && type[i] == FT_HIDDEN) continue;
+        const u16 texture = tex && i < ftexcount ? tex[i] : (u16)0xFFFF;
+        const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | light_getunlitrgb(hsl[i], texture);
+        out[i] = {c, c, c};
+    }
+    // A model that no edit can ask to relight gives up its HSL colours; one that may change
+    // its textures keeps them, since retex can drop the lit colours.
+    if ((functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) fhsl = sharedarray<unsigned short>();
+}

@@ -1,0 +1,4 @@
+#include "model/modeleffector.h"
+
+modeleffector::modeleffector() {}
+modeleffector::~modeleffector() {}

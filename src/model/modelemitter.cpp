@@ -1,0 +1,4 @@
+#include "model/modelemitter.h"
+
+modelemitter::modelemitter() {}
+modelemitter::~modelemitter() {}
