@@ -2,6 +2,7 @@
 // ground under its world position (or of two grounds), once, in place.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/model.h"
 #include "raster/SSEMath.h"
