@@ -112,4 +112,149 @@ public class h {
     public native void Q(int contrast);
     /** Sets the ambient; it shows from the next lighting of the model. */
     public native void p(int ambient);
+
+    // Function mask and copies. The mask's bits each permit one kind of change: 0x1, 0x2, 0x4
+    // the x, y, z of positions (resize, translate, turns, terrain fitting), 0x8 turns with
+    // normals, 0x10 mirror, 0x20 vertex animation, 0x80 colour animation, 0x100 transparency
+    // animation, 0x200 animating normals, 0x400 billboard animation, 0x4000 recolouring,
+    // 0x8000 retexturing, 0x10000 light sharing, 0x40000 shadows, 0x80000 tinting; the other
+    // bits are kept. A mask only ever loses bits.
+    /** The function mask. */
+    public native int m();
+
+    /**
+     * Lowers the function mask to mask, which must be a subset of it (IllegalArgumentException
+     * "Can't re-enable previously disabled functions" otherwise). Dropping 0x10000 makes hidden
+     * faces smooth and relights the model at once.
+     */
+    public native void KA(int mask);
+
+    /**
+     * Makes dst (a model, usually empty: {@link #ba}) a copy of this model under mask, a subset
+     * of this model's (IllegalArgumentException "Can't re-enable previously disabled functions"
+     * otherwise). The copy shares every array that mask keeps fixed with this model and owns
+     * those that mask lets change (positions, colours, lit colours, transparencies, normals,
+     * texture ids, render types, billboard properties), which it takes from cache: the cache
+     * model's array when it lies in this model's pool and is large enough, else a new one in
+     * this model's pool, which cache keeps for the next copy. So copies through one cache share
+     * their own arrays with each other, and a warm cache allocates nothing. A copy whose mask
+     * may change colours or normals is lit again at its first draw. reserve gives a new
+     * render-type array 100 spare entries; prelight (true only when 1) lights this model first
+     * when the copy takes its lit colours. Raises NullPointerException for a null dst or cache
+     * or one that holds no model, IllegalArgumentException when this, dst and cache are not
+     * three different models, IllegalStateException for an empty model (no pool) as this one,
+     * for a model whose pool has been released and for any of the three while an operation
+     * that called Java holds it, OutOfMemoryError when the pool has no room (dst is then as it
+     * was).
+     */
+    public native void BA(Object dst, Object cache, int mask, boolean reserve, boolean prelight);
+
+    // Colour and texture edits; each raises IllegalStateException without its mask bit (with
+    // an empty message unless said), for a model whose pool has been released, and while an
+    // operation that called Java holds the model.
+    /** Replaces the HSL colour oldColour of every face by newColour (0x4000); lit again at the next draw. */
+    public native void X(short oldColour, short newColour);
+
+    /**
+     * Replaces texture oldTexture of every textured face by newTexture (0x8000; -1 is none);
+     * lit again at the next draw when the two colour faces differently. Raises
+     * IllegalStateException without a toolkit and ArrayIndexOutOfBoundsException for a texture
+     * id (other than -1) not below the toolkit's texture count.
+     */
+    public native void W(short oldTexture, short newTexture);
+
+    /**
+     * Pulls every face's hue (0..63), saturation (0..7) and lightness (0..127) toward the given
+     * targets (-1 keeps a component) by amount/128, rewrites the billboards' colours from their
+     * faces and relights the model (0x80000; IllegalStateException "Can't tint if functionmask
+     * does not contain FM_TINT").
+     */
+    public native void PA(int hue, int saturation, int lightness, int amount);
+
+    // Geometric edits in model space; each needs the mask bits of the coordinates it changes
+    // (IllegalStateException with an empty message otherwise, before anything changes), and
+    // raises IllegalStateException for a model whose pool has been released. Bounds are
+    // computed again when next asked for.
+    /** Scales each axis by x, y, z / 128 (128 keeps it, needing no bit), flooring every coordinate. */
+    public native void oa(int x, int y, int z);
+
+    /** Mirrors in z = 0 (0x10), keeping every face's front; lit again at the next draw. */
+    public native void wa();
+
+    /** Moves by (x, y, z); an axis moved by 0 needs no bit. */
+    public native void ia(int x, int y, int z);
+
+    // Turns by an angle in 1/16384 of a turn. The plain turns drop the normals; the turns with
+    // normals (which also need 0x8) turn them too and relight at the next draw, or turn as the
+    // plain ones when the model has no normals. Turns about y of exactly 4096, 8192 and 12288
+    // are exact.
+    /** Turns about z, with normals (0x1, 0x2, 0x8). */
+    public native void K(int angle);
+    /** Turns about z (0x1, 0x2). */
+    public native void EA(int angle);
+    /** Turns about x, with normals (0x2, 0x4, 0x8). */
+    public native void VA(int angle);
+    /** Turns about x (0x2, 0x4). */
+    public native void t(int angle);
+    /** Turns about y (0x1, 0x4). */
+    public native void f(int angle);
+    /** Turns about y, with normals (0x1, 0x4, 0x8). */
+    public native void S(int angle);
+
+    // Animation by label groups: steps change the model's own positions, normals,
+    // transparencies, colours and billboard properties in place. Step types: 0 origin (the
+    // mean of the members plus (x, y, z)), 1 translate, 2 rotate about the origin by the angles
+    // x, y, z, 3 scale about it by x, y, z / 128, 5 transparency + 8x (0..255), 7 colour (hue +
+    // x, saturation + y, lightness + z), 8 billboard offset, 9 billboard rotation, 10 billboard
+    // scale by x, y / 128; others do nothing. Labels not below a group's label count are
+    // skipped; a null label array is empty. Each raises IllegalStateException for a model
+    // whose pool has been released. The matrix step (moving masked vertices through a native
+    // matrix) is for native callers only, under its C++ name.
+    /** Opens a sequence: 1 with the origin at 0 when the model has vertex labels, else 0. */
+    public native int ea();
+
+    /**
+     * Closes a sequence: bounds are computed again when next asked for, and after colour
+     * steps the model is lit again at its next draw (IllegalStateException then while an
+     * operation that called Java holds the model).
+     */
+    public native void ka();
+
+    /**
+     * A step over the members of labels of the model at native address model (this peer's
+     * nativeid is not read). Bit 0 of flags turns about x, z, y rather than z, x, y; normals
+     * (true only when 1) turns the vertices' normals too, which needs 0x200
+     * (IllegalStateException "Attempted to animate normals when function mask doesn't contain
+     * FM_ANIMATE_NORMALS: " after the positions turned). NullPointerException for an address
+     * of 0, IllegalArgumentException for one that names no live model.
+     */
+    public native void J(long model, int type, int[] labels, int x, int y, int z, int flags, boolean normals);
+
+    /**
+     * As {@link #J} on this model, for the members whose mask bits share one with bits (all when
+     * the model has none), turning z, x, y. frame (null: none) holds 15-bit fixed-point numbers:
+     * a 3 x 3 basis row by row, then for rotations and scales a translation and an x, z offset;
+     * translations, rotations and scales then work in that frame (scales by x, y, z, not / 128;
+     * normals are not turned). ArrayIndexOutOfBoundsException (with its length) for a frame
+     * shorter than 9 (14 for rotations and scales).
+     */
+    public native void e(int type, int[] labels, int x, int y, int z, boolean normals, int bits, int[] frame);
+
+    /** The step over every vertex, face and billboard (rotations z, x, y; no normals). */
+    public native void w(int type, int x, int y, int z);
+
+    /**
+     * Fits the model, standing at world (x, y, z), to ground (an {@link i}; null: nothing
+     * happens): type 1 keeps each vertex's height above the ground under it, 2 bends the part
+     * from the base up to the fraction value / 65536 of the model's height onto it, 3 tilts the
+     * model to the slope under a footprint of value's byte 0 x 4 by byte 1 x 4 units within
+     * limits of byte 2 x 64 (about x) and byte 3 x 64 (about z) and settles it (needs 0x1,
+     * 0x2, 0x4), 4 hangs it from second, 5 stretches it between ground and second (value above
+     * second); every type but 3 needs 0x2 (IllegalStateException otherwise). second must have
+     * ground's size and tile size for types 4 and 5. Nothing moves when the model's footprint
+     * is off a ground it reads or the ground under it is flat at y. NullPointerException for a
+     * ground that holds none, ClassCastException for one that is no i, IllegalStateException
+     * for a ground or model whose pool has been released.
+     */
+    public native void pa(int type, int value, Object ground, Object second, int x, int y, int z);
 }

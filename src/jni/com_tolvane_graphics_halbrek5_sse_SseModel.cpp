@@ -1,9 +1,13 @@
 // JNI glue of the model peer (Java class "h").
+#include "jni/com_tolvane_graphics_halbrek5_sse_SseModel.h"
+
 #include "peers/h.h"
 
 #include "jni/peer.h"
 #include "model/model.h"
+#include "terrain/ground.h"
 #include "util/array/copiedjniarray.h"
+#include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 
 namespace {
@@ -14,6 +18,17 @@ model_array<T> view(const copiedjniarray<T, JArray, true>& a) {
     v.length = a.length();
     return v;
 }
+
+// A pinned Java int array as the engine takes it; null is absent.
+model_array<int> view(const pinned_jintArrayRO& a) {
+    model_array<int> v;
+    v.data = a.elements;
+    v.length = a.length;
+    return v;
+}
+
+// A Java boolean counts as true only when it is 1.
+inline bool is_true(jboolean b) { return b == 1; }
 }  // namespace
 
 extern "C" {
@@ -150,4 +165,125 @@ JNIEXPORT void JNICALL Java_h_p(JNIEnv* env, jobject self, jint value) {
     export_guard(env, [&] { peer::self<model>(env, self).setambient((u32)value); });
 }
 
+// Function mask and copies
+
+JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
+    jint r = 0;
+    export_guard(env, [&] { r = (jint)peer::self<model>(env, self).functionmask; });
+    return r;
+}
+
+// No thread check: the x64 Windows build lets any thread lower a mask.
+JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
+    export_guard_with_check(env, false, [&] { peer::self<model>(env, self).updatefunctionmask((u32)mask); });
+}
+
+JNIEXPORT void JNICALL Java_h_BA(JNIEnv* env, jobject self, jobject dst, jobject cache, jint mask,
+                                 jboolean reserve, jboolean prelight) {
+    export_guard(env, [&] {
+        model& source = peer::self<model>(env, self);
+        model& to = peer::find<model>(env, dst);
+        model& through = peer::find<model>(env, cache);
+        source.copy(to, through, (u32)mask, is_true(reserve), is_true(prelight));
+    });
+}
+
+// Colour and texture edits
+
+JNIEXPORT void JNICALL Java_h_X(JNIEnv* env, jobject self, jshort oldColour, jshort newColour) {
+    export_guard(env, [&] { peer::self<model>(env, self).recol((u16)oldColour, (u16)newColour); });
+}
+
+JNIEXPORT void JNICALL Java_h_W(JNIEnv* env, jobject self, jshort oldTexture, jshort newTexture) {
+    export_guard(env, [&] { peer::self<model>(env, self).retex(oldTexture, newTexture); });
+}
+
+JNIEXPORT void JNICALL Java_h_PA(JNIEnv* env, jobject self, jint hue, jint saturation, jint lightness,
+                                 jint amount) {
+    export_guard(env, [&] { peer::self<model>(env, self).tint(hue, saturation, lightness, amount); });
+}
+
+// Geometric edits
+
+JNIEXPORT void JNICALL Java_h_oa(JNIEnv* env, jobject self, jint x, jint y, jint z) {
+    export_guard(env, [&] { peer::self<model>(env, self).resize(x, y, z); });
+}
+
+JNIEXPORT void JNICALL Java_h_wa(JNIEnv* env, jobject self) {
+    export_guard(env, [&] { peer::self<model>(env, self).mirror_z(); });
+}
+
+JNIEXPORT void JNICALL Java_h_ia(JNIEnv* env, jobject self, jint x, jint y, jint z) {
+    export_guard(env, [&] { peer::self<model>(env, self).translate(x, y, z); });
+}
+
+#define VANTREL_MODEL_TURN(name, turn)                                          \
+    JNIEXPORT void JNICALL name(JNIEnv* env, jobject self, jint angle) {        \
+        export_guard(env, [&] { peer::self<model>(env, self).turn(angle); });   \
+    }
+VANTREL_MODEL_TURN(Java_h_K, zaxis_rotate_withnormals)
+VANTREL_MODEL_TURN(Java_h_EA, zaxis_rotate)
+VANTREL_MODEL_TURN(Java_h_VA, xaxis_rotate_withnormals)
+VANTREL_MODEL_TURN(Java_h_t, xaxis_rotate)
+VANTREL_MODEL_TURN(Java_h_f, yaxis_rotate)
+VANTREL_MODEL_TURN(Java_h_S, yaxis_rotate_withnormals)
+#undef VANTREL_MODEL_TURN
+
+// Animation
+
+JNIEXPORT jint JNICALL Java_h_ea(JNIEnv* env, jobject self) {
+    jint r = 0;
+    export_guard(env, [&] { r = peer::self<model>(env, self).animate_start(); });
+    return r;
+}
+
+JNIEXPORT void JNICALL Java_h_ka(JNIEnv* env, jobject self) {
+    export_guard(env, [&] { peer::self<model>(env, self).animate_end(); });
+}
+
+// The model comes as its native address; the arrays are pinned after every look-up, and
+// the step makes no JNI call while they are.
+JNIEXPORT void JNICALL Java_h_J(JNIEnv* env, jobject, jlong address, jint type, jintArray labels, jint x, jint y,
+                                jint z, jint flags, jboolean normals) {
+    export_guard(env, [&] {
+        model& m = *peer::at<model>(address);
+        pinned_jintArrayRO members(labels);
+        m.animate_transform(type, view(members), x, y, z, flags, is_true(normals));
+    });
+}
+
+JNIEXPORT void JNICALL Java_h_e(JNIEnv* env, jobject self, jint type, jintArray labels, jint x, jint y, jint z,
+                                jboolean normals, jint bits, jintArray frame) {
+    export_guard(env, [&] {
+        model& m = peer::self<model>(env, self);
+        pinned_jintArrayRO members(labels), basis(frame);
+        m.animate_partialtransform(type, view(members), x, y, z, is_true(normals), bits, view(basis));
+    });
+}
+
+JNIEXPORT void JNICALL Java_h_w(JNIEnv* env, jobject self, jint type, jint x, jint y, jint z) {
+    export_guard(env, [&] { peer::self<model>(env, self).animate_shadowtransform(type, x, y, z); });
+}
+
+// Terrain fitting. A null ground is no call at all; no thread check on the x64 Windows build.
+JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint value, jobject first,
+                                 jobject second, jint x, jint y, jint z) {
+    if (!first) return;
+    export_guard_with_check(env, false, [&] {
+        model& m = peer::self<model>(env, self);
+        ground& g = peer::find<ground>(env, first);
+        ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
+        m.hillchange(type, value, g, g2, x, y, z);
+    });
+}
+
 }  // extern "C"
+
+JNIEXPORT void JNICALL Java_h_aa(JNIEnv* env, jobject self, jlong matrix, jint bits, jbyte inverse) {
+    export_guard(env, [&] {
+        model& m = peer::self<model>(env, self);
+        const Matrix_c* rows = objconvert::from_jlong<Matrix_c>(matrix);
+        if (!rows) throw new NullPointerException();
+        m.matrix_partialtransform(*rows, bits, inverse != 0);
+    });
+}

@@ -67,3 +67,9 @@ const texturemetrics* model::metrics_of(u16 id) {
     texturecache* cache = toolkit::instance().m_pTextureCache;
     return cache ? cache->getmetrics(id) : nullptr;
 }
+
+void model::require_bits(u32 bits) const {
+    if ((functionmask & bits) != bits) throw new IllegalStateException();
+}
+
+void model::check_not_in_use() const { in_use.refuse("the model is in use"); }

@@ -20,6 +20,7 @@
 #include "util/inuse.h"
 #include "util/types.h"
 
+class ground;
 class memorymanager;
 struct texturemetrics;
 
@@ -133,6 +134,11 @@ public:
     // IllegalStateException once the model's pool has been released or destroyed: its arrays
     // are empty then and the pool may be gone, so nothing may allocate.
     void check_pool() const;
+    // IllegalStateException (empty message) unless the mask holds every one of bits.
+    void require_bits(u32 bits) const;
+    // IllegalStateException while an operation that may call into Java holds the model:
+    // nothing may replace its arrays under it.
+    void check_not_in_use() const;
     // The description of a texture id in the toolkit's texture cache; null without a cache
     // or for 0xFFFF. IllegalStateException without a toolkit, ArrayIndexOutOfBoundsException
     // for an id past the descriptions.
@@ -199,6 +205,95 @@ public:
     s16 get_minx();
     s16 getradius_sphere();
     s16 getradius_cylinder();
+
+    // ---- Function mask and copies (model_copy.cpp) ----
+    // Replaces the mask by a subset of it (IllegalArgumentException otherwise). Losing
+    // FM_SHARELIGHT makes hidden faces smooth and relights the model under the old mask.
+    void updatefunctionmask(u32 mask);
+    // Makes dst a copy of this model under mask, a subset of this model's: it shares the
+    // arrays that mask keeps fixed and owns the others, which it takes from cache (reused when
+    // large enough and in this model's pool, otherwise allocated there and given to cache).
+    // reserve gives a new render-type array 100 spare entries; prelight lights this model
+    // first when the copy shares or copies its lit colours. The three models must differ.
+    // Nothing of dst changes when this raises.
+    void copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight);
+
+    // ---- Colour, texture and geometric edits (model_edits.cpp) ----
+    // Each tests its mask bits first: IllegalStateException, empty unless said.
+    void recol(u16 oldcolour, u16 newcolour);
+    void retex(s16 oldtexture, s16 newtexture);
+    // Pulls every HSL component toward its target (-1 keeps it) by amount/128, rewrites the
+    // billboards' colours from their faces and relights.
+    void tint(int hue, int saturation, int lightness, int amount);
+    // Scales in 1/128 steps (128 keeps an axis), each coordinate floored.
+    void resize(int x, int y, int z);
+    void translate(int x, int y, int z);
+    // Reflects in z = 0 and swaps corners b and c, so faces keep their winding.
+    void mirror_z();
+    // The plain turns drop the normals (geometrychanged); the turns with normals turn them
+    // too, or turn as the plain ones when there are none. Angles in 14-bit units.
+    void xaxis_rotate(int angle);
+    void yaxis_rotate(int angle);
+    void zaxis_rotate(int angle);
+    void xaxis_rotate_withnormals(int angle);
+    void yaxis_rotate_withnormals(int angle);
+    void zaxis_rotate_withnormals(int angle);
+    // Quarter turns about y without rounding; reached only from the two above.
+    void yaxis_rotate90();
+    void yaxis_rotate180();
+    void yaxis_rotate270();
+    void yaxis_rotate90_withnormals();
+    void yaxis_rotate180_withnormals();
+    void yaxis_rotate270_withnormals();
+    // After positions turned: normals dropped (rebuilt at once for a point-lit model),
+    // bounds invalid.
+    void geometrychanged();
+
+    // ---- Animation by label groups (model_animation.cpp) ----
+    // Step types; the others do nothing.
+    enum : int {
+        AT_ORIGIN = 0,
+        AT_TRANSLATE = 1,
+        AT_ROTATE = 2,
+        AT_SCALE = 3,
+        AT_TRANSPARENCY = 5,
+        AT_COLOUR = 7,
+        AT_BILLBOARD_OFFSET = 8,
+        AT_BILLBOARD_ROTATION = 9,
+        AT_BILLBOARD_SCALE = 10,
+    };
+    // 1 with the origin at 0 when the model has vertex labels; 0, changing nothing, without.
+    int animate_start();
+    // Bounds invalid; lit colours dropped after colour steps.
+    void animate_end();
+    // A step over the members of the given labels; labels not below a group's label count
+    // are skipped. Bit 0 of flags turns about x, z, y rather than z, x, y. normals also turns
+    // the members' normals (IllegalStateException, after the positions, without
+    // FM_ANIMATE_NORMALS).
+    void animate_transform(int type, const model_array<int>& labels, int x, int y, int z, int flags, bool normals);
+    // As animate_transform for the members whose mask bits share one with bits (all members
+    // when the model has none), turning z, x, y; frame (15-bit fixed point: a 3 x 3 basis B
+    // row by row, then for rotations and scales a translation e and an offset k) makes
+    // translations, rotations and scales work in that frame. ArrayIndexOutOfBoundsException
+    // for a frame of fewer than 9 elements (14 for rotations and scales).
+    void animate_partialtransform(int type, const model_array<int>& labels, int x, int y, int z, bool normals,
+                                  int bits, const model_array<int>& frame);
+    // The step over every vertex, face and billboard.
+    void animate_shadowtransform(int type, int x, int y, int z);
+    // The used vertices whose mask bits share one with bits, through matrix (or back through
+    // its rotation and translation when inverse); nothing without vertex mask bits.
+    void matrix_partialtransform(const Matrix_c& matrix, int bits, bool inverse);
+
+    // ---- Terrain fitting (model_fitting.cpp) ----
+    // Moves the vertices vertically onto ground for the model at world (x, y, z): type 1
+    // follows the ground, 2 bends the lower part (value: the height fraction in 1/65536 where
+    // the bend ends), 3 tilts and settles (value: footprint and tilt limits in four bytes),
+    // 4 hangs from second, 5 stretches between the two (value: the height over second).
+    // Nothing moves when the footprint is off the ground or the ground under it is flat.
+    int hillchange(int type, int value, ground& first, ground* second, int x, int y, int z);
+    // Tilts about x and z to the ground's slope under a sx x sz footprint, within the limits
+    // (14-bit units, 0 none), then moves the model onto it.
+    void hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimit, int zlimit);
 
     // ---- The record ----
     memorymanager* pool;        // holds every array; null for the empty model

@@ -39,11 +39,7 @@ allocatedmemory_autopointer memorymanager::allocate(u32 length, u32 alignment) {
     if (!data) throw new IllegalStateException("pool released");
     if (alignment <= 7) alignment = 8;
     if (length > (u32)INT32_MAX) throw new IllegalArgumentException("block too large");
-    struct monitor {
-        memorymanager* pool;
-        explicit monitor(memorymanager* p) : pool(p) { pool->monitor_enter(); }
-        ~monitor() { pool->monitor_exit(); }
-    } held(this);
+    monitor_c held(this);
     u8* at = findspace(length, alignment, true);
     allocatedmemory* block = new allocatedmemory();
     block->address = at;

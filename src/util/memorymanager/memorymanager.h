@@ -23,6 +23,18 @@ public:
     virtual void monitor_exit() {}
     virtual u8* defragment();
 
+    // The monitor hooks around a scope.
+    class monitor_c {
+    public:
+        explicit monitor_c(memorymanager* pool) : m_Pool(pool) { pool->monitor_enter(); }
+        ~monitor_c() { m_Pool->monitor_exit(); }
+        monitor_c(const monitor_c&) = delete;
+        monitor_c& operator=(const monitor_c&) = delete;
+
+    private:
+        memorymanager* m_Pool;
+    };
+
     void resizepool();
     s32 get_free_space() const;
     void release_resources();

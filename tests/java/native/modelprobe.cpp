@@ -137,8 +137,8 @@ JNIEXPORT jintArray JNICALL Java_ModelProbe_ints(JNIEnv* env, jclass, jobject pe
     return nullptr;
 }
 
-// Positions (x, y, z a vertex), normals (x, y, z, w) and texture coordinates (u, v a face)
-// as floats; null when absent.
+// Positions (x, y, z a vertex), normals (x, y, z, w), texture coordinates (u, v a face) and
+// billboard properties (offsets x, y, scales x, y, rotation) as floats; null when absent.
 JNIEXPORT jfloatArray JNICALL Java_ModelProbe_floats(JNIEnv* env, jclass, jobject peer, jstring name) {
     const model& m = *model_of(env, peer);
     const bool positions = is(env, name, "vpos");
@@ -149,6 +149,15 @@ JNIEXPORT jfloatArray JNICALL Java_ModelProbe_floats(JNIEnv* env, jclass, jobjec
         for (s32 i = 0; i < a.count(); ++i) {
             v.insert(v.end(), {a[i].x, a[i].y, a[i].z});
             if (!positions) v.push_back(a[i].w);
+        }
+        return floats(env, v);
+    }
+    if (is(env, name, "bbprops")) {
+        if (m.bbprops.isnull()) return nullptr;
+        std::vector<jfloat> v;
+        for (s32 i = 0; i < m.bbprops.count(); ++i) {
+            const billboard_properties& b = m.bbprops[i];
+            v.insert(v.end(), {b.offsetx, b.offsety, b.scalex, b.scaley, (jfloat)b.rotation});
         }
         return floats(env, v);
     }

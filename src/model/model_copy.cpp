@@ -1,0 +1,187 @@
+// The function mask, which only ever loses bits, and copies that share every array the
+// copy's mask keeps fixed and own the others, taken from a cache model so that repeated
+// copies through one cache allocate nothing.
+#include <cstring>
+
+#include "model/model.h"
+#include "util/exception.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace {
+
+// The arrays that a copy owns, by the bits of its mask that may change them.
+enum : u32 {
+    OWN_POSITIONS = 0x37,     // FM_MODIFY_X, _Y, _Z, FM_MIRROR_Z, FM_ANIMATE_VERTICES
+    OWN_HSL = 0x84080,        // FM_ANIMATE_COLOURS, FM_RECOL, FM_TINT
+    RELIGHT = 0x97218,        // the copy's lit colours are left empty: it is lit when drawn
+    OWN_LIT = 0x80,           // FM_ANIMATE_COLOURS, when no relighting bit is set
+    OWN_TRANSPARENCY = 0x100, // FM_ANIMATE_TRANSPARENCY
+    OWN_NORMALS = 0x218,      // FM_MODIFY_NORMALS, FM_MIRROR_Z, FM_ANIMATE_NORMALS
+    OWN_TEXTURES = 0x8000,    // FM_RETEX
+    OWN_TYPES = 0x10000,      // FM_SHARELIGHT
+    OWN_BBPROPS = 0xc580,     // FM_ANIMATE_COLOURS, _TRANSPARENCY, _BILLBOARDS, FM_RECOL, FM_RETEX
+};
+
+void require_subset(u32 current, u32 mask) {
+    if ((current & mask) != mask) throw new IllegalArgumentException("Can't re-enable previously disabled functions");
+}
+
+// The cache's array of a field when it can serve a copy of n elements: one in the source's
+// pool (a block of another pool would outlive or die with the wrong pool) that holds at
+// least n. Otherwise a new array of `allocate` elements in the pool becomes the cache's.
+// Element pointers are valid until the next allocation.
+template <class T>
+T* cached(sharedarray<T>& cache, memorymanager* pool, u32 n, u32 allocate) {
+    if (cache.pool != pool || !cache.elements() || (u32)cache.count() < n) cache = sharedarray<T>(pool, allocate);
+    return cache.elements();
+}
+
+template <class T>
+T* cached(sharedarray<T>& cache, memorymanager* pool, u32 n) {
+    return cached(cache, pool, n, n);
+}
+
+// The source's first n elements into the cache's array.
+template <class T>
+void copy_into(sharedarray<T>& cache, memorymanager* pool, const sharedarray<T>& source, u32 n) {
+    T* to = cached(cache, pool, n);
+    std::memcpy(static_cast<void*>(to), source.elements(), (size_t)n * sizeof(T));
+}
+
+}  // namespace
+
+void model::updatefunctionmask(u32 mask) {
+    require_subset(functionmask, mask);
+    if ((functionmask & FM_SHARELIGHT) && !(mask & FM_SHARELIGHT)) {
+        check_not_in_use();
+        check_pool();
+        // Faces that only shared light were hidden; without it they are drawn, smooth.
+        if (unsigned char* type = ftype.elements())
+            for (s32 i = 0; i < fcount; ++i)
+                if (type[i] == FT_HIDDEN) type[i] = FT_SMOOTH;
+        // Under the old mask, which keeps the HSL colours.
+        light(true);
+    }
+    functionmask = mask;
+}
+
+void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight) {
+    require_subset(functionmask, mask);
+    if (&dst == this || &cache == this || &dst == &cache)
+        throw new IllegalArgumentException("a copy needs three different models");
+    // The empty model has no pool to copy into.
+    if (!pool) throw new IllegalStateException("the model has no pool");
+    check_pool();
+    check_not_in_use();
+    dst.check_not_in_use();
+    cache.check_not_in_use();
+    // Allocations may call Java, which must leave all three alone meanwhile.
+    inuse_c::hold_c holdSource(in_use), holdDst(dst.in_use), holdCache(cache.in_use);
+    memorymanager::monitor_c monitor(pool);
+
+    const bool ownPositions = (mask & OWN_POSITIONS) != 0;
+    const bool ownHsl = (mask & OWN_HSL) != 0;
+    const bool relight = (mask & RELIGHT) != 0;
+    const bool ownLit = !relight && (mask & OWN_LIT) != 0;
+    const bool ownTransparency = (mask & OWN_TRANSPARENCY) != 0;
+    const bool ownNormals = (mask & OWN_NORMALS) != 0;
+    const bool ownTextures = (mask & OWN_TEXTURES) != 0;
+    const bool ownTypes = (mask & OWN_TYPES) != 0;
+    const bool ownBbprops = (mask & OWN_BBPROPS) != 0;
+
+    // First everything that may allocate, and so fail or call Java: the source's lighting
+    // and normals, and the cache's owned arrays filled with the source's elements. dst is
+    // not touched until all of it is done, so a failure leaves dst as it was, never with
+    // counts that its arrays do not hold.
+    // Lighting may let go of the HSL colours of a source whose mask needs them no more;
+    // the copy shares them as they were before.
+    const sharedarray<unsigned short> hsl = fhsl;
+    if (!relight && prelight && frgb.isnull()) light(false);
+    if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+    if (ownPositions) {
+        if (vpos.isnull())
+            cached(cache.vpos, pool, (u32)vcount);
+        else
+            copy_into(cache.vpos, pool, vpos, (u32)vcount);
+    }
+    if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, pool, hsl, fcount);
+    if (ownLit && !frgb.isnull()) copy_into(cache.frgb, pool, frgb, fcount);
+    if (ownTransparency) {
+        if (ftrans.isnull())
+            std::memset(cached(cache.ftrans, pool, fcount), 0, fcount);
+        else
+            copy_into(cache.ftrans, pool, ftrans, fcount);
+    }
+    if (ownNormals) {
+        if (!vnormal.isnull()) copy_into(cache.vnormal, pool, vnormal, (u32)vused);
+        if (!fnormal.isnull()) copy_into(cache.fnormal, pool, fnormal, fcount);
+    }
+    if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, pool, ftex, ftexcount);
+    if (ownTypes && !ftype.isnull()) {
+        unsigned char* to = cached(cache.ftype, pool, fcount, reserve ? fcount + 100u : fcount);
+        std::memcpy(to, ftype.elements(), fcount);
+    }
+    const u32 boards = (u32)bbprops.count();
+    if (ownBbprops) {
+        billboard_properties* to = cached(cache.bbprops, pool, boards);
+        const billboard_properties* from = bbprops.elements();
+        for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
+    }
+
+    // Then dst, which nothing below can fail or call Java.
+    dst.boundsvalid = boundsvalid;
+    if (boundsvalid) {
+        dst.cylinderradius = cylinderradius;
+        dst.sphereradius = sphereradius;
+        dst.miny = miny;
+        dst.maxy = maxy;
+        dst.minx = minx;
+        dst.maxx = maxx;
+        dst.minz = minz;
+        dst.maxz = maxz;
+    }
+    dst.ambient = ambient;
+    dst.contrast = contrast;
+    dst.vcount = vcount;
+    dst.vused = vused;
+    dst.fcount = fcount;
+    dst.ftexcount = ftexcount;
+
+    dst.vpos = !ownPositions ? vpos : vpos.isnull() ? sharedarray<Vector4_s>() : cache.vpos;
+    dst.fhsl = !ownHsl ? hsl : hsl.isnull() ? sharedarray<unsigned short>() : cache.fhsl;
+    dst.frgb = relight ? sharedarray<argb>() : !ownLit ? frgb : frgb.isnull() ? sharedarray<argb>() : cache.frgb;
+    dst.ftrans = ownTransparency ? cache.ftrans : ftrans;
+    dst.hastransparency = hastransparency;
+    dst.uvanimated = uvanimated;
+    dst.vnormal = !ownNormals ? vnormal : vnormal.isnull() ? sharedarray<Vector4_s>() : cache.vnormal;
+    dst.fnormal = !ownNormals ? fnormal : fnormal.isnull() ? sharedarray<Vector4_s>() : cache.fnormal;
+    dst.ftex = !ownTextures ? ftex : ftex.isnull() ? sharedarray<unsigned short>() : cache.ftex;
+    dst.fuva = fuva;
+    dst.fuvb = fuvb;
+    dst.fuvc = fuvc;
+    dst.ftype = !ownTypes ? ftype : ftype.isnull() ? sharedarray<unsigned char>() : cache.ftype;
+    dst.bbprops = ownBbprops ? cache.bbprops : bbprops;
+
+    dst.billboards = billboards;
+    dst.plist.map = plist.map;
+    dst.plist.items = plist.items;
+    dst.flist.map = flist.map;
+    dst.flist.items = flist.items;
+    dst.bblist.map = bblist.map;
+    dst.bblist.items = bblist.items;
+    dst.vbits = vbits;
+    dst.fbits = fbits;
+    dst.fextra = fextra;
+    dst.fa = fa;
+    dst.fb = fb;
+    dst.fc = fc;
+    dst.psvertices = psvertices;
+    dst.fextradefault = fextradefault;
+    dst.emittercount = emittercount;
+    dst.effectorcount = effectorcount;
+
+    dst.vsharednormal = sharedarray<Vector4_s>();
+    dst.flags = flags;
+    dst.functionmask = mask;
+    dst.pool = pool;
+}
