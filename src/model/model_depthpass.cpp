@@ -9,6 +9,7 @@ using namespace modeldraw_n;
 
 template <pass_e Pass>
 bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, const aftercallback_c& after) {
+    texturefetch_c textures(cache);
     constexpr TriangleFn depth = Require(Variant_s(ShadeMode_Flat).zwrite().colour(false).ztest());
     const __m128i bounds = culler_bounds();
     Triangle_s t;
@@ -16,7 +17,7 @@ bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, 
         if (f.ftype && f.ftype[i] == FT_HIDDEN) continue;
         const verdict_e v = in_pass<Pass>(f, i, [&](s32 j) {
             bool asked = false;
-            const cachedtexture* e = fetch(cache, f.ftex[j], asked);
+            const cachedtexture* e = textures.get(f.ftex[j], asked);
             if (asked && (after.target_changed() || !f.retake(m, false))) return Stop;
             return e && e->metrics.alphamode == 2 ? Draw : Skip;
         });

@@ -51,19 +51,16 @@ public:
         : m_Model(m),
           m_Tr(tr),
           m_Tk(toolkit::instance()),
-          m_Cache(m_Tk.m_pTextureCache),
+          m_Textures(m_Tk.m_pTextureCache),
           m_After(m_pColourBuffer, m_pDepthBuffer),
-          m_Bounds(culler_bounds()) {}
+          m_Bounds(culler_bounds()),
+          m_Channels(m_Tk) {}
 
     void run(const Matrix_c& world) {
         m_Faces.require(m_Model, true);
         transform_vertices(m_Tr, m_Faces, world * m_Tk.m_CameraProjection);
         if constexpr (Underwater) transform_heights(m_Tr, m_Faces, world);
-        // contrast is read on every draw; a contrast of 0 makes the weights infinite, and
-        // every lit channel 4.
-        const float contrast = (float)m_Model.contrast;
-        m_SmoothWeight = 768.0f / contrast;
-        m_FlatWeight = 512.0f / contrast;
+        sun();
         // Faces first appearing with transparency during this draw set the flag for the next.
         if (!m_Model.hastransparency) {
             if (!faces<SinglePass>()) return;
@@ -74,8 +71,24 @@ public:
     }
 
 private:
-    // After Java was asked for a texture: the pointers again, and whether to go on.
-    bool after_request() { return !m_After.target_changed() && m_Faces.retake(m_Model, true); }
+    // The sun's terms as the toolkit and the model hold them now: the weights, and the level
+    // at every vertex for the smooth corners. contrast is read on every draw; a contrast of 0
+    // makes the weights infinite, and every lit channel 4.
+    void sun() {
+        const float contrast = (float)m_Model.contrast;
+        m_SmoothWeight = 768.0f / contrast;
+        m_FlatWeight = 512.0f / contrast;
+        m_Channels = sunchannels_c(m_Tk);
+        if (m_Faces.fnormal) vertex_levels(m_Tr, m_Faces, m_Tk, m_SmoothWeight);
+    }
+
+    // After Java was asked for a texture: the pointers and the sun's terms again, and whether
+    // to go on.
+    bool after_request() {
+        if (m_After.target_changed() || !m_Faces.retake(m_Model, true)) return false;
+        sun();
+        return true;
+    }
 
     template <pass_e Pass>
     bool faces() {
@@ -84,7 +97,7 @@ private:
             if (f.ftype && f.ftype[i] == FT_HIDDEN) continue;
             const verdict_e v = in_pass<Pass>(f, i, [this](s32 j) {
                 bool asked = false;
-                const cachedtexture* e = fetch(m_Cache, m_Faces.ftex[j], asked);
+                const cachedtexture* e = m_Textures.get(m_Faces.ftex[j], asked);
                 if (asked && !after_request()) return Stop;
                 return e && e->metrics.alphamode == 2 ? Draw : Skip;
             });
@@ -123,7 +136,7 @@ private:
         const cachedtexture* e = nullptr;
         if (i < m_Faces.ftexcount) {
             bool asked = false;
-            e = fetch(m_Cache, m_Faces.ftex[i], asked);
+            e = m_Textures.get(m_Faces.ftex[i], asked);
             if (asked && !after_request()) return false;
         }
         const faces_s& f = m_Faces;
@@ -136,17 +149,17 @@ private:
             const u8 type = f.ftype ? f.ftype[i] : (u8)FT_SMOOTH;
             const u16 v[3] = {ia, ib, ic};
             if (type == FT_SMOOTH) {
-                const Vector4_s* n[3];
-                for (int k = 0; k < 3; ++k) {
-                    const Vector4_s* shared = f.vsharednormal ? &f.vsharednormal[v[k]] : nullptr;
-                    n[k] = shared && shared->w != 0.0f ? shared : &f.vnormal[v[k]];
-                    c[k] = model::light_getsunlitrgb(c[k], *n[k], 255, m_SmoothWeight);
-                }
+                m_Channels.apply(c, m_Tr.vertexlevels[ia], m_Tr.vertexlevels[ib], m_Tr.vertexlevels[ic]);
                 if constexpr (PointLit)
-                    for (int k = 0; k < 3; ++k) c[k] = m_Model.light_getpointlitrgb(c[k], f.vpos[v[k]], *n[k]);
+                    for (int k = 0; k < 3; ++k) {
+                        const Vector4_s* shared = f.vsharednormal ? &f.vsharednormal[v[k]] : nullptr;
+                        const Vector4_s& n = shared && shared->w != 0.0f ? *shared : f.vnormal[v[k]];
+                        c[k] = m_Model.light_getpointlitrgb(c[k], f.vpos[v[k]], n);
+                    }
             } else if (type == FT_FLAT) {
                 const Vector4_s& n = f.fnormal[i];
-                for (int k = 0; k < 3; ++k) c[k] = model::light_getsunlitrgb(c[k], n, 255, m_FlatWeight);
+                const s32 level = modellight_n::sun_level(m_Tk, n, m_FlatWeight);
+                m_Channels.apply(c, level, level, level);
                 if constexpr (PointLit)
                     for (int k = 0; k < 3; ++k) c[k] = m_Model.light_getpointlitrgb(c[k], f.vpos[v[k]], n);
             }
@@ -162,12 +175,15 @@ private:
             Instances.Gouraud[trans != 0](t);
             return true;
         }
-        const float du = e->u_offset[0], dv = e->v_offset[0];
-        const uv* corners[3] = {&f.fuva[i], &f.fuvb[i], &f.fuvc[i]};
-        for (int k = 0; k < 3; ++k) {
-            const float u = corners[k]->u + du, v = corners[k]->v + dv;
-            t.TexCoord[k] = {u, v, u, v};
-        }
+        // (u + du, v + dv) twice in each corner's four lanes.
+        const __m128 offset = _mm_unpacklo_ps(_mm_load_ps(e->u_offset), _mm_load_ps(e->v_offset));
+        auto coords = [&](const uv& q) {
+            const __m128 c = _mm_add_ps(_mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(&q))), offset);
+            return c;
+        };
+        _mm_store_ps(&t.TexCoord[0].x, coords(f.fuva[i]));
+        _mm_store_ps(&t.TexCoord[1].x, coords(f.fuvb[i]));
+        _mm_store_ps(&t.TexCoord[2].x, coords(f.fuvc[i]));
         t.pTexels[0] = e->texels;
         texturedkind_e kind;
         if (e->metrics.alphamode == 2) kind = TexelAlpha;
@@ -181,11 +197,12 @@ private:
     model& m_Model;
     threadresource& m_Tr;
     toolkit& m_Tk;
-    texturecache* const m_Cache;
+    texturefetch_c m_Textures;
     const aftercallback_c m_After;  // the rasterizer's target this member was chosen for
     const __m128i m_Bounds;
     faces_s m_Faces;
     float m_SmoothWeight = 0.0f, m_FlatWeight = 0.0f;
+    sunchannels_c m_Channels;
 };
 
 }  // namespace modeldraw_n
