@@ -460,26 +460,28 @@ protected:
     std::vector<u32> frame() const { return std::vector<u32>(live.colour, live.colour + W * H); }
 };
 
-// Java uploads what is asked for and meanwhile grows the model's pool, which moves every
-// block: the draw reads the model's arrays afresh and draws what it draws with the textures
-// resident.
+// Java uploads what is asked for and meanwhile lets go of a block before the model's and asks
+// for one that fits only after a compaction, which moves the model's arrays down: the draw
+// reads them afresh and draws what it draws with the textures resident.
 TEST_F(ModelFacesRequest, BlocksMovedByJavaAreReadAfresh) {
-    CountingPool tiny(64);
-    model* m = four_faces(tiny);
+    CountingPool p(64 << 10);
+    std::unique_ptr<sharedarray<u8>> filler(new sharedarray<u8>(&p, 8 << 10));
+    model* m = four_faces(p);
+    const unsigned short* before = m->fa.elements();
     int requests = 0;
-    u8* moved = nullptr;
     fakejni::rec().onRequest = [&](jshort id) {
         if (++requests == 2) {
-            u8* before = tiny.data;
-            sharedarray<u8> big(&tiny, 1 << 20);
-            if (tiny.data != before) moved = tiny.data;
+            filler.reset();
+            const u8* end = allocatedmemory::from_node(p.blocks.prev)->endadr();
+            sharedarray<u8> after(&p, (u32)(p.size - (u32)(end - p.data)) + (4 << 10));
         }
         upload((u16)id, metrics(0), pattern);
         return true;
     };
     draw(m);
     EXPECT_EQ(requests, 4);
-    ASSERT_NE(moved, nullptr) << "the pool did not move its blocks";
+    EXPECT_EQ(p.compactions, 1);
+    ASSERT_NE(m->fa.elements(), before) << "the arrays did not move";
     const std::vector<u32> first = frame();
     EXPECT_EQ(faces_drawn(), std::vector<bool>(4, true));
     live.clear();
