@@ -1,0 +1,216 @@
+// Models: building 10,000 models of 500 faces from the plain view of their creation arrays
+// (the work of h.U after its copies of the Java arrays), and lighting them: the first
+// lighting, as a model's first draw does it (normals, then the unlit colours), and lighting
+// again (the colours rewritten in place). The model is java/bench/ModelBench's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "../tests/native/fake_jni.h"
+#include "model/model.h"
+#include "toolkit/texturecache.h"
+#include "toolkit/toolkit.h"
+#include "util/floatmode.h"
+#include "util/memorymanager/allocatedmemory.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace {
+
+constexpr int Models = 10000;
+
+// A grid of 26 x 11 vertices, 250 quads of two faces: 500 faces, half the quads textured
+// (ids 1 to 4) through a planar, a cylindrical or a cube mapping, every tenth face flat,
+// every 25th translucent, vertex labels by row and face labels by column.
+struct Arrays {
+    static constexpr int W = 26, H = 11;
+    std::vector<int> vx, vy, vz, vlabel, flabel, scalex, scaley, scalez, offset1, offset2, offset3;
+    std::vector<short> fa, fb, fc, fhsl, ftex, mapp, mapm, mapn;
+    std::vector<signed char> ftype, ftrans, fmap, maptype, axisturn, uvturn;
+
+    Arrays() {
+        for (int j = 0; j < H; ++j)
+            for (int i = 0; i < W; ++i) {
+                vx.push_back(i * 16);
+                vy.push_back(i * j % 7 * 8 - 24);
+                vz.push_back(j * 16);
+                vlabel.push_back(j);
+            }
+        for (int j = 0; j < H - 1; ++j)
+            for (int i = 0; i < W - 1; ++i) {
+                const int q = i + (W - 1) * j, v = i + W * j;
+                const bool textured = (i + j) % 2 == 0;
+                const short corners[2][3] = {{(short)v, (short)(v + 1), (short)(v + W + 1)},
+                                             {(short)v, (short)(v + W + 1), (short)(v + W)}};
+                for (int k = 0; k < 2; ++k) {
+                    const int f = 2 * q + k;
+                    fa.push_back(corners[k][0]);
+                    fb.push_back(corners[k][1]);
+                    fc.push_back(corners[k][2]);
+                    fhsl.push_back((short)(0x1000 + f * 97));
+                    ftype.push_back((signed char)(f % 10 == 9 ? 1 : 0));
+                    ftrans.push_back((signed char)(f % 25 == 0 ? 100 : 0));
+                    ftex.push_back((short)(textured ? 1 + q % 4 : -1));
+                    fmap.push_back((signed char)(textured ? q % 3 : 255));
+                    flabel.push_back(i / 5);
+                }
+            }
+        // Planar through three grid corners; a cylinder and a cube about y.
+        const int m[3][7] = {{0, 0, W - 1, W * (H - 1), 0, 0, 0},
+                             {1, 0, 32767, 0, 1024, 64, 1024},
+                             {2, 0, 32767, 0, 64, 64, 64}};
+        for (const auto& r : m) {
+            maptype.push_back((signed char)r[0]);
+            mapp.push_back((short)r[1]);
+            mapm.push_back((short)r[2]);
+            mapn.push_back((short)r[3]);
+            scalex.push_back(r[4]);
+            scaley.push_back(r[5]);
+            scalez.push_back(r[6]);
+            axisturn.push_back(0);
+            uvturn.push_back(0);
+            offset1.push_back(0);
+            offset2.push_back(0);
+            offset3.push_back(0);
+        }
+    }
+
+    template <class T>
+    static model_array<T> of(const std::vector<T>& v) {
+        model_array<T> a;
+        a.data = v.data();
+        a.length = (s32)v.size();
+        return a;
+    }
+    model_arrays view() const {
+        model_arrays a;
+        a.vcount = a.vused = W * H;
+        a.vx = of(vx);
+        a.vy = of(vy);
+        a.vz = of(vz);
+        a.vlabel = of(vlabel);
+        a.facecount = (s32)fa.size();
+        a.fa = of(fa);
+        a.fb = of(fb);
+        a.fc = of(fc);
+        a.ftype = of(ftype);
+        a.ftrans = of(ftrans);
+        a.fmap = of(fmap);
+        a.fhsl = of(fhsl);
+        a.ftex = of(ftex);
+        a.flabel = of(flabel);
+        a.mapcount = 3;
+        a.maptype = of(maptype);
+        a.mapp = of(mapp);
+        a.mapm = of(mapm);
+        a.mapn = of(mapn);
+        a.scalex = of(scalex);
+        a.scaley = of(scaley);
+        a.scalez = of(scalez);
+        a.axisturn = of(axisturn);
+        a.uvturn = of(uvturn);
+        a.offset1 = of(offset1);
+        a.offset2 = of(offset2);
+        a.offset3 = of(offset3);
+        a.functionmask = FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_RECOL;
+        a.ambient = 128;
+        a.contrast = 256;
+        return a;
+    }
+};
+
+// A toolkit over the recording JNI environment with four texture descriptions, and a pool
+// that holds 10,000 models lit (about 36 KB each).
+struct Scene {
+    fakejni::Env fake;
+    std::unique_ptr<toolkit> tk;
+    memorymanager pool{448u << 20};
+    Arrays arrays;
+    std::vector<std::unique_ptr<model>> models;
+
+    Scene() : tk(new toolkit(&fake.env, reinterpret_cast<jobject>(7), reinterpret_cast<jobject>(8), 8)) {
+        toolkit::m_pInstance = tk.get();
+        texturemetrics grey{}, bright{};
+        grey.greymix = 64;
+        bright.brighten = 32;
+        tk->m_pTextureCache->upload_texturemetrics(2, grey);
+        tk->m_pTextureCache->upload_texturemetrics(3, bright);
+    }
+    ~Scene() {
+        models.clear();
+        toolkit::m_pInstance = nullptr;
+    }
+    void build_all() {
+        const model_arrays view = arrays.view();
+        for (int i = 0; i < Models; ++i) models.emplace_back(model::build(pool, view));
+    }
+};
+
+// The fastest of the benchmark's passes, in seconds, with the untimed preparation of each:
+// other work on a shared machine can only slow a pass down.
+template <class Prepare, class Pass>
+double FastestPass(benchmark::State& state, Prepare prepare, Pass pass) {
+    double best = 1e30;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        pass();
+        benchmark::ClobberMemory();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+void BM_Build10000Models(benchmark::State& state) {
+    LibraryFloatMode_c mode;
+    Scene s;
+    const double best = FastestPass(state, [&] { s.models.clear(); }, [&] { s.build_all(); });
+    state.counters["best models/s"] = Models / best;
+    state.counters["best us/model"] = best / Models * 1e6;
+    state.counters["bytes/model"] = (double)allocatedmemory::allocated_size / Models;
+}
+BENCHMARK(BM_Build10000Models)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each pass lights 10,000 models that have neither lit colours nor normals.
+void BM_LightFirst(benchmark::State& state) {
+    LibraryFloatMode_c mode;
+    Scene s;
+    s.build_all();
+    const double best = FastestPass(state,
+               [&] {
+                   for (auto& m : s.models) {
+                       m->frgb = sharedarray<argb>();
+                       m->vnormal = sharedarray<Vector4_s>();
+                       m->fnormal = sharedarray<Vector4_s>();
+                   }
+                   // The room they leave goes to the end of the pool, which then holds the new
+                   // arrays without compacting: the pass times the lighting alone.
+                   s.pool.defragment();
+               },
+               [&] {
+                   for (auto& m : s.models) m->light(false);
+               });
+    state.counters["best lit faces/s"] = Models * 500 / best;
+}
+BENCHMARK(BM_LightFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each pass lights 10,000 lit models again: the colours only, into their arrays.
+void BM_LightAgain(benchmark::State& state) {
+    LibraryFloatMode_c mode;
+    Scene s;
+    s.build_all();
+    for (auto& m : s.models) m->light(false);
+    const double best = FastestPass(state, [] {}, [&] {
+        for (auto& m : s.models) m->light(false);
+    });
+    state.counters["best lit faces/s"] = Models * 500 / best;
+}
+BENCHMARK(BM_LightAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
