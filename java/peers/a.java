@@ -121,7 +121,10 @@ public class a {
      * model whose counts exceed the thread resource's scratch, ArrayIndexOutOfBoundsException
      * (with the length) for a matrix shorter than 16 or a rect shorter than 6,
      * IllegalStateException without a toolkit, once the model's pool has been released, or
-     * when the model's arrays do not cover its counts; nothing is drawn then.
+     * when the model's arrays do not cover its counts; nothing is drawn then. A face or
+     * billboard that names a vertex past the used ones raises ArrayIndexOutOfBoundsException
+     * (with the vertex), the faces before it staying drawn. A texture request may not destroy
+     * the model or the thread resource (IllegalStateException from the destroy).
      */
     public native void wa(long threadResource, long model, float[] matrix, int[] rect, int ignored);
 }
