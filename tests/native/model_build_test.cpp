@@ -571,3 +571,45 @@ TEST_F(ModelTest, AModelWhosePoolIsReleasedRefusesWhatNeedsItsArrays) {
 
 }  // namespace
 }  // namespace model_test
+
+namespace model_test {
+namespace {
+
+TEST(ModelBillboards, CopiesTakeTheFieldsTheyShould) {
+    billboard b(3, 40, 50, -2, 4, 1, true), c(0, 0, 0, 0, 0, 0, false);
+    c.copy(b, 9);  // every field, then the face
+    EXPECT_EQ(c.face, 9);
+    EXPECT_EQ(c.width, 40);
+    EXPECT_EQ(c.height, 50);
+    EXPECT_EQ(c.texture, -2);
+    EXPECT_EQ(c.colourop, 4);
+    EXPECT_EQ(c.blendmode, 1);
+    EXPECT_TRUE(c.flag);
+
+    billboard_properties p(0x11223344, 2.0f, 3.0f, 4.0f, 5.0f, 600), q(0x55667788);
+    EXPECT_EQ(q.scalex, 1.0f);
+    EXPECT_EQ(q.scaley, 1.0f);
+    EXPECT_EQ(q.offsetx, 0.0f);
+    EXPECT_EQ(q.offsety, 0.0f);
+    EXPECT_EQ(q.rotation, 0);
+    q.screenx = 7;
+    q.screeny = 8;
+    q.pixelwidth = 9;
+    q.pixelheight = 10;
+    q.depth = 0.5f;
+    q.copy(p);  // the animated values; the per-draw ones stay
+    EXPECT_EQ(q.colour, 0x11223344u);
+    EXPECT_EQ(q.scalex, 2.0f);
+    EXPECT_EQ(q.scaley, 3.0f);
+    EXPECT_EQ(q.offsetx, 4.0f);
+    EXPECT_EQ(q.offsety, 5.0f);
+    EXPECT_EQ(q.rotation, 600);
+    EXPECT_EQ(q.screenx, 7);
+    EXPECT_EQ(q.screeny, 8);
+    EXPECT_EQ(q.pixelwidth, 9);
+    EXPECT_EQ(q.pixelheight, 10);
+    EXPECT_EQ(q.depth, 0.5f);
+}
+
+}  // namespace
+}  // namespace model_test

@@ -52,6 +52,15 @@ TEST(ModelMapping, TheAxisTurnAndTheScalesApplyToTheRows) {
     }
 }
 
+TEST(ModelMapping, AnAxisBeyondItsRangeGivesNotANumberNotOverflow) {
+    // x * x + z * z of -32768 twice is 2^31: the 32-bit sum wraps to a negative length.
+    mymath::init();
+    Basis b;
+    model::getmatrix(-32768, 0, -32768, 0, 1, 1, 1, b);
+    EXPECT_TRUE(std::isnan(b[0]));
+    EXPECT_TRUE(std::isnan(b[3]));
+}
+
 TEST(ModelMapping, TheCubeFaceIsTheLargestPartAndTiesGoToTheLaterTest) {
     struct Case {
         float x, y, z;
