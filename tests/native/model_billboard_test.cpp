@@ -11,7 +11,7 @@ namespace {
 
 const u16 Picture = 3, Translucent = 4;
 
-class ModelBillboards : public ModelDraw {
+class ModelBillboardDraw : public ModelDraw {
 protected:
     void SetUp() override {
         ModelDraw::SetUp();
@@ -62,7 +62,7 @@ protected:
 
 // The anchor through model-view, its view-space offset, the projection and the viewport;
 // the extent along the camera's axes from the anchor in the world.
-TEST_F(ModelBillboards, ThePipelinePlacesEachVisibleBillboard) {
+TEST_F(ModelBillboardDraw, ThePipelinePlacesEachVisibleBillboard) {
     const struct {
         const char* name;
         int x, y, z, w, h;
@@ -105,7 +105,7 @@ TEST_F(ModelBillboards, ThePipelinePlacesEachVisibleBillboard) {
 
 // An anchor outside the view is skipped and keeps the fields of its last visible draw; a
 // billboard on a hidden face is drawn.
-TEST_F(ModelBillboards, OnlyVisibleAnchorsAreDrawnAlsoOnHiddenFaces) {
+TEST_F(ModelBillboardDraw, OnlyVisibleAnchorsAreDrawnAlsoOnHiddenFaces) {
     model* m = with_board(16, 16, 0, 4, 4, Picture);
     draw(m);
     const billboard_properties before = m->bbprops[0];
@@ -125,7 +125,7 @@ TEST_F(ModelBillboards, OnlyVisibleAnchorsAreDrawnAlsoOnHiddenFaces) {
 
 // Width = trunc(pixelwidth x scalex x 2) and X = screenx - Width / 2 (the half truncated);
 // a negative or zero size draws nothing.
-TEST_F(ModelBillboards, SizeAndCornerFromTheFields) {
+TEST_F(ModelBillboardDraw, SizeAndCornerFromTheFields) {
     model* m = build(Input());
     const struct {
         s32 pw;
@@ -148,7 +148,7 @@ TEST_F(ModelBillboards, SizeAndCornerFromTheFields) {
 
 // Past depth 1.0, or without a texture, nothing is drawn and the flag stays; a translucent
 // texture sets it whether or not anything is drawn.
-TEST_F(ModelBillboards, WhatIsSkippedAndWhatSetsTheFlag) {
+TEST_F(ModelBillboardDraw, WhatIsSkippedAndWhatSetsTheFlag) {
     const struct {
         const char* name;
         float depth;
@@ -181,7 +181,7 @@ TEST_F(ModelBillboards, WhatIsSkippedAndWhatSetsTheFlag) {
 
 // Beyond the fog's start the colour fades toward the fog colour by m = trunc((depth - s) 255 /
 // (1 - s)) & 255: each channel (c (255 - m) >> 8) + (g m >> 8), alpha kept.
-TEST_F(ModelBillboards, DistanceFogFadesTheColour) {
+TEST_F(ModelBillboardDraw, DistanceFogFadesTheColour) {
     model* m = build(Input());
     const u32 fog = 0x00204060u, colour = 0x80FF7F01u;
     const float s = 0.5f;
@@ -221,7 +221,7 @@ TEST_F(ModelBillboards, DistanceFogFadesTheColour) {
 }
 
 // Depth-tested or not by the member that draws it; never writing depth.
-TEST_F(ModelBillboards, DepthTestedByTheMembersWithDepth) {
+TEST_F(ModelBillboardDraw, DepthTestedByTheMembersWithDepth) {
     model* m = with_board(16, 16, 0, 4, 4, Picture);
     for (int i = 0; i < W * H; ++i) live.depth[i] = 0.25f;  // nearer than the billboard
     draw(m);
