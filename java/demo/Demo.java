@@ -36,13 +36,19 @@ public final class Demo {
 
     /** What the scene draws with: created once, destroyed in reverse order. */
     static final class Scene implements AutoCloseable {
-        /** Serves the terrain's textures when the library asks for them ("SA"). */
+        /**
+         * Serves the textures when the library asks for them ("SA"): an upload takes the least
+         * recently fetched slot, so one uploaded ahead may be gone when it is drawn.
+         */
         final ja tk = new ja() {
-            @Override public boolean SA(short textureId) { return Terrain.supply(this, textureId); }
+            @Override public boolean SA(short textureId) {
+                return Terrain.supply(this, textureId) || Burst.supply(this, textureId);
+            }
         };
         final ba pool = new ba();
         final a thread = new a();
         Terrain terrain;
+        Houses houses;
         final fa ball = new fa();
         final fa stripes = new fa();
         final Glyphs glyphs = new Glyphs(new Font(Font.SANS_SERIF, Font.BOLD, 16));
@@ -56,6 +62,7 @@ public final class Demo {
             tk.n(pool);
             thread.ha(0, 0, 0, 0);
             terrain = new Terrain(pool);
+            houses = new Houses(pool, terrain);
             ball.RA(0, ballPixels(48), 0, 48, 48, 48, false);
             stripes.RA(0, stripePixels(64, 32), 0, 64, 64, 32, false);
             glyphs.create(pool, alphaFont, monoFont, palettedFont);
@@ -67,6 +74,7 @@ public final class Demo {
             tk.ba(3, 0xFF182838);
             // The landscape behind everything; what follows tests depth against a cleared buffer.
             terrain.draw(tk, thread, t);
+            houses.draw(tk, thread, t);
             tk.ba(2, 0);
             // Rectangles in the three blend types.
             tk.B(20, 20, 180, 120, 0xFFC04020, 0);
@@ -131,6 +139,7 @@ public final class Demo {
             ball.M(ball.nativeid, false);
             stripes.M(stripes.nativeid, false);
             thread.R(thread.nativeid, false);
+            houses.close();
             terrain.close();
             pool.ma(false);
             tk.ma(false);
@@ -276,6 +285,13 @@ public final class Demo {
         static final short SPARK = 0, CIRCLE = -1;
         final int[] positions = new int[3 * COUNT], colours = new int[COUNT], sizes = new int[COUNT];
         final short[] textures = new short[COUNT];
+
+        /** The library asks for texture id: upload the spark, or answer false for another id. */
+        static boolean supply(ja tk, short id) {
+            if (id != SPARK) return false;
+            upload(tk);
+            return true;
+        }
 
         /** The spark: white, its alpha falling off from the centre. */
         static void upload(ja tk) {
@@ -427,6 +443,110 @@ public final class Demo {
         @Override public void close() {
             if (shadow != null) shadow.ma(false);
             ground.ma(false);
+        }
+    }
+
+    /**
+     * Houses standing on the terrain: textured walls and a roof, lit by the sun (the last one
+     * also by a point light of the toolkit), each with a lamp above it drawn as a billboard of
+     * the spark texture, seen by the terrain's camera and depth-tested against its tiles.
+     */
+    static final class Houses implements AutoCloseable {
+        static final int[][] PLACES = {{2, 2, 0}, {4, 1, 3000}, {6, 2, 9000}, {5, 4, 13000}};  // corner x, z; turn
+        final h[] models = new h[PLACES.length];
+        final float[][] worlds = new float[PLACES.length][];
+
+        Houses(ba pool, Terrain terrain) {
+            for (int k = 0; k < PLACES.length; k++) {
+                int[] p = PLACES[k];
+                models[k] = house(pool, k % 2 == 0 ? Terrain.EARTH : Terrain.ROCK, k == PLACES.length - 1);
+                // A turn about the vertical, then the ground's corner; the ground's up is -y.
+                double a = p[2] * 2 * Math.PI / 16384;
+                float c = (float) StrictMath.cos(a), s = (float) StrictMath.sin(a);
+                worlds[k] = new float[] {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, p[0] * Terrain.SIZE,
+                                         terrain.heights[p[0]][p[1]] + 8, p[1] * Terrain.SIZE, 1};
+            }
+        }
+
+        /**
+         * Walls of 160 x 160 x 120 units (y from 0 down to -120) under a roof up to -200, the
+         * walls each textured by a planar mapping of its own, and a hidden face at -260 that the
+         * lamp stands on.
+         */
+        static h house(ba pool, int wallTexture, boolean pointLit) {
+            int[] vx = {-80, -80, 80, 80, -80, -80, 80, 80, 0, -2, 2, 0};
+            int[] vy = {0, -120, -120, 0, 0, -120, -120, 0, -200, -260, -260, -262};
+            int[] vz = {-80, -80, -80, -80, 80, 80, 80, 80, 0, 0, 0, 0};
+            // Quads counter-clockwise about their outward normals: -z, +x, +z, -x walls; then
+            // the roof's four sides and the lamp's face.
+            int[][] walls = {{0, 3, 2, 1}, {3, 7, 6, 2}, {7, 4, 5, 6}, {4, 0, 1, 5}};
+            int[][] roof = {{1, 2, 8}, {2, 6, 8}, {6, 5, 8}, {5, 1, 8}};
+            int faces = 2 * walls.length + roof.length + 1;
+            short[] a = new short[faces], b = new short[faces], cc = new short[faces], colour = new short[faces],
+                    texture = new short[faces];
+            byte[] type = new byte[faces], mapping = new byte[faces];
+            int f = 0;
+            byte[] mapType = new byte[walls.length];
+            short[] mp = new short[walls.length], mm = new short[walls.length], mn = new short[walls.length];
+            for (int w = 0; w < walls.length; w++) {
+                int[] q = walls[w];
+                for (int[] t : new int[][] {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}}) {
+                    a[f] = (short) t[0];
+                    b[f] = (short) t[1];
+                    cc[f] = (short) t[2];
+                    colour[f] = (short) 0x2A50;
+                    texture[f] = (short) wallTexture;
+                    type[f] = 1;
+                    mapping[f] = (byte) w;
+                    f++;
+                }
+                // The texture spans the wall: from its foot along the ground and upwards.
+                mp[w] = (short) q[0];
+                mm[w] = (short) q[1];
+                mn[w] = (short) q[3];
+            }
+            for (int[] t : roof) {
+                a[f] = (short) t[0];
+                b[f] = (short) t[1];
+                cc[f] = (short) t[2];
+                colour[f] = (short) (0x0380 | 44);  // a red roof
+                texture[f] = -1;
+                type[f] = 1;
+                mapping[f] = (byte) 255;
+                f++;
+            }
+            a[f] = 9;
+            b[f] = 10;
+            cc[f] = 11;
+            colour[f] = (short) (0x2000 | 0x0300 | 100);  // the lamp's colour: warm and light
+            texture[f] = -1;
+            type[f] = 2;
+            mapping[f] = (byte) 255;
+            int[] scale = new int[walls.length];
+            java.util.Arrays.fill(scale, 1024);
+            byte[] zero = new byte[walls.length];
+            int[] none = new int[walls.length];
+            // The lamp: the spark 120 units across, modulated by its face's colour, blended by
+            // its alpha.
+            int[] boards = {faces - 1, 60, 60, Burst.SPARK, 0, 1, 0, -1};
+            h house = new h();
+            house.U(0, pool, vx.length, vx.length, vx, vy, vz, null, null, faces, a, b, cc, type, null, null,
+                    mapping, colour, texture, null, (byte) -1, null, walls.length, mapType, mp, mm, mn, scale, scale,
+                    scale, zero, zero, none, none, none, null, 0, 0, 0, pointLit ? 0x10 : 0, 128, 256, boards);
+            return house;
+        }
+
+        void draw(ja tk, a thread, int t) {
+            // The toolkit's point light by the last house, breathing with t.
+            int[] p = PLACES[PLACES.length - 1];
+            int[] light = {p[0] * Terrain.SIZE - 180, -200, p[1] * Terrain.SIZE - 120, 240, 0x60A0FF};
+            tk.Q(1, light, new float[] {0.75f + 0.25f * (float) StrictMath.sin(t * 0.1)});
+            for (int k = 0; k < models.length; k++) thread.wa(thread.nativeid, models[k].nativeid, worlds[k], null, 0);
+            tk.Q(0, light, new float[] {0f});
+        }
+
+        @Override public void close() {
+            for (h m : models) m.ma(false);
         }
     }
 

@@ -98,4 +98,33 @@ public class a {
      */
     public native void i(long threadResource, long ground, int sx, int sy, int step, int x0, int z0, int x1,
                          int z1, boolean[][] rows);
+
+    // Models
+    /**
+     * Draws the model at native address model (an {@link h}'s "nativeid") with its world matrix
+     * (the first 16 floats of matrix, row by row: row vectors, the fourth row the translation)
+     * into the render target; ignored is unread. A model without faces, or a target with
+     * neither buffer, draws nothing. The model's bounds (a capsule about its y axis of its
+     * cylinder radius) are tested against the view; a model outside it is neither drawn nor
+     * counted in {@link ja#oa}. A drawn model is lit first when it has no lit colours, then its
+     * faces are drawn: culled when they face away or lie wholly outside the viewport, dropped
+     * whole when a corner reaches the near side, lit by the sun (and by the toolkit's point
+     * lights for a model created with flag 0x10), textured from the cache (missing textures are
+     * asked for through {@link ja#SA}), fogged, with translucent faces in a second pass after
+     * the opaque ones; then its billboards. With a depth buffer the faces are depth-tested and
+     * written as their kind says, without a colour buffer they only write depth. When rect is
+     * not null and the model is drawn, rect[0..3] receive the screen x and y of the bottom and
+     * the top of its axis, rect[4] its radius in pixels and rect[5] 1; otherwise rect is left as
+     * it was. A request that changes the render target's buffers (or the model) ends the draw
+     * part-drawn. Raises NullPointerException for an address of 0 or a null matrix,
+     * IllegalArgumentException for an address of no live thread resource or model, or for a
+     * model whose counts exceed the thread resource's scratch, ArrayIndexOutOfBoundsException
+     * (with the length) for a matrix shorter than 16 or a rect shorter than 6,
+     * IllegalStateException without a toolkit, once the model's pool has been released, or
+     * when the model's arrays do not cover its counts; nothing is drawn then. A face or
+     * billboard that names a vertex past the used ones raises ArrayIndexOutOfBoundsException
+     * (with the vertex), the faces before it staying drawn. A texture request may not destroy
+     * the model or the thread resource (IllegalStateException from the destroy).
+     */
+    public native void wa(long threadResource, long model, float[] matrix, int[] rect, int ignored);
 }

@@ -297,4 +297,12 @@ public class ja {
      * (speedU, speedV not 0).
      */
     public native void Y(int timeMillis);
+
+    // Models
+    /**
+     * Returns the number of models drawn (not culled) through {@link a#wa} since the last call,
+     * in every thread resource, and starts the count again from 0. Raises nothing; needs no
+     * toolkit.
+     */
+    public native int oa();
 }

@@ -1,11 +1,14 @@
 // JNI glue of the thread-resource peer (Java class "a").
 #include "peers/a.h"
 
+#include "jni/matrix.h"
 #include "jni/peer.h"
+#include "model/model.h"
 #include "terrain/ground.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
+#include "util/array/jniregion.h"
 #include "util/exception.h"
 
 extern "C" {
@@ -85,6 +88,23 @@ JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groun
         threadresource* tr = peer::at<threadresource>(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         peer::at<ground>(groundAddress)->renderplan(env, *tr, sx, sy, step, x0, z0, x1, z1, rows);
+    });
+}
+
+// One model with its world matrix into the current render target; rect (null: none)
+// receives the model's screen extent when it is drawn. The matrix is read before anything
+// else; the extent is copied back also when the draw raises.
+JNIEXPORT void JNICALL Java_a_wa(JNIEnv* env, jobject, jlong address, jlong modelAddress, jfloatArray matrix,
+                                 jintArray rect, jint) {
+    export_guard(env, [&] {
+        threadresource* tr = peer::at<threadresource>(address);
+        if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        model* m = peer::at<model>(modelAddress);
+        const Matrix_c world = glue::read_matrix(matrix);
+        if (rect) jniregion::require_length(env, rect, 6);
+        copied_jintArrayRW extent(rect);
+        inuse_c::hold_c inuse(tr->drawing);
+        m->render(*tr, world, extent.elements);
     });
 }
 

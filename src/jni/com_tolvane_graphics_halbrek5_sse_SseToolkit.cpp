@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "jni/matrix.h"
 #include "jni/peer.h"
+#include "model/model.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
@@ -18,13 +20,7 @@
 
 
 namespace {
-// The 16 floats of a Java matrix, row by row.
-// Pinned: in this JVM a pin and its release cost less than one copy of a region.
-Matrix_c read_matrix(jfloatArray array) {
-    pinned_jfloatArrayRO m(array);
-    m.require(16);
-    return Matrix_c(m.elements);
-}
+using glue::read_matrix;
 
 void write_four(JNIEnv* env, jintArray out, const int* values) { jniregion::write(env, out, 4, values); }
 }  // namespace
@@ -369,6 +365,14 @@ JNIEXPORT void JNICALL Java_ja_VA(JNIEnv* env, jobject, jint dx, jint dy) {
         else if (tk.m_pDepthBuffer)
             tk.scroll<false, true>(dx, dy);
     });
+}
+
+// The count of models drawn since the last call, which it resets. Nothing here can fail and
+// it touches no floating-point state: no export frame.
+JNIEXPORT jint JNICALL Java_ja_oa(JNIEnv*, jobject) {
+    const s32 n = model::modelcount;
+    model::modelcount = 0;
+    return n;
 }
 
 }  // extern "C"

@@ -23,6 +23,7 @@
 class ground;
 class memorymanager;
 struct texturemetrics;
+class threadresource;
 
 // Function-mask bits: each permits one kind of later change, and tells a copy which arrays
 // it must own. A model's mask only ever loses bits.
@@ -294,6 +295,27 @@ public:
     // Tilts about x and z to the ground's slope under a sx x sz footprint, within the limits
     // (14-bit units, 0 none), then moves the model onto it.
     void hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimit, int zlimit);
+
+    // ---- Drawing (model_render.cpp, model_faces.h, model_depthpass.cpp, billboard_render.cpp) ----
+    // Models drawn (not culled) since the count was last read and reset (Java_ja_oa).
+    static s32 modelcount;
+    // Draws the model with its world matrix into the rasterizer's render target through the
+    // thread resource's scratch: the frustum test of its bounds, lighting when it has no lit
+    // colours, the toolkit's point lights into model space, the count, then the face pipeline.
+    // rect (null: none) receives the screen extent in its first six ints when the model is
+    // drawn. A model whose counts or arrays do not fit each other or the scratch raises
+    // IllegalArgumentException (counts) or IllegalStateException (arrays; a released pool).
+    void render(threadresource& tr, const Matrix_c& world, s32* rect);
+    // The face pipeline of one combination of point lights, distance fog, underwater fog and
+    // buffers bound; the members without colour are the depth-only pass.
+    template <bool PointLit, bool Fog, bool Underwater, bool ColourWrite, bool DepthWrite>
+    void render2(threadresource& tr, const Matrix_c& world);
+    // The depth-only pass, one body for its eight members.
+    void render_depthonly(threadresource& tr, const Matrix_c& world);
+    // One billboard from its per-draw fields as a scaled sprite of its texture; ZTest against
+    // the depth buffer. Reads both records before it may ask Java for the texture.
+    template <bool ZTest>
+    void render_billboard(const billboard* b, const billboard_properties* p);
 
     // ---- The record ----
     memorymanager* pool;        // holds every array; null for the empty model

@@ -8,13 +8,21 @@
 #include "raster/SSEMath.h"
 #include "toolkit/toolkit.h"
 
-inline u32 model::light_getsunlitrgb(u32 colour, const Vector4_s& n, u8 alpha, float weight) {
-    const toolkit& tk = toolkit::instance();
+namespace modellight_n {
+
+// The light level of the sun's term through normal n at weight: trunc(((d F) weight +
+// ambient) 256), d = S.n / n.w and F the front factor for d > 0, else the back factor. 256
+// leaves a channel as the sun's colour makes it.
+VANTREL_INLINE s32 sun_level(const toolkit& tk, const Vector4_s& n, float weight) {
     // Dividing by w turns a sum of shared normals into their mean.
     const float d = (tk.m_SunDirection[0] * n.x + tk.m_SunDirection[1] * n.y + tk.m_SunDirection[2] * n.z) / n.w;
     const float f = d > 0.0f ? tk.m_SunFrontFactor : tk.m_SunBackFactor;
-    // 256 leaves a channel as the sun's colour makes it.
-    const s32 level = SSEMath::truncate_to_int(((d * f) * weight + tk.m_Ambient) * 256.0f);
+    return SSEMath::truncate_to_int(((d * f) * weight + tk.m_Ambient) * 256.0f);
+}
+
+// A colour under the sun at a light level: each channel ((c sun) >> 8) level >> 8 within
+// 4..252, the given alpha on top.
+VANTREL_INLINE u32 sun_apply(const toolkit& tk, u32 colour, s32 level, u8 alpha) {
     const u32 c[3] = {(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
     u32 out = (u32)alpha << 24;
     for (int i = 0; i < 3; ++i) {
@@ -24,6 +32,13 @@ inline u32 model::light_getsunlitrgb(u32 colour, const Vector4_s& n, u8 alpha, f
         out |= (u32)(v > 252 ? 252 : v < 4 ? 4 : v) << (16 - 8 * i);
     }
     return out;
+}
+
+}  // namespace modellight_n
+
+inline u32 model::light_getsunlitrgb(u32 colour, const Vector4_s& n, u8 alpha, float weight) {
+    const toolkit& tk = toolkit::instance();
+    return modellight_n::sun_apply(tk, colour, modellight_n::sun_level(tk, n, weight), alpha);
 }
 
 inline u32 model::light_getpointlitrgb(u32 colour, const Vector4_s& p, const Vector4_s& n) const {

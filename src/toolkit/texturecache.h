@@ -60,6 +60,9 @@ public:
     // The id's slot, asking Java ("SA") for a missing texture; null for 0xFFFF or when Java
     // supplies none. Valid until an upload reuses the slot: use it within one drawing call.
     cachedtexture* gettex(u16 id);
+    // Whether gettex(id) answers without asking Java: a drawing path re-reads what a request
+    // may have moved only after a fetch that was not resident.
+    bool resident(u16 id) const { return id == NoTexture || slot_of_id[id] != NoSlot; }
     // The id's description; null for 0xFFFF; ArrayIndexOutOfBoundsException beyond the
     // descriptions.
     texturemetrics* getmetrics(u16 id);

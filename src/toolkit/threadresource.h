@@ -73,6 +73,8 @@ public:
     u16 stamp;
     u16 stamps1[StampSlots];
     u16 stamps2[StampSlots];
+    // Models: the sun's light level at each vertex of the model being drawn.
+    s32 vertexlevels[VertexSlots];
 
 private:
     // The only way from an address that Java hands back to the object is peer::at.

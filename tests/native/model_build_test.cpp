@@ -502,11 +502,12 @@ TEST_F(ModelTest, APoolThatMovesItsBlocksMeanwhileBuildsTheSameModel) {
     textures(10);
     const model& reference = *build(good());
     CountingPool tiny(64);
-    u8* const first = tiny.data;
     const model& m = *build(good(), tiny);
     EXPECT_GT(tiny.compactions, 0);
+    // Grown: each growth copies every block into a newly allocated buffer before it frees
+    // the old one. (After two growths the heap may hand out the first buffer's address
+    // again, so the address at creation proves nothing.)
     EXPECT_GT(tiny.size, 64u);
-    EXPECT_NE(tiny.data, first);  // grown, so every block has moved
     expect_same(m, reference);
 }
 

@@ -1,0 +1,104 @@
+// The one road by which a model is drawn: nothing without faces or buffers, then the capsule
+// of its bounds against the frustum, the optional screen extent, lighting when its lit
+// colours are missing, the toolkit's point lights into model space, the count, and the face
+// pipeline member of its point lights, fog, underwater mode and buffers.
+#include "model/model_draw.h"
+
+s32 model::modelcount = 0;
+
+namespace {
+using namespace modeldraw_n;
+
+typedef void (model::*member_t)(threadresource&, const Matrix_c&);
+
+// [point lights][distance fog][underwater][0 colour and depth, 1 colour only, 2 depth only]
+#define VANTREL_MEMBERS(P, F, U)                                                                     \
+    {&model::render2<P, F, U, true, true>, &model::render2<P, F, U, true, false>,                   \
+     &model::render2<P, F, U, false, true>}
+const member_t members[2][2][2][3] = {
+    {{VANTREL_MEMBERS(false, false, false), VANTREL_MEMBERS(false, false, true)},
+     {VANTREL_MEMBERS(false, true, false), VANTREL_MEMBERS(false, true, true)}},
+    {{VANTREL_MEMBERS(true, false, false), VANTREL_MEMBERS(true, false, true)},
+     {VANTREL_MEMBERS(true, true, false), VANTREL_MEMBERS(true, true, true)}},
+};
+#undef VANTREL_MEMBERS
+
+// The four-component dot product, added in x, y, z, w order.
+inline float dot4(const Vector4_s& p, __m128 v) {
+    alignas(16) float w[4];
+    _mm_store_ps(w, v);
+    return ((p.x * w[0] + p.y * w[1]) + p.z * w[2]) + p.w * w[3];
+}
+
+// |v|, where a value past 32 bits (INT32_MIN from NaN or infinity) gives the largest.
+inline s32 magnitude(s32 v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v; }
+}  // namespace
+
+void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
+    if (fcount == 0) return;
+    if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
+    // Counts and arrays that the drawing scratch and the face loop rely on, checked before
+    // anything is computed from them; frgb may still be missing (lighting makes it).
+    faces_s checked;
+    checked.require(*this, false);
+    toolkit& tk = toolkit::instance();
+    // Lighting may ask Java for pool space: the model must stay meanwhile.
+    inuse_c::hold_c inuse(in_use);
+
+    const Matrix_c mvp = world * tk.m_CameraProjection;
+    if (!boundsvalid) calcbounding();
+    // The capsule about the model's y axis from miny to maxy, radius cylinderradius (not
+    // scaled by the world matrix), against each plane: outside when both ends are farther
+    // out than the radius. NaN does not reject.
+    const float r = (float)cylinderradius;
+    const float ylow = (float)miny, yhigh = (float)maxy;
+    const __m128 wlow = transform_point(world, 0.0f, ylow, 0.0f), whigh = transform_point(world, 0.0f, yhigh, 0.0f);
+    for (const Vector4_s& plane : tk.m_FrustumPlanes)
+        if (-r > dot4(plane, wlow) && -r > dot4(plane, whigh)) return;
+
+    const __m128 slow = to_screen(transform_point(mvp, 0.0f, ylow, 0.0f));
+    const __m128 shigh = to_screen(transform_point(mvp, 0.0f, yhigh, 0.0f));
+    const float zlow = SSEMath::lane<2>(slow), zhigh = SSEMath::lane<2>(shigh);
+    const float zfar = zhigh > zlow ? zhigh : zlow;
+
+    if (rect) {
+        rect[0] = SSEMath::truncate_to_int(_mm_cvtss_f32(slow));
+        rect[1] = SSEMath::truncate_to_int(SSEMath::lane<1>(slow));
+        rect[2] = SSEMath::truncate_to_int(_mm_cvtss_f32(shigh));
+        rect[3] = SSEMath::truncate_to_int(SSEMath::lane<1>(shigh));
+        // The radius on the screen at the nearer end (the greater world z; the upper on a tie),
+        // along the camera's x axis.
+        const bool low = SSEMath::lane<2>(wlow) > SSEMath::lane<2>(whigh);
+        const __m128 w = low ? wlow : whigh;
+        const __m128 camx = _mm_setr_ps(tk.m_Camera.m[0][0], tk.m_Camera.m[1][0], tk.m_Camera.m[2][0], 0.0f);
+        const __m128 q = _mm_add_ps(w, _mm_mul_ps(_mm_set1_ps(r), camx));
+        const __m128 sq = to_screen(transform_point(tk.m_CameraProjection, broadcast_lane<0>(q), broadcast_lane<1>(q),
+                                                    broadcast_lane<2>(q)));
+        rect[4] = magnitude(SSEMath::round_to_int(_mm_cvtss_f32(sq) - _mm_cvtss_f32(low ? slow : shigh)));
+        rect[5] = 1;
+    }
+
+    if (frgb.isnull()) {
+        light(false);
+        // The pool's call for space ran Java, which may have taken the target away.
+        if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
+    }
+
+    // The toolkit's point lights into model space: (p - R3) against the rows R0, R1, R2,
+    // which undoes a rotation and a translation (not a scale).
+    for (s32 i = 0; i < tk.m_PointLightCount && i < 4; ++i) {
+        const Vector4_s& p = tk.m_PointLightPositions[i];
+        const float dx = p.x - world.m[3][0], dy = p.y - world.m[3][1], dz = p.z - world.m[3][2];
+        float out[3];
+        for (int k = 0; k < 3; ++k) out[k] = (dx * world.m[k][0] + dy * world.m[k][1]) + dz * world.m[k][2];
+        lightpos[i] = {out[0], out[1], out[2], 0.0f};
+    }
+
+    ++modelcount;
+
+    const bool pointLit = (flags & MF_POINTLIT) && tk.m_PointLightCount > 0;
+    const bool fog = tk.m_FogDistance > 0.0f && zfar > Rasterizer_n::m_DistanceFogStart;
+    const bool underwater = tk.m_Underwater;
+    const int target = !Rasterizer_n::m_pColourBuffer ? 2 : !Rasterizer_n::m_pDepthBuffer ? 1 : 0;
+    (this->*members[pointLit][fog][underwater][target])(tr, world);
+}
