@@ -40,19 +40,7 @@ void bind_presentation(JNIEnv*) {}
 }  // namespace
 
 void canvas::create_backbuffer(int w, int h) {
-    size_t bytes = check_size(w, h);
-    width = w;
-    height = h;
-    // The runtime's allocator returns null on failure; never hand a missing buffer on.
-    // At least one aligned block, so that an empty canvas is told from a failed one.
-    size_t block = bytes ? bytes : 64;
-    colour_buffer = static_cast<u32*>(_aligned_malloc(block, 64));
-    depth_buffer = static_cast<float*>(_aligned_malloc(block, 64));
-    if (!colour_buffer || !depth_buffer) {
-        free_backbuffer();
-        width = height = 0;
-        throw new OutOfMemory("canvas back buffer");
-    }
+    allocate_buffers(w, h);
     std::memset(&bmi, 0, sizeof bmi);
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = w;
@@ -511,6 +499,25 @@ size_t canvas::check_size(int w, int h) {
         throw new IllegalArgumentException("canvas size out of range");
     return (size_t)bytes;
 }
+
+#if defined(_WIN32) || defined(VANTREL_MAC)
+size_t canvas::allocate_buffers(int w, int h) {
+    size_t bytes = check_size(w, h);
+    width = w;
+    height = h;
+    // The runtime's allocator returns null on failure; never hand a missing buffer on.
+    // At least one aligned block, so that an empty canvas is told from a failed one.
+    size_t block = bytes ? bytes : 64;
+    colour_buffer = static_cast<u32*>(_aligned_malloc(block, 64));
+    depth_buffer = static_cast<float*>(_aligned_malloc(block, 64));
+    if (!colour_buffer || !depth_buffer) {
+        free_backbuffer();
+        width = height = 0;
+        throw new OutOfMemory("canvas back buffer");
+    }
+    return bytes;
+}
+#endif
 
 JNIEnv* canvas::get_env() {
     JNIEnv* env = nullptr;

@@ -33,6 +33,11 @@ public:
     // The bytes of each buffer of a w x h canvas; IllegalArgumentException for a size beyond
     // max_size or a buffer of 2^31 bytes or more.
     static size_t check_size(int w, int h);
+#if defined(_WIN32) || defined(VANTREL_MAC)
+    // Checks the size, sets it and allocates both buffers from the heap (OutOfMemoryError
+    // through free_backbuffer when either is missing); returns the bytes of each.
+    size_t allocate_buffers(int w, int h);
+#endif
 
     canvas(JavaVM* vm, jobject awtCanvas, int w, int h);
     ~canvas();

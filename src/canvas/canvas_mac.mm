@@ -74,21 +74,10 @@ private:
 }  // namespace
 
 void canvas::create_backbuffer(int w, int h) {
-    size_t bytes = check_size(w, h);
-    width = w;
-    height = h;
+    // free_backbuffer releases these when the buffers cannot be had.
     provider = nullptr;
     image = nullptr;
-    // The system allocator returns null on failure; never hand a missing buffer on. At least
-    // one block, so that an empty canvas is told from a failed one.
-    size_t block = bytes ? bytes : 64;
-    colour_buffer = static_cast<u32*>(_aligned_malloc(block, 64));
-    depth_buffer = static_cast<float*>(_aligned_malloc(block, 64));
-    if (!colour_buffer || !depth_buffer) {
-        free_backbuffer();
-        width = height = 0;
-        throw new OutOfMemory("canvas back buffer");
-    }
+    size_t bytes = allocate_buffers(w, h);
     // No pixels, no image: Core Graphics makes none of 0 pixels.
     if (bytes == 0) return;
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
