@@ -127,4 +127,50 @@ public class a {
      * the model or the thread resource (IllegalStateException from the destroy).
      */
     public native void wa(long threadResource, long model, float[] matrix, int[] rect, int ignored);
+
+    // Picking, particle points and light sharing
+    /**
+     * 1 when screen point (x, y) falls on the model at native address model (an {@link h}'s
+     * "nativeid") as it would be drawn with its world matrix (the first 16 floats of matrix, as
+     * for {@link #wa}) and the toolkit's current camera, projection and viewport, else 0. The
+     * point must lie strictly inside the screen rectangle of the corners of the model's
+     * bounding box that are not before the near side (none such: 0); with boundsOnly (true
+     * only when 1) that is the answer, otherwise it must also lie in the screen box, edges
+     * included, of at least one face (hidden, transparent and back faces too) with no corner
+     * of negative depth. A model without faces is never picked. Computes the model's bounds
+     * when they are not valid; draws nothing. Raises NullPointerException for an address of 0
+     * or a null matrix, IllegalArgumentException for an address of no live thread resource or
+     * model, ArrayIndexOutOfBoundsException (with the length) for a matrix shorter than 16,
+     * IllegalStateException without a toolkit or once the model's pool has been released;
+     * the result is 0 then.
+     */
+    public native int ya(long threadResource, long model, int x, int y, float[] matrix, boolean boundsOnly);
+
+    /**
+     * Writes the particle points of the model at native address model through matrix (the
+     * first 16 floats, row vectors, no division) into out from index 0: x, y, z of each,
+     * truncated toward zero, first the three vertices of each emitter triangle, then one point
+     * per effector, 3 * (3 * emitters + effectors) ints in all; a model with neither writes
+     * nothing. Raises NullPointerException for an address of 0, a null matrix or a null out,
+     * IllegalArgumentException for an address of no live thread resource or model,
+     * ArrayIndexOutOfBoundsException (with the length) for a matrix shorter than 16 or an out
+     * too short for every point (nothing is written then), IllegalStateException once the
+     * model's pool has been released.
+     */
+    public native void J(long threadResource, long model, int[] out, float[] matrix);
+
+    /**
+     * Lets the models at native addresses model and other share their lighting where they
+     * touch: both get fresh bounds and vertex normals, then each vertex of model used by a
+     * smooth face, moved by (-dx, -dy, -dz) and inside other's bounds, that lies less than
+     * 0.01 from a vertex of other used by a smooth face on each axis adds that vertex's normal
+     * to its shared sum, and the other vertex adds its normal back; from their next draws
+     * both are lit through the mean of these sums. Calling it again adds the normals again.
+     * flag changes nothing. Raises NullPointerException for an address of 0 (the thread
+     * resource first, then model, then other), IllegalArgumentException for an address of no
+     * live object, IllegalStateException "Can't sharelight if functionmask does not contain
+     * FM_SHARELIGHT" when either model's mask lacks 0x10000, or once a model's pool has been
+     * released; nothing changes then.
+     */
+    public native void P(long threadResource, long model, long other, int dx, int dy, int dz, boolean flag);
 }

@@ -257,4 +257,13 @@ public class h {
      * for a ground or model whose pool has been released.
      */
     public native void pa(int type, int value, Object ground, Object second, int x, int y, int z);
+
+    // Screen extent
+    /**
+     * The screen extent of this model under matrix: never computed between draws (a draw
+     * reports it through {@link a#wa}'s rect), so always null. Raises NullPointerException for
+     * a model that holds none or a null matrix, ArrayIndexOutOfBoundsException (with the
+     * length) for a matrix shorter than 16.
+     */
+    public native float[] LA(float[] matrix);
 }

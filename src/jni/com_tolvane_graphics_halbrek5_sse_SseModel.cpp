@@ -3,6 +3,7 @@
 
 #include "peers/h.h"
 
+#include "jni/matrix.h"
 #include "jni/peer.h"
 #include "model/model.h"
 #include "terrain/ground.h"
@@ -275,6 +276,23 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
         m.hillchange(type, value, g, g2, x, y, z);
     });
+}
+
+// Screen extent between draws: never computed, so always null. The model and the matrix are
+// checked all the same.
+JNIEXPORT jfloatArray JNICALL Java_h_LA(JNIEnv* env, jobject self, jfloatArray matrix) {
+    jfloatArray result = nullptr;
+    export_guard(env, [&] {
+        model& m = peer::self<model>(env, self);
+        const Matrix_c world = glue::read_matrix(matrix);
+        float answer[6];
+        if (!m.getscreenrect(world, answer)) return;
+        jfloatArray a = env->NewFloatArray(6);
+        if (!a) return;  // OutOfMemoryError pending
+        env->SetFloatArrayRegion(a, 0, 6, answer);
+        result = a;
+    });
+    return result;
 }
 
 }  // extern "C"

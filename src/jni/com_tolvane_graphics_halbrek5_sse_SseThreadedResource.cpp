@@ -9,6 +9,7 @@
 #include "toolkit/toolkit.h"
 #include "util/array/copiedjniarray.h"
 #include "util/array/jniregion.h"
+#include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 
 extern "C" {
@@ -105,6 +106,50 @@ JNIEXPORT void JNICALL Java_a_wa(JNIEnv* env, jobject, jlong address, jlong mode
         copied_jintArrayRW extent(rect);
         inuse_c::hold_c inuse(tr->drawing);
         m->render(*tr, world, extent.elements);
+    });
+}
+
+// Picking, particle points and light sharing: queries and changes of models between draws.
+// The addresses come from Java: 0 raises NullPointerException, one that names no live object
+// IllegalArgumentException.
+
+// 1 when screen point (x, y) falls on the model drawn with the matrix, else 0; the
+// bounds-only flag counts only when it is 1. The matrix is copied before anything is read.
+JNIEXPORT jint JNICALL Java_a_ya(JNIEnv* env, jobject, jlong address, jlong modelAddress, jint x, jint y,
+                                 jfloatArray matrix, jboolean boundsOnly) {
+    jint hit = 0;
+    export_guard(env, [&] {
+        threadresource* tr = peer::at<threadresource>(address);
+        if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
+        model* m = peer::at<model>(modelAddress);
+        const Matrix_c world = glue::read_matrix(matrix);
+        hit = m->pixelat(*tr, x, y, world, boundsOnly == 1);
+    });
+    return hit;
+}
+
+// The particle points of the model through the matrix into out, from index 0. The matrix
+// is copied first, so only out stays pinned while the points are written.
+JNIEXPORT void JNICALL Java_a_J(JNIEnv* env, jobject, jlong address, jlong modelAddress, jintArray out,
+                                jfloatArray matrix) {
+    export_guard(env, [&] {
+        threadresource* tr = peer::at<threadresource>(address);
+        model* m = peer::at<model>(modelAddress);
+        const Matrix_c world = glue::read_matrix(matrix);
+        pinned_jintArrayRW points(out);
+        m->getpslocations(*tr, points, world, 0);
+    });
+}
+
+// Shares vertex normals between the two models where they coincide, the other's positions
+// compared with the model's shifted by (dx, dy, dz).
+JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong modelAddress, jlong otherAddress,
+                                jint dx, jint dy, jint dz, jboolean flag) {
+    export_guard(env, [&] {
+        threadresource* tr = peer::at<threadresource>(address);
+        model* m = peer::at<model>(modelAddress);
+        model* other = peer::at<model>(otherAddress);
+        m->sharelight(*tr, *other, dx, dy, dz, flag == 1);
     });
 }
 

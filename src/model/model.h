@@ -24,6 +24,7 @@ class ground;
 class memorymanager;
 struct texturemetrics;
 class threadresource;
+template <class T, class JArray, bool ReadOnly> class pinnedjniarray;
 
 // Function-mask bits: each permits one kind of later change, and tells a copy which arrays
 // it must own. A model's mask only ever loses bits.
@@ -317,6 +318,30 @@ public:
     template <bool ZTest>
     void render_billboard(const billboard* b, const billboard_properties* p);
 
+    // ---- Picking, particle points and screen extent (model_picking.cpp) ----
+    // 1 when screen point (x, y) falls on the model drawn with world and the toolkit's camera,
+    // projection and viewport as they stand: strictly inside the screen rectangle of the
+    // bounding-box corners at or beyond the near side and, unless boundsOnly, inside the
+    // screen box (edges included) of a face with no corner of depth below 0. Computes the
+    // bounds when they are not valid; overwrites the thread resource's vertex slots.
+    int pixelat(threadresource& tr, int x, int y, const Matrix_c& world, bool boundsOnly);
+    // The particle points (for each emitter triangle its three vertices, then the effector
+    // points) through matrix, without division, truncated toward zero: x, y, z each into
+    // out from start on. ArrayIndexOutOfBoundsException (with its length) for an out too short
+    // to hold them all, NullPointerException for none. Returns the number of points.
+    s32 getpslocations(threadresource& tr, pinnedjniarray<int, jintArray, false>& out, const Matrix_c& matrix,
+                       s32 start);
+    // No screen extent is computed between draws: false, answer (6 floats) untouched.
+    bool getscreenrect(const Matrix_c& matrix, float* answer);
+
+    // ---- Light sharing (model_sharelight.cpp) ----
+    // Fresh bounds and normals for both models, then every smooth vertex of this one, shifted
+    // back by (dx, dy, dz), that lies within 0.01 of a smooth vertex of other on each axis adds
+    // that vertex's normal into its vsharednormal sum, and the other way round. Both models
+    // need FM_SHARELIGHT (IllegalStateException before anything changes). The thread resource
+    // and the flag change nothing.
+    void sharelight(threadresource& tr, model& other, s32 dx, s32 dy, s32 dz, bool flag);
+
     // ---- The record ----
     memorymanager* pool;        // holds every array; null for the empty model
     u32 functionmask;           // FM_ bits
@@ -371,3 +396,6 @@ private:
     model(const model&) = delete;
     model& operator=(const model&) = delete;
 };
+
+// The screen box of corners a, b, c holds point (px, py), edges included.
+bool fastinsidetriangle(float px, float py, float ya, float yb, float yc, float xa, float xb, float xc);
