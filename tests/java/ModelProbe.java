@@ -24,7 +24,7 @@ final class ModelProbe {
      *  each); bbcolours; plist, flist, bblist (start and count per label, then the items). */
     static native int[] ints(h model, String name);
 
-    /** vpos (x, y, z a vertex), vnormal and fnormal (x, y, z, w), fuva, fuvb, fuvc (u, v a face);
+    /** vpos (x, y, z a vertex), vnormal, vsharednormal and fnormal (x, y, z, w), fuva, fuvb, fuvc (u, v a face);
      *  bbprops (offset x, y, scale x, y, rotation a billboard). */
     static native float[] floats(h model, String name);
 }

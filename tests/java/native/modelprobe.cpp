@@ -142,8 +142,11 @@ JNIEXPORT jintArray JNICALL Java_ModelProbe_ints(JNIEnv* env, jclass, jobject pe
 JNIEXPORT jfloatArray JNICALL Java_ModelProbe_floats(JNIEnv* env, jclass, jobject peer, jstring name) {
     const model& m = *model_of(env, peer);
     const bool positions = is(env, name, "vpos");
-    if (positions || is(env, name, "vnormal") || is(env, name, "fnormal")) {
-        const sharedarray<Vector4_s>& a = positions ? m.vpos : is(env, name, "vnormal") ? m.vnormal : m.fnormal;
+    if (positions || is(env, name, "vnormal") || is(env, name, "fnormal") || is(env, name, "vsharednormal")) {
+        const sharedarray<Vector4_s>& a = positions                    ? m.vpos
+                                          : is(env, name, "vnormal")   ? m.vnormal
+                                          : is(env, name, "fnormal")   ? m.fnormal
+                                                                       : m.vsharednormal;
         if (a.isnull()) return nullptr;
         std::vector<jfloat> v;
         for (s32 i = 0; i < a.count(); ++i) {
