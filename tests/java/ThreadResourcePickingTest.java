@@ -292,4 +292,36 @@ class ThreadResourcePickingTest {
             for (h m : new h[] {a, b, noBitA, noBitB}) m.ma(false);
         }
     }
+
+    /**
+     * The pools' call for space ("h") runs Java in the middle of light sharing: it may destroy
+     * neither model nor the pool then, and the sharing completes afterwards.
+     */
+    @Test void theCallForSpaceCannotPullTheModelsAway() {
+        ba tiny = new ba();
+        tiny.sa(0, 64);
+        h a = sideA(0, 0, 0, SHARELIGHT).build(tiny), b = sideB(0, SHARELIGHT).build(tiny);
+        try {
+            int calls = s.tk.gcCalls;
+            s.tk.onGc = () -> b.ma(false);
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> share(a, b, 0, 0, 0, false));
+            assertEquals("the model is in use", e.getMessage());
+            assertTrue(s.tk.gcCalls > calls, "the pool called for space");
+            assertNotEquals(0L, b.nativeid);
+            s.tk.onGc = () -> a.ma(false);
+            e = assertThrows(IllegalStateException.class, () -> share(a, b, 0, 0, 0, false));
+            assertEquals("the model is in use", e.getMessage());
+            s.tk.onGc = () -> tiny.ma(false);
+            e = assertThrows(IllegalStateException.class, () -> share(a, b, 0, 0, 0, false));
+            assertEquals("pool is allocating", e.getMessage());
+            s.tk.onGc = () -> {};
+            share(a, b, 0, 0, 0, false);
+            assertArrayEquals(new float[] {1, 0, 1, 2, 0, 0, 0, 0, 1, 0, 1, 2}, ModelProbe.floats(a, "vsharednormal"));
+        } finally {
+            s.tk.onGc = () -> {};
+            a.ma(false);
+            b.ma(false);
+            tiny.ma(false);
+        }
+    }
 }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model_fixture.h"
 #include "toolkit/threadresource.h"
+#include "util/memorymanager/allocatedmemory_autopointer.h"
 
 namespace model_test {
 namespace {
@@ -197,6 +199,29 @@ TEST_F(ModelShareLight, AReleasedPoolIsRefused) {
     model* b = build(sideB());
     pool.release_resources();
     ExpectThrows<IllegalStateException>([&] { a->sharelight(*tr, *b, 0, 0, 0, false); });
+}
+
+// Both models in one pool, whose blocks move down when an allocation of the call (fresh
+// normals, then the sums) finds the end of the pool and compacts it: a hole before the
+// models, a filler after them leaving off bytes. Every room left gives the same sums, and
+// some make the call compact.
+TEST_F(ModelShareLight, SumsHoldWhenThePoolMovesTheArraysMeanwhile) {
+    int compacted = 0;
+    for (u32 off = 0; off < 1024; off += 8) {
+        CountingPool small(64 << 10);
+        std::unique_ptr<allocatedmemory_autopointer> hole(new allocatedmemory_autopointer(small.allocate(512)));
+        std::unique_ptr<model> a(model::build(small, sideA().arrays())), b(model::build(small, sideB().arrays()));
+        allocatedmemory_autopointer filler = small.allocate((u32)small.get_free_space() - off);
+        hole.reset();
+        const int before = small.compactions;
+        a->sharelight(*tr, *b, 0, 0, 0, false);
+        compacted += small.compactions > before;
+        ASSERT_EQ(sums(*a), (std::vector<Sum>{Both, None, Both})) << off;
+        ASSERT_EQ(sums(*b), (std::vector<Sum>{Both, Both, None})) << off;
+        a.reset();
+        b.reset();
+    }
+    EXPECT_GT(compacted, 0);
 }
 
 }  // namespace
