@@ -7,7 +7,9 @@ namespace {
 using namespace modeldraw_n;
 
 // A point onto the screen through M, as a face corner is drawn: (x, y, depth, w lane).
-VANTREL_INLINE __m128 project(const Matrix_c& M, float x, float y, float z) { return to_screen(transform_point(M, x, y, z)); }
+VANTREL_INLINE __m128 project(const Matrix_c& M, float x, float y, float z) {
+    return to_screen(transform_point(M, x, y, z));
+}
 }  // namespace
 
 bool fastinsidetriangle(float px, float py, float ya, float yb, float yc, float xa, float xb, float xc) {
@@ -28,7 +30,8 @@ int model::pixelat(threadresource& tr, int x, int y, const Matrix_c& world, bool
 
     const Matrix_c M = world * toolkit::instance().m_CameraProjection;
     Vector4_s* slot = tr.vertices;
-    const float bx[2] = {(float)minx, (float)maxx}, by[2] = {(float)miny, (float)maxy}, bz[2] = {(float)minz, (float)maxz};
+    const float bx[2] = {(float)minx, (float)maxx}, by[2] = {(float)miny, (float)maxy};
+    const float bz[2] = {(float)minz, (float)maxz};
     for (int k = 0; k < 8; ++k) _mm_store_ps(&slot[k].x, project(M, bx[k & 1], by[(k >> 1) & 1], bz[k >> 2]));
 
     // Only corners at or beyond the near side widen the rectangle.
@@ -74,7 +77,8 @@ s32 model::getpslocations(threadresource&, pinned_jintArrayRW& out, const Matrix
         if (ps[k] >= (u32)vcount) throw new ArrayIndexOutOfBoundsException((int)ps[k], vcount);
         const Vector4_s& p = pos[ps[k]];
         alignas(16) s32 q[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(q), SSEMath::truncate_to_int(transform_point(matrix, p.x, p.y, p.z)));
+        const __m128 w = transform_point(matrix, p.x, p.y, p.z);
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), SSEMath::truncate_to_int(w));
         o[3 * k] = q[0];
         o[3 * k + 1] = q[1];
         o[3 * k + 2] = q[2];

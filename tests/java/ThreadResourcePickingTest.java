@@ -140,7 +140,8 @@ class ThreadResourcePickingTest {
         java.util.Arrays.fill(out, 7777);
         try {
             // x + 0.9, y - 0.9, z * 2 + 0.5.
-            s.tr.J(s.tr.nativeid, m.nativeid, out, new float[] {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0.9f, -0.9f, 0.5f, 1});
+            float[] matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0.9f, -0.9f, 0.5f, 1};
+            s.tr.J(s.tr.nativeid, m.nativeid, out, matrix);
             int[] want = new int[30];
             int k = 0;
             for (int v : a.particleVertices) {
@@ -161,8 +162,9 @@ class ThreadResourcePickingTest {
                          () -> s.tr.J(s.tr.nativeid, m.nativeid, null, ModelScene.translation(0, 0, 0)));
             assertThrows(NullPointerException.class, () -> s.tr.J(s.tr.nativeid, m.nativeid, out, null));
             assertIndex(15, () -> s.tr.J(s.tr.nativeid, m.nativeid, out, new float[15]));
-            assertThrows(NullPointerException.class, () -> s.tr.J(0L, m.nativeid, out, ModelScene.translation(0, 0, 0)));
-            assertThrows(NullPointerException.class, () -> s.tr.J(s.tr.nativeid, 0L, out, ModelScene.translation(0, 0, 0)));
+            float[] identity = ModelScene.translation(0, 0, 0);
+            assertThrows(NullPointerException.class, () -> s.tr.J(0L, m.nativeid, out, identity));
+            assertThrows(NullPointerException.class, () -> s.tr.J(s.tr.nativeid, 0L, out, identity));
         } finally {
             m.ma(false);
         }
@@ -273,7 +275,8 @@ class ThreadResourcePickingTest {
         long tr = s.tr.nativeid;
         try {
             for (h[] pair : new h[][] {{noBitA, b}, {a, noBitB}}) {
-                IllegalStateException e = assertThrows(IllegalStateException.class, () -> share(pair[0], pair[1], 0, 0, 0, false));
+                IllegalStateException e =
+                    assertThrows(IllegalStateException.class, () -> share(pair[0], pair[1], 0, 0, 0, false));
                 assertEquals("Can't sharelight if functionmask does not contain FM_SHARELIGHT", e.getMessage());
             }
             assertNull(ModelProbe.floats(a, "vsharednormal"));
