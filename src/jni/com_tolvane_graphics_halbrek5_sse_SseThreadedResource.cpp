@@ -1,6 +1,8 @@
 // JNI glue of the thread-resource peer (Java class "a").
 #include "peers/a.h"
 
+#include <initializer_list>
+
 #include "jni/matrix.h"
 #include "jni/peer.h"
 #include "model/model.h"
@@ -146,6 +148,9 @@ JNIEXPORT void JNICALL Java_a_J(JNIEnv* env, jobject, jlong address, jlong model
 JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong modelAddress, jlong otherAddress,
                                 jint dx, jint dy, jint dz, jboolean flag) {
     export_guard(env, [&] {
+        // Every address of 0 first, in argument order; then those that name nothing live.
+        for (jlong a : {address, modelAddress, otherAddress})
+            if (!a) throw new NullPointerException();
         threadresource* tr = peer::at<threadresource>(address);
         model* m = peer::at<model>(modelAddress);
         model* other = peer::at<model>(otherAddress);

@@ -288,6 +288,8 @@ class ThreadResourcePickingTest {
             assertThrows(NullPointerException.class, () -> s.tr.P(tr, 0L, b.nativeid, 0, 0, 0, false));
             assertThrows(NullPointerException.class, () -> s.tr.P(tr, a.nativeid, 0L, 0, 0, 0, false));
             assertThrows(NullPointerException.class, () -> s.tr.P(0L, 12345L, b.nativeid, 0, 0, 0, false));
+            assertThrows(NullPointerException.class, () -> s.tr.P(12345L, 0L, b.nativeid, 0, 0, 0, false));
+            assertThrows(NullPointerException.class, () -> s.tr.P(12345L, a.nativeid, 0L, 0, 0, 0, false));
             assertThrows(IllegalArgumentException.class, () -> s.tr.P(tr, 12345L, b.nativeid, 0, 0, 0, false));
             assertThrows(IllegalArgumentException.class, () -> s.tr.P(tr, a.nativeid, 12345L, 0, 0, 0, false));
             assertNull(ModelProbe.floats(a, "vsharednormal"));
