@@ -1,7 +1,6 @@
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.util.function.Consumer;
-import java.util.function.IntBinaryOperator;
 
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
@@ -101,16 +100,6 @@ class ModelEditDrawTest {
 
     h build(ModelArrays a) { return a.build(s.pool); }
 
-    static h empty() {
-        h m = new h();
-        m.ba(0);
-        return m;
-    }
-
-    static void destroy(h... models) {
-        for (h m : models) m.ma(false);
-    }
-
     // ---- Models ------------------------------------------------------------------------------
 
     /** A 16 x 16 square of two flat faces in the plane z 0 about the origin, every mask bit. */
@@ -168,7 +157,7 @@ class ModelEditDrawTest {
             int[] before = frame(src, left);
             int[] unedited = frame(src, right);
             assertTrue(count(before) > 200, what + ": the source draws");
-            h dst = empty(), cache = empty();
+            h dst = ModelArrays.empty(), cache = ModelArrays.empty();
             src.BA(dst, cache, (Integer) c[2], false, false);
             @SuppressWarnings("unchecked")
             Consumer<h> edit = (Consumer<h>) c[3];
@@ -185,7 +174,7 @@ class ModelEditDrawTest {
             int[] both = frame(src, left, dst, right);
             assertFrame(overlay(before, copy), both, what + ": source and copy");
             assertFrame(before, frame(src, left), what + ": the source alone");
-            destroy(dst, cache, src);
+            ModelArrays.destroy(dst, cache, src);
         }
     }
 
@@ -246,7 +235,7 @@ class ModelEditDrawTest {
             int[] wantBox = (int[]) c[3], gotBox = box(got);
             for (int i = 0; i < 4; ++i)
                 assertEquals(wantBox[i], gotBox[i], 1, what + ": box " + java.util.Arrays.toString(gotBox));
-            destroy(m, like);
+            ModelArrays.destroy(m, like);
         }
         // The mirrored and the turned footprints keep their right angle where the edit puts it.
         h mirrored = build(triangle(TRIANGLE));
@@ -254,7 +243,7 @@ class ModelEditDrawTest {
         int[] p = frame(mirrored, TOP);
         assertNotEquals(BG, p[21 * ModelScene.W + 21]);
         assertEquals(BG, p[42 * ModelScene.W + 42]);
-        destroy(mirrored, plain);
+        ModelArrays.destroy(mirrored, plain);
     }
 
     // ---- Animation ---------------------------------------------------------------------------
@@ -304,7 +293,7 @@ class ModelEditDrawTest {
         int[] previous = null;
         for (Object[] f : frames) {
             String what = (String) f[0];
-            h dst = empty(), cache = empty();
+            h dst = ModelArrays.empty(), cache = ModelArrays.empty();
             src.BA(dst, cache, 0x20 | 0x80 | 0x100, false, false);
             assertEquals(1, dst.ea());
             @SuppressWarnings("unchecked")
@@ -323,10 +312,10 @@ class ModelEditDrawTest {
                 // Frame 2's right part is frame 1's moved on by 4.
                 assertFrame(shifted(right(previous), 4, 0), right(got), "frame 2 from frame 1");
             previous = got;
-            destroy(like, dst, cache);
+            ModelArrays.destroy(like, dst, cache);
         }
         // The colour frame changed only the right part's colour.
-        h lighter = empty(), cache = empty();
+        h lighter = ModelArrays.empty(), cache = ModelArrays.empty();
         src.BA(lighter, cache, 0x80, false, false);
         lighter.ea();
         lighter.J(lighter.nativeid, 7, new int[] {1}, 0, 0, 20, 0, false);
@@ -334,20 +323,10 @@ class ModelEditDrawTest {
         int[] p = frame(lighter, world);
         assertEquals(rest[32 * ModelScene.W + 22], p[32 * ModelScene.W + 22]);
         assertNotEquals(rest[32 * ModelScene.W + 42], p[32 * ModelScene.W + 42]);
-        destroy(lighter, cache, src);
+        ModelArrays.destroy(lighter, cache, src);
     }
 
     // ---- Terrain fitting ---------------------------------------------------------------------
-
-    /** A ground of 8 x 8 tiles of 64 whose corner (i, j) has height f(i, j) (i along x). */
-    i ground(IntBinaryOperator f) {
-        int[][] heights = new int[9][9], light = new int[9][9];
-        for (int a = 0; a < 9; ++a)
-            for (int b = 0; b < 9; ++b) heights[a][b] = f.applyAsInt(a, b);
-        i g = new i();
-        g.G(null, s.pool, 8, 8, heights, light, 64, 0, 0);
-        return g;
-    }
 
     static final int[] COLUMNS = {-32, -16, 0, 16, 32};
 
@@ -372,7 +351,7 @@ class ModelEditDrawTest {
      * moves its foot and keeps its top; its lowest pixels follow the heights column by column.
      */
     @Test void aFittedModelDrawsAlongTheHeightsOfItsGround() {
-        i valley = ground((a, b) -> 32 * Math.abs(a - 4));  // at world x 256 the bottom
+        i valley = ModelCase.ground(s.pool, (a, b) -> 32 * Math.abs(a - 4));  // at world x 256 the bottom
         int[] heights = {16, 8, 0, 8, 16}, none = new int[5];
         float[] world = ModelScene.translation(32, 24, 0);
         h flat = build(wall(none, none));
@@ -399,9 +378,9 @@ class ModelEditDrawTest {
             }
             assertEquals(what.equals("bend") ? 8f : 23.5f, box(got, 1, 1)[1], 1f, what + ": the top at the end");
             assertEquals(8, box(got, 32, 32)[1], 1, what + ": the top in the middle");
-            destroy(m, like);
+            ModelArrays.destroy(m, like);
         }
-        destroy(flat);
+        ModelArrays.destroy(flat);
         valley.ma(false);
     }
 
