@@ -22,8 +22,6 @@ class ModelEditDrawTest {
 
     @AfterEach void destroy() { s.close(); }
 
-    static int hsl(int h, int sat, int l) { return h << 10 | sat << 7 | l; }
-
     // ---- Frames ------------------------------------------------------------------------------
 
     /** Clears colour and depth, draws each model with its world matrix (model, world, ...). */
@@ -308,22 +306,18 @@ class ModelEditDrawTest {
             assertArrayEquals(new int[] {restRight[0] + dx, restRight[1] + dy, restRight[2] + dx, restRight[3] + dy},
                               box(got, 32, 63), what + ": the right part");
             if (what.equals("frame 0") || what.equals("undone")) assertFrame(rest, got, what + ": at rest");
+            if (what.equals("lighter")) {
+                // Only the right part's colour changed.
+                assertEquals(rest[32 * ModelScene.W + 22], got[32 * ModelScene.W + 22], what);
+                assertNotEquals(rest[32 * ModelScene.W + 42], got[32 * ModelScene.W + 42], what);
+            }
             if (what.equals("frame 2"))
                 // Frame 2's right part is frame 1's moved on by 4.
                 assertFrame(shifted(right(previous), 4, 0), right(got), "frame 2 from frame 1");
             previous = got;
             ModelArrays.destroy(like, dst, cache);
         }
-        // The colour frame changed only the right part's colour.
-        h lighter = ModelArrays.empty(), cache = ModelArrays.empty();
-        src.BA(lighter, cache, 0x80, false, false);
-        lighter.ea();
-        lighter.J(lighter.nativeid, 7, new int[] {1}, 0, 0, 20, 0, false);
-        lighter.ka();
-        int[] p = frame(lighter, world);
-        assertEquals(rest[32 * ModelScene.W + 22], p[32 * ModelScene.W + 22]);
-        assertNotEquals(rest[32 * ModelScene.W + 42], p[32 * ModelScene.W + 42]);
-        ModelArrays.destroy(lighter, cache, src);
+        src.ma(false);
     }
 
     // ---- Terrain fitting ---------------------------------------------------------------------
