@@ -4,12 +4,11 @@
 // again (the colours rewritten in place). The model is java/bench/ModelBench's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "model_bench.h"
 #include "model/model.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
@@ -19,44 +18,25 @@
 
 namespace {
 
+using namespace ModelBench_n;
+
 constexpr int Models = 10000;
 
-// A grid of 26 x 11 vertices, 250 quads of two faces: 500 faces, half the quads textured
-// (ids 1 to 4) through a planar, a cylindrical or a cube mapping, every tenth face flat,
-// every 25th translucent, vertex labels by row and face labels by column.
-struct Arrays {
-    static constexpr int W = 26, H = 11;
-    std::vector<int> vx, vy, vz, vlabel, flabel, scalex, scaley, scalez, offset1, offset2, offset3;
-    std::vector<short> fa, fb, fc, fhsl, ftex, mapp, mapm, mapn;
-    std::vector<signed char> ftype, ftrans, fmap, maptype, axisturn, uvturn;
+// The grid, half its quads textured (ids 1 to 4) through a planar, a cylindrical or a cube
+// mapping, every tenth face flat.
+struct Arrays : Grid {
+    std::vector<int> scalex, scaley, scalez, offset1, offset2, offset3;
+    std::vector<short> ftex, mapp, mapm, mapn;
+    std::vector<signed char> ftype, fmap, maptype, axisturn, uvturn;
 
     Arrays() {
-        for (int j = 0; j < H; ++j)
-            for (int i = 0; i < W; ++i) {
-                vx.push_back(i * 16);
-                vy.push_back(i * j % 7 * 8 - 24);
-                vz.push_back(j * 16);
-                vlabel.push_back(j);
-            }
-        for (int j = 0; j < H - 1; ++j)
-            for (int i = 0; i < W - 1; ++i) {
-                const int q = i + (W - 1) * j, v = i + W * j;
-                const bool textured = (i + j) % 2 == 0;
-                const short corners[2][3] = {{(short)v, (short)(v + 1), (short)(v + W + 1)},
-                                             {(short)v, (short)(v + W + 1), (short)(v + W)}};
-                for (int k = 0; k < 2; ++k) {
-                    const int f = 2 * q + k;
-                    fa.push_back(corners[k][0]);
-                    fb.push_back(corners[k][1]);
-                    fc.push_back(corners[k][2]);
-                    fhsl.push_back((short)(0x1000 + f * 97));
-                    ftype.push_back((signed char)(f % 10 == 9 ? 1 : 0));
-                    ftrans.push_back((signed char)(f % 25 == 0 ? 100 : 0));
-                    ftex.push_back((short)(textured ? 1 + q % 4 : -1));
-                    fmap.push_back((signed char)(textured ? q % 3 : 255));
-                    flabel.push_back(i / 5);
-                }
-            }
+        for (int f = 0; f < Faces; ++f) {
+            const int q = f / 2;
+            const bool textured = (column(q) + row(q)) % 2 == 0;
+            ftype.push_back((signed char)(f % 10 == 9 ? 1 : 0));
+            ftex.push_back((short)(textured ? 1 + q % 4 : -1));
+            fmap.push_back((signed char)(textured ? q % 3 : 255));
+        }
         // Planar through three grid corners; a cylinder and a cube about y.
         const int m[3][7] = {{0, 0, W - 1, W * (H - 1), 0, 0, 0},
                              {1, 0, 32767, 0, 1024, 64, 1024},
@@ -76,31 +56,11 @@ struct Arrays {
             offset3.push_back(0);
         }
     }
-
-    template <class T>
-    static model_array<T> of(const std::vector<T>& v) {
-        model_array<T> a;
-        a.data = v.data();
-        a.length = (s32)v.size();
-        return a;
-    }
     model_arrays view() const {
-        model_arrays a;
-        a.vcount = a.vused = W * H;
-        a.vx = of(vx);
-        a.vy = of(vy);
-        a.vz = of(vz);
-        a.vlabel = of(vlabel);
-        a.facecount = (s32)fa.size();
-        a.fa = of(fa);
-        a.fb = of(fb);
-        a.fc = of(fc);
+        model_arrays a = Grid::view(FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_RECOL);
         a.ftype = of(ftype);
-        a.ftrans = of(ftrans);
         a.fmap = of(fmap);
-        a.fhsl = of(fhsl);
         a.ftex = of(ftex);
-        a.flabel = of(flabel);
         a.mapcount = 3;
         a.maptype = of(maptype);
         a.mapp = of(mapp);
@@ -114,9 +74,6 @@ struct Arrays {
         a.offset1 = of(offset1);
         a.offset2 = of(offset2);
         a.offset3 = of(offset3);
-        a.functionmask = FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_RECOL;
-        a.ambient = 128;
-        a.contrast = 256;
         return a;
     }
 };
@@ -147,23 +104,6 @@ struct Scene {
         for (int i = 0; i < Models; ++i) models.emplace_back(model::build(pool, view));
     }
 };
-
-// The fastest of the benchmark's passes, in seconds, with the untimed preparation of each:
-// other work on a shared machine can only slow a pass down.
-template <class Prepare, class Pass>
-double FastestPass(benchmark::State& state, Prepare prepare, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    return best;
-}
 
 void BM_Build10000Models(benchmark::State& state) {
     LibraryFloatMode_c mode;

@@ -6,15 +6,14 @@
 // program to one core (taskset -c N) to compare builds.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "model_bench.h"
 #include "model/model.h"
 #include "toolkit/toolkit.h"
 #include "util/floatmode.h"
@@ -40,69 +39,23 @@ __attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std
 
 namespace {
 
+using namespace ModelBench_n;
+
 constexpr int Copies = 2000;
 
-// A grid of 26 x 11 vertices, 250 quads of two faces: 500 faces, a billboard on a face of
-// its own, vertex labels by row (11 labels), face labels by column (5), every 25th face
-// translucent.
-struct Arrays {
-    static constexpr int W = 26, H = 11;
-    std::vector<int> vx, vy, vz, vlabel, flabel, boards;
-    std::vector<short> fa, fb, fc, fhsl;
-    std::vector<signed char> ftrans;
+// The grid with a billboard on a face of its own.
+struct Arrays : Grid {
+    std::vector<int> boards;
 
     Arrays() {
-        for (int j = 0; j < H; ++j)
-            for (int i = 0; i < W; ++i) {
-                vx.push_back(i * 16);
-                vy.push_back(i * j % 7 * 8 - 24);
-                vz.push_back(j * 16);
-                vlabel.push_back(j);
-            }
-        for (int j = 0; j < H - 1; ++j)
-            for (int i = 0; i < W - 1; ++i) {
-                const short v = (short)(i + W * j);
-                const short corners[2][3] = {{v, (short)(v + 1), (short)(v + W + 1)},
-                                             {v, (short)(v + W + 1), (short)(v + W)}};
-                for (const auto& c : corners) {
-                    const int f = (int)fa.size();
-                    fa.push_back(c[0]);
-                    fb.push_back(c[1]);
-                    fc.push_back(c[2]);
-                    fhsl.push_back((short)(0x1000 + f * 97));
-                    ftrans.push_back((signed char)(f % 25 == 0 ? 100 : 0));
-                    flabel.push_back(i / 5);
-                }
-            }
         // The last face becomes the billboard's anchor, on one vertex.
         fa.back() = fb.back() = fc.back();
         boards = {(int)fa.size() - 1, 16, 16, -1, 0, 1, 0, 0};
     }
-    template <class T>
-    static model_array<T> of(const std::vector<T>& v) {
-        model_array<T> a;
-        a.data = v.data();
-        a.length = (s32)v.size();
-        return a;
-    }
     model_arrays view() const {
-        model_arrays a;
-        a.vcount = a.vused = W * H;
-        a.vx = of(vx);
-        a.vy = of(vy);
-        a.vz = of(vz);
-        a.vlabel = of(vlabel);
-        a.facecount = (s32)fa.size();
-        a.fa = of(fa);
-        a.fb = of(fb);
-        a.fc = of(fc);
-        a.ftrans = of(ftrans);
-        a.fhsl = of(fhsl);
-        a.flabel = of(flabel);
+        model_arrays a =
+            Grid::view(FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_ANIMATE_TRANSPARENCY | FM_ANIMATE_BILLBOARDS);
         a.billboards = of(boards);
-        a.functionmask = FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_ANIMATE_TRANSPARENCY | FM_ANIMATE_BILLBOARDS;
-        a.ambient = 128;
-        a.contrast = 256;
         return a;
     }
 };
@@ -167,20 +120,6 @@ Allocations count(F f) {
     const u32 bytes = allocatedmemory::allocated_size;
     f();
     return {heap_allocations - heap, (s64)allocatedmemory::allocated_size - (s64)bytes};
-}
-
-template <class Pass>
-double FastestPass(benchmark::State& state, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    return best;
 }
 
 void Report(benchmark::State& state, const Allocations& a, double best, const char* rate) {

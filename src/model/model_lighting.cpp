@@ -12,20 +12,6 @@
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
-namespace {
-// The pool's monitor around an allocation of this model's.
-class monitor_c {
-public:
-    explicit monitor_c(memorymanager* pool) : m_Pool(pool) { pool->monitor_enter(); }
-    ~monitor_c() { m_Pool->monitor_exit(); }
-    monitor_c(const monitor_c&) = delete;
-    monitor_c& operator=(const monitor_c&) = delete;
-
-private:
-    memorymanager* m_Pool;
-};
-}  // namespace
-
 u32 model::light_getunlitrgb(u32 hsl, u16 texture) const {
     // The lightness scaled by the ambient in 1/128 steps, kept within 2..126.
     u32 L = ((hsl & 0x7F) * ambient) >> 7;
@@ -50,7 +36,7 @@ void model::calculatenormals() {
     // The pool may call Java, which must leave this model alone meanwhile.
     inuse_c::hold_c inuse(in_use);
     {
-        monitor_c monitor(pool);
+        memorymanager::monitor_c monitor(pool);
         // Always new arrays: a copy that shared its normals gets its own.
         vnormal = sharedarray<Vector4_s>(pool, (u32)vused);
         fnormal = sharedarray<Vector4_s>(pool, fcount);
@@ -103,7 +89,7 @@ void model::light(bool) {
     inuse_c::hold_c inuse(in_use);
     if (vnormal.isnull()) calculatenormals();
     if (frgb.isnull()) {
-        monitor_c monitor(pool);
+        memorymanager::monitor_c monitor(pool);
         frgb = sharedarray<argb>(pool, fcount);
     }
     argb* out = frgb.elements();

@@ -1,8 +1,6 @@
 // Needs: library=modelprobe library=matrixstep
 import static org.junit.jupiter.api.Assertions.*;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -10,20 +8,8 @@ import org.junit.jupiter.api.Test;
  * through the exports, frames of a small walk read back through the bounds and the record,
  * and bad input (addresses, short frames, labels past the groups, null arrays).
  */
-class ModelAnimationTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 20);
-    }
-
-    @AfterEach void destroy() {
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
-    }
+class ModelAnimationTest extends ModelCase {
+    ModelAnimationTest() { super(-1, 1 << 20); }
 
     static int hsl(int h, int s, int l) { return h << 10 | s << 7 | l; }
 

@@ -94,6 +94,17 @@ final class ModelArrays implements Cloneable {
         return model;
     }
 
+    /** The empty model (h.ba): no arrays, no pool. */
+    static h empty() {
+        h m = new h();
+        m.ba(0);
+        return m;
+    }
+
+    static void destroy(h... models) {
+        for (h m : models) m.ma(false);
+    }
+
     /** A copy whose arrays can be changed without changing these. */
     @Override public ModelArrays clone() {
         try {

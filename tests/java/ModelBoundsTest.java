@@ -1,24 +1,10 @@
 import static org.junit.jupiter.api.Assertions.*;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /** The eight bound getters of models built through {@link h#U}, with the worked values. */
-class ModelBoundsTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 16);
-    }
-
-    @AfterEach void destroy() {
-        pool.ma(false);
-        tk.ma(false);
-    }
+class ModelBoundsTest extends ModelCase {
+    ModelBoundsTest() { super(-1, 1 << 16); }
 
     /** minx, maxx, miny, maxy, minz, maxz, cylinder radius, sphere radius. */
     static int[] bounds(h m) { return new int[] {m.RA(), m.ya(), m.YA(), m.o(), m.AA(), m.ha(), m.N(), m.n()}; }

@@ -3,8 +3,6 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import java.util.List;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 
@@ -13,21 +11,8 @@ import org.junit.jupiter.api.function.Executable;
  * mask keeps fixed and owns the rest through its cache model (an edit of the copy leaves the
  * source), copies through one cache share their own arrays, and the refusals.
  */
-class ModelCopyTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = new Peers.TestToolkit();
-        tk.q(new Object(), 16, 0);
-        pool = new ba();
-        pool.sa(0, 1 << 20);
-    }
-
-    @AfterEach void destroy() {
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
-    }
+class ModelCopyTest extends ModelCase {
+    ModelCopyTest() { super(16, 1 << 20); }
 
     /** A tetrahedron at x0 with a face of texture 3 and a transparency; mask as given. */
     static ModelArrays tetrahedron(int x0, int mask) {
@@ -41,16 +26,6 @@ class ModelCopyTest {
         return a;
     }
 
-    static h empty() {
-        h m = new h();
-        m.ba(0);
-        return m;
-    }
-
-    static void destroy(h... models) {
-        for (h m : models) m.ma(false);
-    }
-
     @Test void theMaskIsKeptAndOnlyLosesBits() {
         h m = tetrahedron(0, 0x8F).build(pool);
         assertEquals(0x8F, m.m());
@@ -60,12 +35,12 @@ class ModelCopyTest {
         m.KA(0x0F);
         assertEquals(0x0F, m.m());
         assertThrows(IllegalArgumentException.class, () -> m.KA(0x8F));
-        h dst = empty(), cache = empty();
+        h dst = ModelArrays.empty(), cache = ModelArrays.empty();
         IllegalArgumentException c = assertThrows(IllegalArgumentException.class,
                                                   () -> m.BA(dst, cache, 0x80, false, false));
         assertEquals("Can't re-enable previously disabled functions", c.getMessage());
         assertEquals(0, ModelProbe.field(dst, "haspool"));
-        destroy(m, dst, cache);
+        ModelArrays.destroy(m, dst, cache);
     }
 
     @Test void withAMaskOfNothingEveryEditRaisesItsException() {
@@ -114,7 +89,7 @@ class ModelCopyTest {
             String array = (String) c[2];
             int[] ints = array.equals("vpos") ? null : ModelProbe.ints(src, array);
             float[] floats = array.equals("vpos") ? ModelProbe.floats(src, "vpos") : null;
-            h dst = empty(), cache = empty();
+            h dst = ModelArrays.empty(), cache = ModelArrays.empty();
             src.BA(dst, cache, (Integer) c[0], false, false);
             @SuppressWarnings("unchecked")
             java.util.function.Consumer<h> edit = (java.util.function.Consumer<h>) c[1];
@@ -126,10 +101,10 @@ class ModelCopyTest {
                 assertArrayEquals(floats, ModelProbe.floats(src, "vpos"));
                 assertFalse(java.util.Arrays.equals(floats, ModelProbe.floats(dst, "vpos")));
             }
-            destroy(dst, cache);
+            ModelArrays.destroy(dst, cache);
         }
         // Read back through the bounds: the copy moved, the source did not.
-        h dst = empty(), cache = empty();
+        h dst = ModelArrays.empty(), cache = ModelArrays.empty();
         src.BA(dst, cache, 0x7, false, false);
         dst.ia(5, -3, 2);
         dst.f(4096);
@@ -138,12 +113,12 @@ class ModelCopyTest {
                           new int[] {dst.ha(), dst.AA(), dst.o(), dst.YA(), dst.ya(), dst.RA()});
         assertArrayEquals(new int[] {100, 0, 0, -100, 100, 0},
                           new int[] {src.ha(), src.AA(), src.o(), src.YA(), src.ya(), src.RA()});
-        destroy(dst, cache, src);
+        ModelArrays.destroy(dst, cache, src);
     }
 
     @Test void copiesThroughOneCacheShareTheirOwnArrays() {
         h a = tetrahedron(0, 0x81).build(pool), b = tetrahedron(1000, 0x81).build(pool);
-        h first = empty(), second = empty(), cache = empty();
+        h first = ModelArrays.empty(), second = ModelArrays.empty(), cache = ModelArrays.empty();
         a.BA(first, cache, 0x1, false, false);
         assertEquals(0, first.RA());
         b.BA(second, cache, 0x1, false, false);
@@ -152,40 +127,40 @@ class ModelCopyTest {
         assertEquals(0.0f, ModelProbe.floats(a, "vpos")[0]);
         second.ia(1, 0, 0);
         assertEquals(1001.0f, ModelProbe.floats(first, "vpos")[0]);
-        destroy(a, b, first, second, cache);
+        ModelArrays.destroy(a, b, first, second, cache);
     }
 
     @Test void aCopyOwningTransparencyOfAModelWithoutGetsZerosAndReserveAddsTypes() {
         ModelArrays plain = tetrahedron(0, -1);
         plain.transparencies = null;
         h src = plain.build(pool);
-        h dst = empty(), cache = empty();
+        h dst = ModelArrays.empty(), cache = ModelArrays.empty();
         src.BA(dst, cache, 0x100 | 0x10000, true, false);
         assertArrayEquals(new int[] {0, 0, 0, 0}, ModelProbe.ints(dst, "ftrans"));
         assertEquals(104, ModelProbe.ints(dst, "ftype").length);
         assertFalse(src.i());
         assertTrue(dst.i());  // it has transparencies now
-        destroy(src, dst, cache);
+        ModelArrays.destroy(src, dst, cache);
     }
 
     @Test void prelightLightsTheSourceWhenTheCopyTakesItsLitColours() {
         for (boolean prelight : new boolean[] {false, true}) {
             h src = tetrahedron(0, 0x80).build(pool);
-            h dst = empty(), cache = empty();
+            h dst = ModelArrays.empty(), cache = ModelArrays.empty();
             src.BA(dst, cache, 0x80, false, prelight);
             assertEquals(prelight, ModelProbe.ints(src, "frgb") != null);
             assertEquals(prelight, ModelProbe.ints(dst, "frgb") != null);
             if (prelight) assertArrayEquals(ModelProbe.ints(src, "frgb"), ModelProbe.ints(dst, "frgb"));
-            destroy(src, dst, cache);
+            ModelArrays.destroy(src, dst, cache);
         }
     }
 
     @Test void copiesNeedTwoOtherLiveModelsAndASourceWithAPool() {
         h src = tetrahedron(0, -1).build(pool);
-        h dst = empty(), cache = empty();
+        h dst = ModelArrays.empty(), cache = ModelArrays.empty();
         assertThrows(NullPointerException.class, () -> src.BA(null, cache, 0, false, false));
         assertThrows(NullPointerException.class, () -> src.BA(dst, null, 0, false, false));
-        h gone = empty();
+        h gone = ModelArrays.empty();
         gone.ma(false);
         assertThrows(NullPointerException.class, () -> src.BA(dst, gone, 0, false, false));
         assertThrows(ClassCastException.class, () -> src.BA(dst, pool, 0, false, false));
@@ -199,14 +174,14 @@ class ModelCopyTest {
         assertEquals("the model has no pool",
                      assertThrows(IllegalStateException.class, () -> dst.BA(cache, src, 0, false, false)).getMessage());
         assertEquals(0, ModelProbe.field(dst, "haspool"));
-        destroy(src, dst, cache);
+        ModelArrays.destroy(src, dst, cache);
     }
 
     @Test void fromThePoolsCallForSpaceTheThreeModelsCannotBeDestroyedOrCopiedInto() {
         ba tiny = new ba();
         tiny.sa(0, 64);
         h src = tetrahedron(0, -1).build(tiny);
-        h dst = empty(), cache = empty(), other = empty();
+        h dst = ModelArrays.empty(), cache = ModelArrays.empty(), other = ModelArrays.empty();
         final String[] seen = new String[2];
         tk.onGc = () -> {
             tk.onGc = () -> {};
@@ -219,7 +194,7 @@ class ModelCopyTest {
         assertEquals("the model is in use", seen[0]);
         assertEquals("the model is in use", seen[1]);
         assertArrayEquals(ModelProbe.floats(src, "vpos"), ModelProbe.floats(dst, "vpos"));
-        destroy(src, dst, cache, other);
+        ModelArrays.destroy(src, dst, cache, other);
         tiny.ma(false);
     }
 }

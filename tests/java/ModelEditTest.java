@@ -3,8 +3,6 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import java.util.List;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 
@@ -12,21 +10,8 @@ import org.junit.jupiter.api.function.Executable;
  * The model peer's colour, texture and geometric edits: their worked values, read back
  * through the bounds and the record; their mask bits, and a released pool.
  */
-class ModelEditTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = new Peers.TestToolkit();
-        tk.q(new Object(), 16, 0);
-        pool = new ba();
-        pool.sa(0, 1 << 20);
-    }
-
-    @AfterEach void destroy() {
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
-    }
+class ModelEditTest extends ModelCase {
+    ModelEditTest() { super(16, 1 << 20); }
 
     /** Describes texture id: grey mix, brightening and speed along u. */
     void describe(int id, int greyMix, int brighten, int speedU) {

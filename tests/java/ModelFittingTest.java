@@ -1,8 +1,6 @@
 // Needs: library=modelprobe
 import static org.junit.jupiter.api.Assertions.*;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -10,30 +8,10 @@ import org.junit.jupiter.api.Test;
  * bends onto, tilts to, hangs from and stretches between grounds, read back through the
  * bounds; a null ground does nothing, a destroyed or foreign one raises.
  */
-class ModelFittingTest {
-    Peers.TestToolkit tk;
-    ba pool;
+class ModelFittingTest extends ModelCase {
+    ModelFittingTest() { super(-1, 1 << 20); }
 
-    @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 20);
-    }
-
-    @AfterEach void destroy() {
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
-    }
-
-    /** A ground of 8 x 8 tiles of 64 whose corner (i, j) has height f(i, j) (i along x). */
-    i ground(java.util.function.IntBinaryOperator f) {
-        int[][] heights = new int[9][9], light = new int[9][9];
-        for (int a = 0; a < 9; ++a)
-            for (int b = 0; b < 9; ++b) heights[a][b] = f.applyAsInt(a, b);
-        i g = new i();
-        g.G(null, pool, 8, 8, heights, light, 64, 0, 0);
-        return g;
-    }
+    i ground(java.util.function.IntBinaryOperator f) { return ground(pool, f); }
 
     /** A post 16 wide and deep, 32 high (y up to -32), its base at y 0; every mask bit. */
     h post() {

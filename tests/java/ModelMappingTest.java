@@ -1,8 +1,6 @@
 // Needs: library=modelprobe
 import static org.junit.jupiter.api.Assertions.*;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -10,20 +8,8 @@ import org.junit.jupiter.api.Test;
  * from the record (three corners of u, v in texels of a 128-texel texture). The values are
  * the worked ones that single-precision arithmetic gives exactly.
  */
-class ModelMappingTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = Peers.toolkit();
-        pool = new ba();
-        pool.sa(0, 1 << 16);
-    }
-
-    @AfterEach void destroy() {
-        pool.ma(false);
-        tk.ma(false);
-    }
+class ModelMappingTest extends ModelCase {
+    ModelMappingTest() { super(-1, 1 << 16); }
 
     /** Face 0 (0, 1, 2) textured with id 5, naming mapping 0; a hidden face (3, 3, 3) names it too. */
     static ModelArrays mapped(int[][] corners, int[] other) {

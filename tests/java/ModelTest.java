@@ -5,8 +5,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 
@@ -15,21 +13,8 @@ import org.junit.jupiter.api.function.Executable;
  * empty model, destruction, the two flags, ambient and contrast, bad input, and pools that
  * move their blocks, call for space or go away.
  */
-class ModelTest {
-    Peers.TestToolkit tk;
-    ba pool;
-
-    @BeforeEach void create() {
-        tk = new Peers.TestToolkit();
-        tk.q(new Object(), 32, 0);
-        pool = new ba();
-        pool.sa(0, 1 << 20);
-    }
-
-    @AfterEach void destroy() {
-        if (pool.nativeid != 0) pool.ma(false);
-        tk.ma(false);
-    }
+class ModelTest extends ModelCase {
+    ModelTest() { super(32, 1 << 20); }
 
     /** A row of n vertices (i, 0, 0) and one face (i, i, i) per Java face i, of colour 100 + i. */
     static ModelArrays faces(int n) {

@@ -1,0 +1,106 @@
+#pragma once
+// What the model benchmarks share: the plain view of creation arrays that model::build reads
+// (the work of h.U after its copies of the Java arrays), a grid model of 500 faces that each
+// benchmark dresses with the arrays it needs, and the fastest pass of a benchmark timed by
+// hand.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "model/model.h"
+
+namespace ModelBench_n {
+
+template <class T>
+model_array<T> of(const std::vector<T>& v) {
+    model_array<T> a;
+    a.data = v.data();
+    a.length = (s32)v.size();
+    return a;
+}
+
+// A grid of 26 x 11 vertices, 250 quads of two faces: 500 faces. Vertex labels by row (11
+// labels), face labels by column of five quads (5), every 25th face translucent.
+struct Grid {
+    static constexpr int W = 26, H = 11, Faces = 2 * (W - 1) * (H - 1);
+    std::vector<int> vx, vy, vz, vlabel, flabel;
+    std::vector<short> fa, fb, fc, fhsl;
+    std::vector<signed char> ftrans;
+
+    Grid() {
+        for (int j = 0; j < H; ++j)
+            for (int i = 0; i < W; ++i) {
+                vx.push_back(i * 16);
+                vy.push_back(i * j % 7 * 8 - 24);
+                vz.push_back(j * 16);
+                vlabel.push_back(j);
+            }
+        for (int j = 0; j < H - 1; ++j)
+            for (int i = 0; i < W - 1; ++i) {
+                const short v = (short)(i + W * j);
+                const short corners[2][3] = {{v, (short)(v + 1), (short)(v + W + 1)},
+                                             {v, (short)(v + W + 1), (short)(v + W)}};
+                for (const auto& c : corners) {
+                    const int f = (int)fa.size();
+                    fa.push_back(c[0]);
+                    fb.push_back(c[1]);
+                    fc.push_back(c[2]);
+                    fhsl.push_back((short)(0x1000 + f * 97));
+                    ftrans.push_back((signed char)(f % 25 == 0 ? 100 : 0));
+                    flabel.push_back(i / 5);
+                }
+            }
+    }
+
+    // Quad q (its faces 2q and 2q + 1) is column q % (W - 1) of row q / (W - 1).
+    static int column(int q) { return q % (W - 1); }
+    static int row(int q) { return q / (W - 1); }
+
+    // The grid's vertices and faces under the mask, ambient 128 and contrast 256.
+    model_arrays view(u32 mask) const {
+        model_arrays a;
+        a.vcount = a.vused = W * H;
+        a.vx = of(vx);
+        a.vy = of(vy);
+        a.vz = of(vz);
+        a.vlabel = of(vlabel);
+        a.facecount = (s32)fa.size();
+        a.fa = of(fa);
+        a.fb = of(fb);
+        a.fc = of(fc);
+        a.ftrans = of(ftrans);
+        a.fhsl = of(fhsl);
+        a.flabel = of(flabel);
+        a.functionmask = mask;
+        a.ambient = 128;
+        a.contrast = 256;
+        return a;
+    }
+};
+
+// The fastest of the benchmark's passes, in seconds, with the untimed preparation of each:
+// other work on a shared machine can only slow a pass down. For benchmarks that use manual
+// time.
+template <class Prepare, class Pass>
+double FastestPass(benchmark::State& state, Prepare prepare, Pass pass) {
+    double best = 1e30;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        pass();
+        benchmark::ClobberMemory();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+template <class Pass>
+double FastestPass(benchmark::State& state, Pass pass) {
+    return FastestPass(state, [] {}, pass);
+}
+
+}  // namespace ModelBench_n
