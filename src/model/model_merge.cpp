@@ -42,10 +42,6 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
         s->check_pool();
         held.emplace_back(new inuse_c::hold_c(s->in_use));
     }
-    // Lit colours first: lighting a source may give up its HSL colours, which decides whether
-    // the merged model keeps any.
-    for (model* s : sources)
-        if (s->frgb.isnull()) s->light(true);
 
     merge_totals t;
     for (const model* s : sources) {
@@ -56,7 +52,6 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
         t.ftrans |= !s->ftrans.isnull();
         t.ftex |= !s->ftex.isnull();
         t.ftype |= !s->ftype.isnull();
-        t.fhsl |= !s->fhsl.isnull();
         if (!s->fextra.isnull()) {
             t.fextra = true;
         } else {
@@ -68,11 +63,12 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
     require_at_most(t.fcount, MaxFaces, "the merged faces exceed the model's limit");
     require_at_most(t.billboards, INT32_MAX / (s64)sizeof(billboard_properties),
                     "the merged billboards exceed the model's limit");
-    // A source's arrays must cover its counts before they are read.
+
+    // A source's arrays must cover its counts before they are read, lighting included.
     for (const model* s : sources) {
         const s32 nf = s->fcount, nt = s->ftexcount;
         bool ok = s->vused >= 0 && s->vused <= s->vcount && nt <= nf && s->vpos.count() >= s->vcount &&
-                  s->fa.count() >= nf && s->fb.count() >= nf && s->fc.count() >= nf && s->frgb.count() >= nf;
+                  s->fa.count() >= nf && s->fb.count() >= nf && s->fc.count() >= nf;
         if (nt) ok = ok && s->ftex.count() >= nt && s->fuva.count() >= nt && s->fuvb.count() >= nt &&
                      s->fuvc.count() >= nt;
         for (const sharedarray<unsigned char>* a : {&s->ftrans, &s->ftype})
@@ -87,6 +83,14 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
         const billboard* bb = s->billboards.elements();
         for (s32 b = 0; b < s->billboards.count(); ++b)
             if (bb[b].face >= nf) throw new ArrayIndexOutOfBoundsException(bb[b].face, nf);
+    }
+
+    // Lit colours next: lighting a source may give up its HSL colours, which decides whether
+    // the merged model keeps any.
+    for (model* s : sources) {
+        if (s->frgb.isnull()) s->light(true);
+        if (s->frgb.count() < s->fcount) throw new IllegalStateException("the model's arrays do not cover its counts");
+        t.fhsl |= !s->fhsl.isnull();
     }
 
     // Every array of the merged model before any element is copied: the pool may move blocks

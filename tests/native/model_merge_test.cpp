@@ -205,6 +205,17 @@ TEST_F(ModelMerge, SumsBeyondTheRecordsLimitsAreRefused) {
     EXPECT_EQ(both.vcount, (s32)model::MaxVertices);
 }
 
+TEST_F(ModelMerge, ASourceWhoseArraysDoNotFitItsCountsIsRefused) {
+    model& bad = *build(triangles(0, {{0, 1, 2}}));
+    model& good = *build(triangles(0, {{0, 1, 2}}));
+    bad.fb[0] = 3;  // past its used vertices
+    ExpectThrows<ArrayIndexOutOfBoundsException>([&] { merge({&good, &bad}); }, 3);
+    bad.fb[0] = 1;
+    bad.fcount = 2;  // more faces than its arrays hold
+    ExpectThrows<IllegalStateException>([&] { merge({&good, &bad}); });
+    bad.fcount = 1;
+}
+
 TEST_F(ModelMerge, NoSourcesGiveAnEmptyModelInThePool) {
     model& m = *merge({nullptr, nullptr});
     EXPECT_EQ(m.pool, &pool);

@@ -212,6 +212,20 @@ TEST_F(ModelShadow, CountsAndCornersBeyondTheScratchAreRefusedBeforeAnythingChan
     EXPECT_EQ(given->width, 0);
 }
 
+TEST_F(ModelShadow, BoundsThatWrapAreRefused) {
+    // Skew times height wraps 32 bits: (2^31 - 1) * 2 is -2, so x0 = 0 + 1 lies past x1 = 0.
+    tk->set_shadow_resolution(1);
+    sun(0x7FFFFFFF, 0);
+    Input in;
+    in.vertex(0, 2, 0).vertex(0, -2, 0).vertex(0, 0, 0);
+    in.face(0, 1, 2);
+    in.functionmask = FM_GETSHADOW;
+    model& m = *build(in);
+    std::unique_ptr<shadow> given(new shadow(&pool, 4, 4));
+    ExpectThrows<IllegalArgumentException>([&] { m.getshadow(given.get()); });
+    EXPECT_EQ(given->width, 0);
+}
+
 TEST_F(ModelShadow, AReleasedPoolOrNoToolkitIsRefused) {
     Input in;
     square(in, 0, 0);
