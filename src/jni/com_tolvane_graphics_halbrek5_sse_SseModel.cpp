@@ -5,6 +5,7 @@
 
 #include "jni/matrix.h"
 #include "jni/peer.h"
+#include "jni/shadow_peer.h"
 #include "model/model.h"
 #include "terrain/ground.h"
 #include "util/array/copiedjniarray.h"
@@ -291,6 +292,18 @@ JNIEXPORT jfloatArray JNICALL Java_h_LA(JNIEnv* env, jobject self, jfloatArray m
         if (!a) return;  // OutOfMemoryError pending
         env->SetFloatArrayRegion(a, 0, 6, answer);
         result = a;
+    });
+    return result;
+}
+
+// Shadows.
+JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPeer) {
+    jobject result = nullptr;
+    export_guard(env, [&] {
+        model& m = peer::self<model>(env, self);
+        shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
+        shadow* s = m.getshadow(reuse);
+        if (s) result = peer::shadow_peer_for(env, s, reuse, shadowPeer);
     });
     return result;
 }
