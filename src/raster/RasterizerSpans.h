@@ -45,6 +45,31 @@ struct SpanTraits {
     static constexpr bool SharedQuadSites = TriTexture;
 };
 
+// A span's start within its first quad, by the lane `back` of its first pixel: that lane as a
+// float and as a 16-bit word in every lane, and the first quad's mask by back and by the end
+// e = min(back + count, 4) of the span in that quad (lanes back to e - 1), so that a span's
+// start costs loads rather than conversions, broadcasts and a choice between two masks.
+struct alignas(16) LaneMask_s {
+    s32 Lane[4];
+};
+struct alignas(16) QuadStarts_s {
+    float Back[4][4];
+    s16 BackWords[4][8];
+    LaneMask_s FirstMask[4][5];
+};
+constexpr QuadStarts_s MakeQuadStarts() {
+    QuadStarts_s q{};
+    for (int b = 0; b < 4; ++b) {
+        for (int k = 0; k < 4; ++k) q.Back[b][k] = (float)b;
+        for (int k = 0; k < 8; ++k) q.BackWords[b][k] = (s16)b;
+        for (int e = 0; e < 5; ++e)
+            for (int k = 0; k < 4; ++k) q.FirstMask[b][e].Lane[k] = k >= b && k < e ? -1 : 0;
+    }
+    return q;
+}
+inline constexpr QuadStarts_s kQuadStarts = MakeQuadStarts();
+alignas(16) inline constexpr float kFours[4] = {4.0f, 4.0f, 4.0f, 4.0f};
+
 // Per-quad increments, formed once per span.
 struct alignas(16) QuadSteps_s {
     __m128 Z;
@@ -96,7 +121,7 @@ VANTREL_INLINE void QuadLanes(__m128i c, __m128i d, __m128i& l01, __m128i& l23) 
 template <VANTREL_RASTER_PARAMS>
 VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIterationData_s& it, QuadSteps_s& q) {
     using T = SpanTraits<VANTREL_RASTER_ARGS>;
-    const __m128i backs = _mm_set1_epi16((short)back);
+    const __m128i backs = _mm_load_si128(reinterpret_cast<const __m128i*>(kQuadStarts.BackWords[back]));
     __m128i first, step;
     if constexpr (T::Colours) {
         SpanLanes(line.ColourPair, line.Inv, line.Skip, line.Clipped, first, step);
@@ -208,34 +233,39 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const s32 back = (s32)((u32)(address >> 2) & 3u);
         const s32 count = line.Count;
 
-        alignas(16) static const s32 HeadMasks[4][4] = {
-            {-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
         alignas(16) static const s32 TailMasks[4][4] = {
             {-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-        const __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
-        // All lanes set when the span starts on a boundary: the first pixel's values are then
-        // the first quad's as they are, otherwise they are extrapolated back (chosen by mask,
-        // not by a branch on the alignment).
-        const __m128 aligned = _mm_shuffle_ps(headMask, headMask, 0);
+        // The first quad always takes its own mask (lanes back to the span's end in it, all
+        // lanes when the span starts on a boundary and passes the quad) and the last one the
+        // tail mask (all lanes when it ends on one): a quad merged through a full mask is the
+        // quad stored whole, and the branches on the span's alignment go. first and last are
+        // the same quad when the span ends inside it.
+        const s32 end = back + count;  // lanes from the first quad's lane 0, at least 1
+        const __m128 firstMask =
+            _mm_load_ps(reinterpret_cast<const float*>(kQuadStarts.FirstMask[back][SSEMath::min_s32(end, 4)].Lane));
+        // All lanes set when the span starts on a boundary (lane 0 of the first quad is then
+        // drawn): the first pixel's values are then the first quad's as they are, otherwise
+        // they are extrapolated back (chosen by mask, not by a branch on the alignment).
+        const __m128 aligned = _mm_shuffle_ps(firstMask, firstMask, 0);
 
         HLineIterationData_s it;
         QuadSteps_s q;
         if constexpr (T::Depth || T::TexCoords) {
             // Lane 0 of the first quad: depth and texture coordinates of the first pixel, or of
             // the pixel `back` steps before it, all in one vector (z, u/z, v/z in lanes 1-3).
-            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_set1_ps((float)back), line.Step));
+            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_load_ps(kQuadStarts.Back[back]), line.Step));
             const __m128 base = SSEMath::select(aligned, line.Start, behind);
             if constexpr (T::Depth) {
                 const __m128 dz = SSEMath::broadcast_lane<1>(line.Step);
                 it.Z = _mm_add_ps(SSEMath::broadcast_lane<1>(base), _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
-                q.Z = _mm_mul_ps(_mm_set1_ps(4.0f), dz);
+                q.Z = _mm_mul_ps(_mm_load_ps(kFours), dz);
             }
             if constexpr (T::TexCoords) {
                 const __m128 d = _mm_movehl_ps(line.Step, line.Step);  // (du, dv) twice
                 const __m128 uv = _mm_movehl_ps(base, base);
                 it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), d));
                 it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), d));
-                q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), d);
+                q.TexCoord = _mm_mul_ps(_mm_load_ps(kFours), d);
             }
         }
         if constexpr (T::Lanes16 && !T::Lazy) StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
@@ -270,18 +300,8 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             return _mm_movemask_ps(mask);
         };
 
-        // The first quad always takes the head mask (all lanes when the span starts on a
-        // boundary) and the last one the tail mask (all lanes when it ends on one): a quad
-        // merged through a full mask is the quad stored whole, and the branches on the span's
-        // alignment go. first and last are the same quad when the span ends inside it.
-        const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
-        // The tail entry of the first quad: its own when the span ends in it (end <= 4), the
-        // full entry otherwise; chosen without a branch, as the span's length varies freely.
-        const u32 firstTail = (u32)end & 3u & (0u - (u32)(end <= 4));
-        const __m128 firstMask =
-            _mm_and_ps(headMask, _mm_load_ps(reinterpret_cast<const float*>(TailMasks[firstTail])));
 
         // One pass per end of the span: the quad at o under edgeMask, and after the head the
         // quads up to the tail. False once the span is done; nothing is stepped after the tail.
