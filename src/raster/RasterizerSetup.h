@@ -343,32 +343,85 @@ void RenderTriangle(const Triangle_s& t) {
     // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
     // rows of its own that lie above the viewport.
     s64 m = 0;
-    if (upperRows > 0) {
-        h.RowCount = (s32)upperRows;
-        Half::RenderHalfTriangle(h);
-    } else {
+    s64 upper = upperRows;
+    if (upperRows <= 0) {
         m = -upperRows;
+        upper = 0;
     }
 
     // 9. Lower half rows, bounded by the viewport's bottom (so never more than its height).
     const s64 lowerRows = (rb - rm) - m;
-    const s64 count = (s64)bottom - h.Row < lowerRows ? (s64)bottom - h.Row : lowerRows;
-    if (count <= 0) return;
-    h.RowCount = (s32)count;
+    const s64 lowerFirst = h.Row + upper;
+    s64 count = (s64)bottom - lowerFirst < lowerRows ? (s64)bottom - lowerFirst : lowerRows;
+    if (count < 0) count = 0;
 
     // 10. The long edge keeps its side. A flat top has no upper edge to speak of, so there
     // the side of step 6 is kept: the pairs that stay are then always the long edge's.
-    const __m128 flatTop = _mm_castsi128_ps(_mm_set1_epi32(rt == rm ? -1 : 0));
-    const Sides_s lower = {SSEMath::select(flatTop, sides.Long, SidesOf(_mm_cmpgt_ss(sL, sW)).Long)};
-    const __m128 mF = _mm_set1_ps((float)m);
-    RestartPair(xz, lower, mF, h.Edges, h.EdgeSteps);
-    if constexpr (T::Colours) RestartLanes(colourEdges, lower, m, h.Colours, h.ColourSteps);
-    if constexpr (T::FogTerm) RestartLanes(fogEdges, lower, m, h.FogAdd, h.FogAddSteps);
-    if constexpr (T::TexCoords) RestartPair(texEdges, lower, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
-    if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
+    // Without upper rows the pairs restart here. Otherwise the values to restart at and the
+    // lower half's steps go with the record, and the rows of the upper half are followed by
+    // the lower half's in the same call (byte masks: in a second call).
+    constexpr bool OneCall = S != ShadeMode_ByteMask;
+    const auto restart = [&](bool now) __attribute__((always_inline)) {
+        const __m128 flatTop = _mm_castsi128_ps(_mm_set1_epi32(rt == rm ? -1 : 0));
+        const Sides_s lower = {SSEMath::select(flatTop, sides.Long, SidesOf(_mm_cmpgt_ss(sL, sW)).Long)};
+        const __m128 mF = _mm_set1_ps((float)m);
+        if (now) {
+            RestartPair(xz, lower, mF, h.Edges, h.EdgeSteps);
+            if constexpr (T::Colours) RestartLanes(colourEdges, lower, m, h.Colours, h.ColourSteps);
+            if constexpr (T::FogTerm) RestartLanes(fogEdges, lower, m, h.FogAdd, h.FogAddSteps);
+            if constexpr (T::TexCoords) RestartPair(texEdges, lower, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+            if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
+            return;
+        }
+        // The lanes that go on are taken from where the upper half ends, in the call.
+        h.LowerKeep = lower.Long;
+        h.LowerEdges = h.Edges;
+        h.LowerEdgeSteps = h.EdgeSteps;
+        RestartPair(xz, lower, mF, h.LowerEdges, h.LowerEdgeSteps);
+        if constexpr (T::Colours) {
+            h.LowerColours = h.Colours;
+            h.LowerColourSteps = h.ColourSteps;
+            RestartLanes(colourEdges, lower, m, h.LowerColours, h.LowerColourSteps);
+        }
+        if constexpr (T::FogTerm) {
+            h.LowerFogAdd = h.FogAdd;
+            h.LowerFogAddSteps = h.FogAddSteps;
+            RestartLanes(fogEdges, lower, m, h.LowerFogAdd, h.LowerFogAddSteps);
+        }
+        if constexpr (T::TexCoords) {
+            h.LowerTexCoordEdges = h.TexCoordEdges;
+            h.LowerTexCoordEdgeSteps = h.TexCoordEdgeSteps;
+            RestartPair(texEdges, lower, mF, h.LowerTexCoordEdges, h.LowerTexCoordEdgeSteps);
+        }
+        if constexpr (T::TriTexture) {
+            h.LowerWeightEdges = h.WeightEdges;
+            h.LowerWeightEdgeSteps = h.WeightEdgeSteps;
+            RestartPair(weightEdges, lower, mF, h.LowerWeightEdges, h.LowerWeightEdgeSteps);
+        }
+    };
 
     // 11.
-    Half::RenderHalfTriangle(h);
+    if constexpr (OneCall) {
+        if (upper > 0) {
+            h.RowCount = (s32)upper;
+            h.LowerRowCount = (s32)count;
+            if (count > 0) restart(false);
+        } else {
+            if (count == 0) return;
+            h.RowCount = (s32)count;
+            restart(true);
+        }
+        Half::RenderHalfTriangle(h);
+    } else {
+        if (upper > 0) {
+            h.RowCount = (s32)upper;
+            Half::RenderHalfTriangle(h);
+        }
+        if (count == 0) return;
+        h.RowCount = (s32)count;
+        restart(true);
+        Half::RenderHalfTriangle(h);
+    }
 }
 
 }  // namespace Rasterizer_n

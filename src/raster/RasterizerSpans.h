@@ -465,8 +465,10 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         ByteMaskRows(h);
     } else {
         using T = SpanTraits<VANTREL_RASTER_ARGS>;
-        const s32 rows = h.RowCount;
-        if (rows <= 0) return;
+        // The upper half's rows, then the lower half's in the same call.
+        const s32 upperRows = h.RowCount > 0 ? h.RowCount : 0;
+        const s32 lowerRows = h.LowerRowCount > 0 ? h.LowerRowCount : 0;
+        if (upperRows + lowerRows == 0) return;
         s32 left, right;
         ColumnBounds(left, right);
         const float leftF = (float)left;
@@ -527,9 +529,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         };
         // Held in locals: the record may alias the buffers that the spans store to.
         __m128i colours = h.Colours, fog = h.FogAdd;
-        const __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
+        __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
         __m128 weights = h.WeightEdges;
-        const __m128 weightSteps = h.WeightEdgeSteps;
+        __m128 weightSteps = h.WeightEdgeSteps;
         u32* const colourBuffer = m_pColourBuffer;
         float* const depthBuffer = m_pDepthBuffer;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
@@ -555,48 +557,81 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         };
 
         constexpr bool Ahead = T::TexCoords;
-        RowSpan_s next;
-        if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
-        for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
-            const bool clipped = span.Left < left;
-            const float skip = clipped ? leftF - (float)span.Left : 0.0f;
-            if constexpr (T::Depth || T::TexCoords) {
-                // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
-                line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
-                line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
-            }
-            const __m128i rowColours = colours, rowFog = fog;
-            const __m128 rowWeights = weights;
-            left4 = _mm_add_ps(left4, leftSteps);
-            if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
-            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
-            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
-            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
-            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
-            if (span.End > span.First) {
-                const ptrdiff_t index = rowIndex + span.First;
-                line.Count = span.End - span.First;
-                if constexpr (ColourWrite) line.pColour = colourBuffer + index;
-                if constexpr (ZTest) line.pDepth = depthBuffer + index;
-                if constexpr (T::Writes) {
-                    if (i + kPrefetchRows < rows) {
-                        if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
-                        if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
+        s32 rows = upperRows;
+        for (bool lower = false;;) {
+            RowSpan_s next;
+            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
+            for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
+                const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
+                const bool clipped = span.Left < left;
+                const float skip = clipped ? leftF - (float)span.Left : 0.0f;
+                if constexpr (T::Depth || T::TexCoords) {
+                    // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
+                    line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
+                    line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
+                }
+                const __m128i rowColours = colours, rowFog = fog;
+                const __m128 rowWeights = weights;
+                left4 = _mm_add_ps(left4, leftSteps);
+                if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
+                if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
+                if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
+                if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
+                if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
+                if (span.End > span.First) {
+                    const ptrdiff_t index = rowIndex + span.First;
+                    line.Count = span.End - span.First;
+                    if constexpr (ColourWrite) line.pColour = colourBuffer + index;
+                    if constexpr (ZTest) line.pDepth = depthBuffer + index;
+                    if constexpr (T::Writes) {
+                        if (i + kPrefetchRows < rows) {
+                            if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
+                            if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
+                        }
                     }
+                    if constexpr (T::Lanes16) {
+                        line.Inv = span.Inv;
+                        line.Skip = _mm_set1_ps(skip);
+                        line.Clipped = clipped;
+                        line.ColourPair = rowColours;
+                        line.FogPair = rowFog;
+                        if constexpr (T::Weights) line.WeightPair = rowWeights;
+                    }
+                    RenderHLine<VANTREL_RASTER_ARGS>(line);
                 }
-                if constexpr (T::Lanes16) {
-                    line.Inv = span.Inv;
-                    line.Skip = _mm_set1_ps(skip);
-                    line.Clipped = clipped;
-                    line.ColourPair = rowColours;
-                    line.FogPair = rowFog;
-                    if constexpr (T::Weights) line.WeightPair = rowWeights;
-                }
-                RenderHLine<VANTREL_RASTER_ARGS>(line);
+            }
+            if (lower || lowerRows == 0) break;
+            // The lower half: the long edge's side goes on from where the upper half ends, the
+            // other restarts; every pair takes the lower half's steps.
+            lower = true;
+            rows = lowerRows;
+            const __m128 keep = h.LowerKeep;
+            const __m128i keepLanes = _mm_castps_si128(keep);
+            if constexpr (T::TexCoords) {
+                left4 = SSEMath::select(SSEMath::broadcast_lane<0>(keep), left4,
+                                        _mm_movelh_ps(h.LowerEdges, h.LowerTexCoordEdges));
+                right4 = SSEMath::select(SSEMath::broadcast_lane<2>(keep), right4,
+                                         _mm_movehl_ps(h.LowerTexCoordEdges, h.LowerEdges));
+                leftSteps = _mm_movelh_ps(h.LowerEdgeSteps, h.LowerTexCoordEdgeSteps);
+                rightSteps = _mm_movehl_ps(h.LowerTexCoordEdgeSteps, h.LowerEdgeSteps);
+            } else {
+                left4 = SSEMath::select(keep, left4, h.LowerEdges);
+                leftSteps = h.LowerEdgeSteps;
+            }
+            if constexpr (T::Colours) {
+                colours = SSEMath::select(keepLanes, colours, h.LowerColours);
+                colourSteps = h.LowerColourSteps;
+            }
+            if constexpr (T::FogTerm) {
+                fog = SSEMath::select(keepLanes, fog, h.LowerFogAdd);
+                fogSteps = h.LowerFogAddSteps;
+            }
+            if constexpr (T::Weights) {
+                weights = SSEMath::select(keep, weights, h.LowerWeightEdges);
+                weightSteps = h.LowerWeightEdgeSteps;
             }
         }
-        h.Row += rows;
+        h.Row += upperRows + lowerRows;
         h.Edges = T::TexCoords ? _mm_movelh_ps(left4, right4) : left4;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;
