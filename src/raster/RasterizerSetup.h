@@ -99,8 +99,9 @@ VANTREL_INLINE void StartPair(const PairEdges_s& e, Sides_s sides, __m128 skip, 
 }
 
 // Lower half: the side that is not the long edge restarts at the middle vertex, m rows on.
+VANTREL_INLINE __m128 RestartValues(const PairEdges_s& e, __m128 m) { return _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower)); }
 VANTREL_INLINE void RestartPair(const PairEdges_s& e, Sides_s sides, __m128 m, __m128& values, __m128& steps) {
-    const __m128 restart = _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower));
+    const __m128 restart = RestartValues(e, m);
     values = SSEMath::select(sides.Long, values, restart);
     steps = SSEMath::select(sides.Long, steps, e.Lower);
 }
@@ -146,8 +147,11 @@ VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __
     StartLanes(e, SidesOf(longLeft), skip, values, steps);
 }
 
+VANTREL_INLINE __m128i RestartValues(const LaneEdges_s& e, s64 m) {
+    return _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+}
 VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, Sides_s sides, s64 m, __m128i& values, __m128i& steps) {
-    const __m128i restart = _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+    const __m128i restart = RestartValues(e, m);
     const __m128i keep = _mm_castps_si128(sides.Long);
     values = SSEMath::select(keep, values, restart);
     steps = SSEMath::select(keep, steps, e.Lower);
@@ -373,30 +377,28 @@ void RenderTriangle(const Triangle_s& t) {
             if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
             return;
         }
-        // The lanes that go on are taken from where the upper half ends, in the call.
-        h.LowerKeep = lower.Long;
-        h.LowerEdges = h.Edges;
-        h.LowerEdgeSteps = h.EdgeSteps;
-        RestartPair(xz, lower, mF, h.LowerEdges, h.LowerEdgeSteps);
+        // The call selects the lanes that go on from where the upper half ends, and the
+        // restarted ones from these (the choice RestartPair and RestartLanes make).
+        const __m128 keep = lower.Long;
+        const __m128i keepLanes = _mm_castps_si128(keep);
+        h.LowerKeep = keep;
+        h.LowerEdges = RestartValues(xz, mF);
+        h.LowerEdgeSteps = SSEMath::select(keep, h.EdgeSteps, xz.Lower);
         if constexpr (T::Colours) {
-            h.LowerColours = h.Colours;
-            h.LowerColourSteps = h.ColourSteps;
-            RestartLanes(colourEdges, lower, m, h.LowerColours, h.LowerColourSteps);
+            h.LowerColours = RestartValues(colourEdges, m);
+            h.LowerColourSteps = SSEMath::select(keepLanes, h.ColourSteps, colourEdges.Lower);
         }
         if constexpr (T::FogTerm) {
-            h.LowerFogAdd = h.FogAdd;
-            h.LowerFogAddSteps = h.FogAddSteps;
-            RestartLanes(fogEdges, lower, m, h.LowerFogAdd, h.LowerFogAddSteps);
+            h.LowerFogAdd = RestartValues(fogEdges, m);
+            h.LowerFogAddSteps = SSEMath::select(keepLanes, h.FogAddSteps, fogEdges.Lower);
         }
         if constexpr (T::TexCoords) {
-            h.LowerTexCoordEdges = h.TexCoordEdges;
-            h.LowerTexCoordEdgeSteps = h.TexCoordEdgeSteps;
-            RestartPair(texEdges, lower, mF, h.LowerTexCoordEdges, h.LowerTexCoordEdgeSteps);
+            h.LowerTexCoordEdges = RestartValues(texEdges, mF);
+            h.LowerTexCoordEdgeSteps = SSEMath::select(keep, h.TexCoordEdgeSteps, texEdges.Lower);
         }
         if constexpr (T::TriTexture) {
-            h.LowerWeightEdges = h.WeightEdges;
-            h.LowerWeightEdgeSteps = h.WeightEdgeSteps;
-            RestartPair(weightEdges, lower, mF, h.LowerWeightEdges, h.LowerWeightEdgeSteps);
+            h.LowerWeightEdges = RestartValues(weightEdges, mF);
+            h.LowerWeightEdgeSteps = SSEMath::select(keep, h.WeightEdgeSteps, weightEdges.Lower);
         }
     };
 
