@@ -123,6 +123,17 @@ struct alignas(16) HalfTriangle_s {
     __m128 WeightEdgeSteps;
     __m128 TexScale[3];
     __m128 TexOffset[3];
+    // The lower half, drawn by the same call after the RowCount rows above (none when
+    // LowerRowCount is 0), so that a triangle pays for one call and one set-up of the rows'
+    // constants: its rows, the lanes that go on from the upper half (the long edge's side,
+    // laid out as Edges), the values the other side restarts at and the lower half's steps.
+    s32 LowerRowCount = 0;
+    __m128 LowerKeep;
+    __m128 LowerEdges, LowerEdgeSteps;
+    __m128i LowerColours, LowerColourSteps;
+    __m128i LowerFogAdd, LowerFogAddSteps;
+    __m128 LowerTexCoordEdges, LowerTexCoordEdgeSteps;
+    __m128 LowerWeightEdges, LowerWeightEdgeSteps;
 };
 
 // Draws t into the buffers of the state, within the viewport. Nothing is reported.

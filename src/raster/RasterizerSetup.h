@@ -99,8 +99,9 @@ VANTREL_INLINE void StartPair(const PairEdges_s& e, Sides_s sides, __m128 skip, 
 }
 
 // Lower half: the side that is not the long edge restarts at the middle vertex, m rows on.
+VANTREL_INLINE __m128 RestartValues(const PairEdges_s& e, __m128 m) { return _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower)); }
 VANTREL_INLINE void RestartPair(const PairEdges_s& e, Sides_s sides, __m128 m, __m128& values, __m128& steps) {
-    const __m128 restart = _mm_add_ps(e.Mid, _mm_mul_ps(m, e.Lower));
+    const __m128 restart = RestartValues(e, m);
     values = SSEMath::select(sides.Long, values, restart);
     steps = SSEMath::select(sides.Long, steps, e.Lower);
 }
@@ -146,8 +147,11 @@ VANTREL_INLINE void StartLanes(const LaneEdges_s& e, bool longLeft, s64 skip, __
     StartLanes(e, SidesOf(longLeft), skip, values, steps);
 }
 
+VANTREL_INLINE __m128i RestartValues(const LaneEdges_s& e, s64 m) {
+    return _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+}
 VANTREL_INLINE void RestartLanes(const LaneEdges_s& e, Sides_s sides, s64 m, __m128i& values, __m128i& steps) {
-    const __m128i restart = _mm_add_epi16(e.Mid, _mm_mullo_epi16(_mm_set1_epi16((short)(u16)m), e.Lower));
+    const __m128i restart = RestartValues(e, m);
     const __m128i keep = _mm_castps_si128(sides.Long);
     values = SSEMath::select(keep, values, restart);
     steps = SSEMath::select(keep, steps, e.Lower);
@@ -343,32 +347,83 @@ void RenderTriangle(const Triangle_s& t) {
     // 8. Upper half. When it has no rows inside the viewport, the lower half skips the
     // rows of its own that lie above the viewport.
     s64 m = 0;
-    if (upperRows > 0) {
-        h.RowCount = (s32)upperRows;
-        Half::RenderHalfTriangle(h);
-    } else {
+    s64 upper = upperRows;
+    if (upperRows <= 0) {
         m = -upperRows;
+        upper = 0;
     }
 
     // 9. Lower half rows, bounded by the viewport's bottom (so never more than its height).
     const s64 lowerRows = (rb - rm) - m;
-    const s64 count = (s64)bottom - h.Row < lowerRows ? (s64)bottom - h.Row : lowerRows;
-    if (count <= 0) return;
-    h.RowCount = (s32)count;
+    const s64 lowerFirst = h.Row + upper;
+    s64 count = (s64)bottom - lowerFirst < lowerRows ? (s64)bottom - lowerFirst : lowerRows;
+    if (count < 0) count = 0;
 
     // 10. The long edge keeps its side. A flat top has no upper edge to speak of, so there
     // the side of step 6 is kept: the pairs that stay are then always the long edge's.
-    const __m128 flatTop = _mm_castsi128_ps(_mm_set1_epi32(rt == rm ? -1 : 0));
-    const Sides_s lower = {SSEMath::select(flatTop, sides.Long, SidesOf(_mm_cmpgt_ss(sL, sW)).Long)};
-    const __m128 mF = _mm_set1_ps((float)m);
-    RestartPair(xz, lower, mF, h.Edges, h.EdgeSteps);
-    if constexpr (T::Colours) RestartLanes(colourEdges, lower, m, h.Colours, h.ColourSteps);
-    if constexpr (T::FogTerm) RestartLanes(fogEdges, lower, m, h.FogAdd, h.FogAddSteps);
-    if constexpr (T::TexCoords) RestartPair(texEdges, lower, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
-    if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
+    // Without upper rows the pairs restart here. Otherwise the values to restart at and the
+    // lower half's steps go with the record, and the rows of the upper half are followed by
+    // the lower half's in the same call (byte masks: in a second call).
+    constexpr bool OneCall = S != ShadeMode_ByteMask;
+    const auto restart = [&](bool now) __attribute__((always_inline)) {
+        const __m128 flatTop = _mm_castsi128_ps(_mm_set1_epi32(rt == rm ? -1 : 0));
+        const Sides_s lower = {SSEMath::select(flatTop, sides.Long, SidesOf(_mm_cmpgt_ss(sL, sW)).Long)};
+        const __m128 mF = _mm_set1_ps((float)m);
+        if (now) {
+            RestartPair(xz, lower, mF, h.Edges, h.EdgeSteps);
+            if constexpr (T::Colours) RestartLanes(colourEdges, lower, m, h.Colours, h.ColourSteps);
+            if constexpr (T::FogTerm) RestartLanes(fogEdges, lower, m, h.FogAdd, h.FogAddSteps);
+            if constexpr (T::TexCoords) RestartPair(texEdges, lower, mF, h.TexCoordEdges, h.TexCoordEdgeSteps);
+            if constexpr (T::TriTexture) RestartPair(weightEdges, lower, mF, h.WeightEdges, h.WeightEdgeSteps);
+            return;
+        }
+        // The call selects the lanes that go on from where the upper half ends, and the
+        // restarted ones from these (the choice RestartPair and RestartLanes make).
+        const __m128 keep = lower.Long;
+        const __m128i keepLanes = _mm_castps_si128(keep);
+        h.LowerKeep = keep;
+        h.LowerEdges = RestartValues(xz, mF);
+        h.LowerEdgeSteps = SSEMath::select(keep, h.EdgeSteps, xz.Lower);
+        if constexpr (T::Colours) {
+            h.LowerColours = RestartValues(colourEdges, m);
+            h.LowerColourSteps = SSEMath::select(keepLanes, h.ColourSteps, colourEdges.Lower);
+        }
+        if constexpr (T::FogTerm) {
+            h.LowerFogAdd = RestartValues(fogEdges, m);
+            h.LowerFogAddSteps = SSEMath::select(keepLanes, h.FogAddSteps, fogEdges.Lower);
+        }
+        if constexpr (T::TexCoords) {
+            h.LowerTexCoordEdges = RestartValues(texEdges, mF);
+            h.LowerTexCoordEdgeSteps = SSEMath::select(keep, h.TexCoordEdgeSteps, texEdges.Lower);
+        }
+        if constexpr (T::TriTexture) {
+            h.LowerWeightEdges = RestartValues(weightEdges, mF);
+            h.LowerWeightEdgeSteps = SSEMath::select(keep, h.WeightEdgeSteps, weightEdges.Lower);
+        }
+    };
 
     // 11.
-    Half::RenderHalfTriangle(h);
+    if constexpr (OneCall) {
+        if (upper > 0) {
+            h.RowCount = (s32)upper;
+            h.LowerRowCount = (s32)count;
+            if (count > 0) restart(false);
+        } else {
+            if (count == 0) return;
+            h.RowCount = (s32)count;
+            restart(true);
+        }
+        Half::RenderHalfTriangle(h);
+    } else {
+        if (upper > 0) {
+            h.RowCount = (s32)upper;
+            Half::RenderHalfTriangle(h);
+        }
+        if (count == 0) return;
+        h.RowCount = (s32)count;
+        restart(true);
+        Half::RenderHalfTriangle(h);
+    }
 }
 
 }  // namespace Rasterizer_n

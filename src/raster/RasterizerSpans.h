@@ -45,6 +45,31 @@ struct SpanTraits {
     static constexpr bool SharedQuadSites = TriTexture;
 };
 
+// A span's start within its first quad, by the lane `back` of its first pixel: that lane as a
+// float and as a 16-bit word in every lane, and the first quad's mask by back and by the end
+// e = min(back + count, 4) of the span in that quad (lanes back to e - 1), so that a span's
+// start costs loads rather than conversions, broadcasts and a choice between two masks.
+struct alignas(16) LaneMask_s {
+    s32 Lane[4];
+};
+struct alignas(16) QuadStarts_s {
+    float Back[4][4];
+    s16 BackWords[4][8];
+    LaneMask_s FirstMask[4][5];
+};
+constexpr QuadStarts_s MakeQuadStarts() {
+    QuadStarts_s q{};
+    for (int b = 0; b < 4; ++b) {
+        for (int k = 0; k < 4; ++k) q.Back[b][k] = (float)b;
+        for (int k = 0; k < 8; ++k) q.BackWords[b][k] = (s16)b;
+        for (int e = 0; e < 5; ++e)
+            for (int k = 0; k < 4; ++k) q.FirstMask[b][e].Lane[k] = k >= b && k < e ? -1 : 0;
+    }
+    return q;
+}
+inline constexpr QuadStarts_s kQuadStarts = MakeQuadStarts();
+alignas(16) inline constexpr float kFours[4] = {4.0f, 4.0f, 4.0f, 4.0f};
+
 // Per-quad increments, formed once per span.
 struct alignas(16) QuadSteps_s {
     __m128 Z;
@@ -96,7 +121,7 @@ VANTREL_INLINE void QuadLanes(__m128i c, __m128i d, __m128i& l01, __m128i& l23) 
 template <VANTREL_RASTER_PARAMS>
 VANTREL_INLINE void StartLanes16(const HorizontalLine_s& line, s32 back, HLineIterationData_s& it, QuadSteps_s& q) {
     using T = SpanTraits<VANTREL_RASTER_ARGS>;
-    const __m128i backs = _mm_set1_epi16((short)back);
+    const __m128i backs = _mm_load_si128(reinterpret_cast<const __m128i*>(kQuadStarts.BackWords[back]));
     __m128i first, step;
     if constexpr (T::Colours) {
         SpanLanes(line.ColourPair, line.Inv, line.Skip, line.Clipped, first, step);
@@ -208,34 +233,39 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
         const s32 back = (s32)((u32)(address >> 2) & 3u);
         const s32 count = line.Count;
 
-        alignas(16) static const s32 HeadMasks[4][4] = {
-            {-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
         alignas(16) static const s32 TailMasks[4][4] = {
             {-1, -1, -1, -1}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-        const __m128 headMask = _mm_load_ps(reinterpret_cast<const float*>(HeadMasks[back]));
-        // All lanes set when the span starts on a boundary: the first pixel's values are then
-        // the first quad's as they are, otherwise they are extrapolated back (chosen by mask,
-        // not by a branch on the alignment).
-        const __m128 aligned = _mm_shuffle_ps(headMask, headMask, 0);
+        // The first quad always takes its own mask (lanes back to the span's end in it, all
+        // lanes when the span starts on a boundary and passes the quad) and the last one the
+        // tail mask (all lanes when it ends on one): a quad merged through a full mask is the
+        // quad stored whole, and the branches on the span's alignment go. first and last are
+        // the same quad when the span ends inside it.
+        const s32 end = back + count;  // lanes from the first quad's lane 0, at least 1
+        const __m128 firstMask =
+            _mm_load_ps(reinterpret_cast<const float*>(kQuadStarts.FirstMask[back][SSEMath::min_s32(end, 4)].Lane));
+        // All lanes set when the span starts on a boundary (lane 0 of the first quad is then
+        // drawn): the first pixel's values are then the first quad's as they are, otherwise
+        // they are extrapolated back (chosen by mask, not by a branch on the alignment).
+        const __m128 aligned = _mm_shuffle_ps(firstMask, firstMask, 0);
 
         HLineIterationData_s it;
         QuadSteps_s q;
         if constexpr (T::Depth || T::TexCoords) {
             // Lane 0 of the first quad: depth and texture coordinates of the first pixel, or of
             // the pixel `back` steps before it, all in one vector (z, u/z, v/z in lanes 1-3).
-            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_set1_ps((float)back), line.Step));
+            const __m128 behind = _mm_sub_ps(line.Start, _mm_mul_ps(_mm_load_ps(kQuadStarts.Back[back]), line.Step));
             const __m128 base = SSEMath::select(aligned, line.Start, behind);
             if constexpr (T::Depth) {
                 const __m128 dz = SSEMath::broadcast_lane<1>(line.Step);
                 it.Z = _mm_add_ps(SSEMath::broadcast_lane<1>(base), _mm_mul_ps(dz, _mm_load_ps(ZeroOneTwoThree)));
-                q.Z = _mm_mul_ps(_mm_set1_ps(4.0f), dz);
+                q.Z = _mm_mul_ps(_mm_load_ps(kFours), dz);
             }
             if constexpr (T::TexCoords) {
                 const __m128 d = _mm_movehl_ps(line.Step, line.Step);  // (du, dv) twice
                 const __m128 uv = _mm_movehl_ps(base, base);
                 it.TexCoord01 = _mm_add_ps(uv, _mm_movelh_ps(_mm_setzero_ps(), d));
                 it.TexCoord23 = _mm_add_ps(it.TexCoord01, _mm_mul_ps(_mm_set1_ps(2.0f), d));
-                q.TexCoord = _mm_mul_ps(_mm_set1_ps(4.0f), d);
+                q.TexCoord = _mm_mul_ps(_mm_load_ps(kFours), d);
             }
         }
         if constexpr (T::Lanes16 && !T::Lazy) StartLanes16<VANTREL_RASTER_ARGS>(line, back, it, q);
@@ -270,18 +300,8 @@ VANTREL_INLINE void RenderHLine(const HorizontalLine_s& line) {
             return _mm_movemask_ps(mask);
         };
 
-        // The first quad always takes the head mask (all lanes when the span starts on a
-        // boundary) and the last one the tail mask (all lanes when it ends on one): a quad
-        // merged through a full mask is the quad stored whole, and the branches on the span's
-        // alignment go. first and last are the same quad when the span ends inside it.
-        const s32 end = back + count;  // lanes from the first quad's lane 0
         const __m128 tailMask = _mm_load_ps(reinterpret_cast<const float*>(TailMasks[end & 3]));
         const ptrdiff_t last = (ptrdiff_t)((end - 1) & ~3);
-        // The tail entry of the first quad: its own when the span ends in it (end <= 4), the
-        // full entry otherwise; chosen without a branch, as the span's length varies freely.
-        const u32 firstTail = (u32)end & 3u & (0u - (u32)(end <= 4));
-        const __m128 firstMask =
-            _mm_and_ps(headMask, _mm_load_ps(reinterpret_cast<const float*>(TailMasks[firstTail])));
 
         // One pass per end of the span: the quad at o under edgeMask, and after the head the
         // quads up to the tail. False once the span is done; nothing is stepped after the tail.
@@ -445,8 +465,10 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         ByteMaskRows(h);
     } else {
         using T = SpanTraits<VANTREL_RASTER_ARGS>;
-        const s32 rows = h.RowCount;
-        if (rows <= 0) return;
+        // The upper half's rows, then the lower half's in the same call.
+        const s32 upperRows = h.RowCount > 0 ? h.RowCount : 0;
+        const s32 lowerRows = h.LowerRowCount > 0 ? h.LowerRowCount : 0;
+        if (upperRows + lowerRows == 0) return;
         s32 left, right;
         ColumnBounds(left, right);
         const float leftF = (float)left;
@@ -507,9 +529,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         };
         // Held in locals: the record may alias the buffers that the spans store to.
         __m128i colours = h.Colours, fog = h.FogAdd;
-        const __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
+        __m128i colourSteps = h.ColourSteps, fogSteps = h.FogAddSteps;
         __m128 weights = h.WeightEdges;
-        const __m128 weightSteps = h.WeightEdgeSteps;
+        __m128 weightSteps = h.WeightEdgeSteps;
         u32* const colourBuffer = m_pColourBuffer;
         float* const depthBuffer = m_pDepthBuffer;
         ptrdiff_t rowIndex = (ptrdiff_t)h.Row * pitch;
@@ -535,48 +557,81 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
         };
 
         constexpr bool Ahead = T::TexCoords;
-        RowSpan_s next;
-        if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
-        for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
-            const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
-            const bool clipped = span.Left < left;
-            const float skip = clipped ? leftF - (float)span.Left : 0.0f;
-            if constexpr (T::Depth || T::TexCoords) {
-                // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
-                line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
-                line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
-            }
-            const __m128i rowColours = colours, rowFog = fog;
-            const __m128 rowWeights = weights;
-            left4 = _mm_add_ps(left4, leftSteps);
-            if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
-            if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
-            if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
-            if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
-            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
-            if (span.End > span.First) {
-                const ptrdiff_t index = rowIndex + span.First;
-                line.Count = span.End - span.First;
-                if constexpr (ColourWrite) line.pColour = colourBuffer + index;
-                if constexpr (ZTest) line.pDepth = depthBuffer + index;
-                if constexpr (T::Writes) {
-                    if (i + kPrefetchRows < rows) {
-                        if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
-                        if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
+        s32 rows = upperRows;
+        for (bool lower = false;;) {
+            RowSpan_s next;
+            if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));
+            for (s32 i = 0; i < rows; ++i, rowIndex += pitch) {
+                const RowSpan_s span = Ahead ? next : spanOf(left4, rightOf(left4, right4));
+                const bool clipped = span.Left < left;
+                const float skip = clipped ? leftF - (float)span.Left : 0.0f;
+                if constexpr (T::Depth || T::TexCoords) {
+                    // (dx, dz, du, dv) = (right - left) x inv; the first pixel's values.
+                    line.Step = _mm_mul_ps(_mm_sub_ps(rightOf(left4, right4), left4), span.Inv);
+                    line.Start = _mm_add_ps(left4, _mm_mul_ps(_mm_set1_ps(skip), line.Step));
+                }
+                const __m128i rowColours = colours, rowFog = fog;
+                const __m128 rowWeights = weights;
+                left4 = _mm_add_ps(left4, leftSteps);
+                if constexpr (T::TexCoords) right4 = _mm_add_ps(right4, rightSteps);
+                if constexpr (T::Colours) colours = _mm_add_epi16(colours, colourSteps);
+                if constexpr (T::FogTerm) fog = _mm_add_epi16(fog, fogSteps);
+                if constexpr (T::Weights) weights = _mm_add_ps(weights, weightSteps);
+                if constexpr (Ahead) next = spanOf(left4, rightOf(left4, right4));  // past the last row: unused
+                if (span.End > span.First) {
+                    const ptrdiff_t index = rowIndex + span.First;
+                    line.Count = span.End - span.First;
+                    if constexpr (ColourWrite) line.pColour = colourBuffer + index;
+                    if constexpr (ZTest) line.pDepth = depthBuffer + index;
+                    if constexpr (T::Writes) {
+                        if (i + kPrefetchRows < rows) {
+                            if constexpr (ColourWrite) PrefetchPixel(colourBuffer, index + kPrefetchRows * pitch);
+                            if constexpr (ZTest) PrefetchPixel(depthBuffer, index + kPrefetchRows * pitch);
+                        }
                     }
+                    if constexpr (T::Lanes16) {
+                        line.Inv = span.Inv;
+                        line.Skip = _mm_set1_ps(skip);
+                        line.Clipped = clipped;
+                        line.ColourPair = rowColours;
+                        line.FogPair = rowFog;
+                        if constexpr (T::Weights) line.WeightPair = rowWeights;
+                    }
+                    RenderHLine<VANTREL_RASTER_ARGS>(line);
                 }
-                if constexpr (T::Lanes16) {
-                    line.Inv = span.Inv;
-                    line.Skip = _mm_set1_ps(skip);
-                    line.Clipped = clipped;
-                    line.ColourPair = rowColours;
-                    line.FogPair = rowFog;
-                    if constexpr (T::Weights) line.WeightPair = rowWeights;
-                }
-                RenderHLine<VANTREL_RASTER_ARGS>(line);
+            }
+            if (lower || lowerRows == 0) break;
+            // The lower half: the long edge's side goes on from where the upper half ends, the
+            // other restarts; every pair takes the lower half's steps.
+            lower = true;
+            rows = lowerRows;
+            const __m128 keep = h.LowerKeep;
+            const __m128i keepLanes = _mm_castps_si128(keep);
+            if constexpr (T::TexCoords) {
+                left4 = SSEMath::select(SSEMath::broadcast_lane<0>(keep), left4,
+                                        _mm_movelh_ps(h.LowerEdges, h.LowerTexCoordEdges));
+                right4 = SSEMath::select(SSEMath::broadcast_lane<2>(keep), right4,
+                                         _mm_movehl_ps(h.LowerTexCoordEdges, h.LowerEdges));
+                leftSteps = _mm_movelh_ps(h.LowerEdgeSteps, h.LowerTexCoordEdgeSteps);
+                rightSteps = _mm_movehl_ps(h.LowerTexCoordEdgeSteps, h.LowerEdgeSteps);
+            } else {
+                left4 = SSEMath::select(keep, left4, h.LowerEdges);
+                leftSteps = h.LowerEdgeSteps;
+            }
+            if constexpr (T::Colours) {
+                colours = SSEMath::select(keepLanes, colours, h.LowerColours);
+                colourSteps = h.LowerColourSteps;
+            }
+            if constexpr (T::FogTerm) {
+                fog = SSEMath::select(keepLanes, fog, h.LowerFogAdd);
+                fogSteps = h.LowerFogAddSteps;
+            }
+            if constexpr (T::Weights) {
+                weights = SSEMath::select(keep, weights, h.LowerWeightEdges);
+                weightSteps = h.LowerWeightEdgeSteps;
             }
         }
-        h.Row += rows;
+        h.Row += upperRows + lowerRows;
         h.Edges = T::TexCoords ? _mm_movelh_ps(left4, right4) : left4;
         if constexpr (T::Colours) h.Colours = colours;
         if constexpr (T::FogTerm) h.FogAdd = fog;

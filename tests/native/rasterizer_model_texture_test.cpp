@@ -120,6 +120,23 @@ const Shape kShapes[] = {
     {"flat top", {5.0f, 10.0f, 60.0f, 10.0f, 30.0f, 40.0f}, {0.5f, 0.55f, 0.95f}, {1, 1, 126, 1, 64, 126}, {0, 0, 0}},
     {"flat bottom", {30.5f, 4.0f, 2.0f, 36.7f, 61.0f, 36.2f}, {0.9f, 0.3f, 0.6f}, {64, -1, -3, 131, 131, 131}, {0.5f, 0, 0}},
     {"thin", {10.0f, 3.0f, 11.5f, 45.0f, 12.0f, 44.0f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 127.5f, 127.5f, 3, 9}, {0.3f, 0.6f, 0.9f}},
+    // The lower half restarts the side that is not the long edge's: on the left, after an
+    // upper half above the viewport, and after an upper half that ends on the last row.
+    {"middle vertex on the left",
+     {40.0f, 3.0f, 5.0f, 25.0f, 55.0f, 45.0f},
+     {0.8f, 0.3f, 0.5f},
+     {10, 120, -30, 5, 140, 70},
+     {0.2f, 0.9f, 0.4f}},
+    {"middle vertex above the viewport",
+     {20.0f, -10.0f, 55.0f, -0.5f, 5.0f, 40.0f},
+     {0.6f, 0.35f, 0.8f},
+     {0, 0, 127, 30, 60, 127},
+     {0.7f, 0.1f, 0.5f}},
+    {"middle vertex on the last row",
+     {25.0f, 20.0f, 4.0f, 48.5f, 60.0f, 70.0f},
+     {0.3f, 0.9f, 0.6f},
+     {5, 5, 100, 20, 60, 110},
+     {0, 1, 0.5f}},
 };
 
 Triangle_s ShapeTriangle(const Shape& s, const u32* texels) {
