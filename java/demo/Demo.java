@@ -50,7 +50,7 @@ public final class Demo {
     enum Phase {
         CLEAR("clear, sky"), TERRAIN("terrain"), SHADOWS("model shadows"), MODELS("models"),
         BILLBOARDS("billboards (trees)"), PARTICLES("particles"), SPRITES("sprites"), TEXT("text"),
-        PRIMITIVES("2D: map, panels, lines");
+        PRIMITIVES("2D: panels, map, lines");
         final String label;
         Phase(String label) { this.label = label; }
     }
@@ -415,6 +415,7 @@ public final class Demo {
                         }
                         out.add(p, colours, uv);
                     }
+            out.faceUp();
             return out;
         }
 
@@ -453,6 +454,13 @@ public final class Demo {
             for (int k = 0; k < 3; k++)
                 corners.add(new float[] {p[3 * k], p[3 * k + 1], p[3 * k + 2], n[0], n[1], n[2],
                                          Float.intBitsToFloat(colours[k]), uv[2 * k], uv[2 * k + 1]});
+        }
+
+        /** Turns every normal to face upwards (-y), as the ground's do. */
+        void faceUp() {
+            for (float[] c : corners)
+                if (c[4] > 0)
+                    for (int k = 3; k < 6; k++) c[k] = -c[k];
         }
 
         void write(DataOutputStream out) throws IOException {
@@ -692,7 +700,7 @@ public final class Demo {
             turning.J(turning.nativeid, 0, new int[] {SAILS}, 0, 0, 0, 0, false);  // about the hub
             turning.J(turning.nativeid, 2, new int[] {SAILS}, 0, 0, (t * 60) % 16384, 0, false);
             turning.ka();
-            thread.wa(thread.nativeid, mill.nativeid, millWorld, null, 0);
+            thread.wa(thread.nativeid, turning.nativeid, millWorld, null, 0);
         }
 
         /** Smoke from the first house's chimney, and the fire in the square: circles and sparks. */
@@ -871,7 +879,7 @@ public final class Demo {
             small.text(mono::UA, "houses " + Village.HOUSES.length + "   mill 1   trees " + Forest.TREES, 30, y, 0xFFFFE080);
             small.text(mono::UA, "ground " + Terrain.TILES + " x " + Terrain.TILES + " tiles, fog, 2 lights", 30, y + 22,
                        0xFFE0E0E0);
-            small.text(mono::UA, "1024 x 768, one core", 30, y + 44, 0xC0A0E0FF);
+            small.text(mono::UA, "1024 x 768, drawn in software", 30, y + 44, 0xC0A0E0FF);
             if (status != null) small.text(alpha::UA, status, 30, y + 70, 0xFF80FF80);
         }
 
