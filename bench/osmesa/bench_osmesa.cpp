@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -157,15 +156,7 @@ int main(int argc, char** argv) {
         }
         if (glGetError() != GL_NO_ERROR) throw std::runtime_error("OpenGL reported an error");
         // A frame that drew nothing would time nothing: the middle of the picture is ground.
-        const unsigned char* middle = &buffer[(size_t(H) / 3 * W + W / 2) * 4];
-        if (std::getenv("DUMP")) {
-            FILE* f = std::fopen(std::getenv("DUMP"), "wb");
-            std::fprintf(f, "P6 %d %d 255\n", W, H);
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) std::fwrite(&buffer[(size_t(y) * W + x) * 4], 1, 3, f);
-            std::fclose(f);
-        }
-        std::printf("middle %d %d %d\n", middle[0], middle[1], middle[2]);
+        const unsigned char* middle = &buffer[(size_t(H) * 2 / 3 * W + W / 2) * 4];
         if (middle[0] == 199 && middle[1] == 217 && middle[2] == 227)
             throw std::runtime_error("the frame shows no ground");
         const char* label = argc > 2 ? argv[2] : "OSMesa";

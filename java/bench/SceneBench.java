@@ -65,5 +65,9 @@ public final class SceneBench {
                               100.0 * best[p] / sum);
         System.out.printf("%-26s %9.3f %7s   (%.1f frames per second; sum of the bests %.3f ms)%n", "whole frame (best)",
                           bestFrame / 1e6, "", 1e9 / bestFrame, sum / 1e6);
+        // What bench_osmesa draws of the same frame: a clear, the terrain and the models.
+        System.out.printf("%-26s %9.3f%n", "clear + terrain + models",
+                          (best[Demo.Phase.CLEAR.ordinal()] + best[Demo.Phase.TERRAIN.ordinal()]
+                           + best[Demo.Phase.MODELS.ordinal()]) / 1e6);
     }
 }

@@ -901,8 +901,9 @@ public final class Demo {
                   rx = ex + (float) (reach * StrictMath.sin(camera.yaw + spread)),
                   ry = ey - (float) (reach * StrictMath.cos(camera.yaw + spread));
             thread.ra(0, ex, ey, lx, ly, rx, ry, 0xA0FFFFFF, 0x20FFFFFF, 0x20FFFFFF);
-            thread.K(thread.nativeid, 0, (int) ex - MAP_X, (int) ey - MAP_Y, (int) mapX(Village.SQUARE_X) - MAP_X,
-                     (int) mapY(Village.SQUARE_Z) - MAP_Y, 0xFFB09060, 3, 0);
+            // The thick line's ends are taken from the clip rectangle's corner: the target's own.
+            thread.K(thread.nativeid, 0, (int) ex, (int) ey, (int) mapX(Village.SQUARE_X), (int) mapY(Village.SQUARE_Z),
+                     0xFFB09060, 3, 0);
             for (int[] p : Village.HOUSES) tk.CA((int) mapX(p[0]), (int) mapY(p[1]), 3, 0xFFD04020, 0);
             tk.CA((int) mapX(Village.MILL_X), (int) mapY(Village.MILL_Z), 4, 0xFFF0F0F0, 0);
             tk.CA((int) mapX(Village.SQUARE_X), (int) mapY(Village.SQUARE_Z), 6, 0xC0FF8000, 2);
