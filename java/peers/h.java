@@ -257,4 +257,21 @@ public class h {
      * for a ground or model whose pool has been released.
      */
     public native void pa(int type, int value, Object ground, Object second, int x, int y, int z);
+
+    // Shadows
+    /**
+     * The model's shadow (function bit 0x40000; IllegalStateException "Can't getshadow if
+     * functionmask does not contain FM_GETSHADOW" otherwise, even without faces): its faces
+     * projected along the toolkit's sun onto the plane y = 0 of the model into a byte mask of
+     * the toolkit's shadow cells. shadow (an {@link aa} from an earlier call, or null) is
+     * cleared, filled again and returned when its mask is large enough; otherwise the shadow
+     * is new, its mask in this model's pool, bound to the object that {@link ja#WA} returns,
+     * and shadow keeps its own. Null without faces (shadow untouched). Fully transparent and
+     * hidden faces cast none, nor do faces turned away. Raises ClassCastException for a shadow
+     * that is no aa; IllegalStateException when WA returns null or a peer that holds a shadow
+     * already, or the model's pool has been released; IllegalArgumentException for a shadow
+     * whose "nativeid" names no live one; OutOfMemoryError when the pool has no room; and what
+     * WA raises. A new shadow that cannot be bound is freed.
+     */
+    public native Object ga(Object shadow);
 }

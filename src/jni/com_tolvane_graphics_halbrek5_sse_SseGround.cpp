@@ -6,6 +6,7 @@
 
 #include "core/objconvert.h"
 #include "jni/peer.h"
+#include "jni/shadow_peer.h"
 #include "util/array/copiedjniarray.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/array/simplearray.h"
@@ -87,28 +88,7 @@ JNIEXPORT jobject JNICALL Java_i_w(JNIEnv* env, jobject self, jint x, jint z, jo
         ground& g = peer::find<ground>(env, self);
         shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
         shadow* m = g.getshadow(x, z, reuse);
-        if (!m) return;
-        if (m == reuse) {
-            result = shadowPeer;
-            return;
-        }
-        try {
-            jobject fresh = toolkit::instance().createshadow();
-            if (!fresh) throw new IllegalStateException("\"WA\" gave no shadow peer");
-            try {
-                // A peer that holds a shadow already would lose it.
-                if (peer::find_or_null<shadow>(env, fresh))
-                    throw new IllegalStateException("the peer already holds a native object");
-                peer::bind<shadow>(env, fresh, m);
-            } catch (...) {
-                env->DeleteLocalRef(fresh);
-                throw;
-            }
-            result = fresh;
-        } catch (...) {
-            delete m;
-            throw;
-        }
+        if (m) result = peer::shadow_peer_for(env, m, reuse, shadowPeer);
     });
     return result;
 }

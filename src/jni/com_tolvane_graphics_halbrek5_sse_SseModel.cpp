@@ -4,6 +4,7 @@
 #include "peers/h.h"
 
 #include "jni/peer.h"
+#include "jni/shadow_peer.h"
 #include "model/model.h"
 #include "terrain/ground.h"
 #include "util/array/copiedjniarray.h"
@@ -275,6 +276,18 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
         m.hillchange(type, value, g, g2, x, y, z);
     });
+}
+
+// Shadows.
+JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPeer) {
+    jobject result = nullptr;
+    export_guard(env, [&] {
+        model& m = peer::self<model>(env, self);
+        shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
+        shadow* s = m.getshadow(reuse);
+        if (s) result = peer::shadow_peer_for(env, s, reuse, shadowPeer);
+    });
+    return result;
 }
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include "util/types.h"
 
 class ground;
+class shadow;
 class memorymanager;
 struct texturemetrics;
 class threadresource;
@@ -295,6 +296,26 @@ public:
     // Tilts about x and z to the ground's slope under a sx x sz footprint, within the limits
     // (14-bit units, 0 none), then moves the model onto it.
     void hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimit, int zlimit);
+
+    // ---- Shadows (model_shadow.cpp) ----
+    // The model's faces projected along the sun onto the plane y = 0 into a mask of the
+    // toolkit's shadow cells: reuse when its mask is large enough (cleared), otherwise a new
+    // shadow whose mask lies in this model's pool; null without faces. IllegalStateException
+    // without FM_GETSHADOW (checked first); IllegalArgumentException for more used vertices
+    // than the projection's scratch holds; nothing changes when this raises.
+    shadow* getshadow(shadow* reuse);
+    // Fills the mask of s, whose bounds are set and whose mask is zero, with the faces that
+    // face the sun's way; fully transparent and hidden faces cast none.
+    void generateshadow(shadow& s);
+
+    // ---- Merging (model_merge.cpp) ----
+    // One model in pool joined from the models of the list in list order (null entries
+    // skipped): textured faces of all first, then the untextured ones, the used vertices of
+    // all before the extra points of all, billboards renumbered to their faces' new places.
+    // Sources without lit colours are lit first. The merged model keeps no mask bits, flags
+    // or label groups, and gets normals of its own. IllegalArgumentException for summed
+    // counts beyond the record's limits.
+    model(memorymanager* pool, sharedarray<model*>& models);
 
     // ---- Drawing (model_render.cpp, model_faces.h, model_depthpass.cpp, billboard_render.cpp) ----
     // Models drawn (not culled) since the count was last read and reset (Java_ja_oa).

@@ -27,4 +27,8 @@ final class ModelProbe {
     /** vpos (x, y, z a vertex), vnormal and fnormal (x, y, z, w), fuva, fuvb, fuvc (u, v a face);
      *  bbprops (offset x, y, scale x, y, rotation a billboard). */
     static native float[] floats(h model, String name);
+
+    /** A shadow peer's (an {@link aa}) x0, z0, x1, z1, width, height and mask capacity, then
+     *  the mask's bytes; null when it holds none. */
+    static native int[] shadow(Object shadow);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "terrain/shadow.h"
 
 namespace {
 
@@ -171,6 +172,19 @@ JNIEXPORT jfloatArray JNICALL Java_ModelProbe_floats(JNIEnv* env, jclass, jobjec
         }
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"), "no such array");
     return nullptr;
+}
+
+// A shadow peer's rectangle and mask: x0, z0, x1, z1, width, height, the mask's capacity,
+// then its bytes; null for a peer that holds none.
+JNIEXPORT jintArray JNICALL Java_ModelProbe_shadow(JNIEnv* env, jclass, jobject peer) {
+    jclass cls = env->GetObjectClass(peer);
+    jfieldID id = env->GetFieldID(cls, "nativeid", "J");
+    env->DeleteLocalRef(cls);
+    const shadow* s = reinterpret_cast<const shadow*>((intptr_t)env->GetLongField(peer, id));
+    if (!s) return nullptr;
+    std::vector<jint> v = {s->x0, s->z0, s->x1, s->z1, s->width, s->height, s->capacity()};
+    for (s32 i = 0; i < s->capacity(); ++i) v.push_back(s->mask[i]);
+    return ints(env, v);
 }
 
 }  // extern "C"
