@@ -48,7 +48,8 @@ public final class Demo {
      * draws them all.
      */
     enum Phase {
-        CLEAR("clear, sky"), TERRAIN("terrain"), SHADOWS("model shadows"), MODELS("models"),
+        CLEAR("clear, sky, camera"), ANIMATION("mill copied, sails turned"), SHADOWS("model shadows"),
+        TERRAIN("terrain"), MODELS("models"),
         BILLBOARDS("billboards (trees)"), PARTICLES("particles"), SPRITES("sprites"), TEXT("text"),
         PRIMITIVES("2D: panels, map, lines");
         final String label;
@@ -95,12 +96,12 @@ public final class Demo {
                 case CLEAR:
                     tk.ba(3, Sky.HORIZON);
                     sky.draw(tk, thread);
-                    break;
-                case TERRAIN:
                     camera.set(tk, t);
-                    terrain.draw(tk, thread);
                     break;
+                case ANIMATION: village.animate(t); break;
+                // Before the terrain, which draws the shadows placed on its shadow map.
                 case SHADOWS: village.placeShadows(terrain); break;
+                case TERRAIN: terrain.draw(tk, thread); break;
                 case MODELS: village.draw(tk, thread, t); break;
                 case BILLBOARDS: forest.draw(thread); break;
                 case PARTICLES: village.particles(thread, terrain, t); break;
@@ -619,6 +620,8 @@ public final class Demo {
         final float[][] worlds = new float[HOUSES.length][];
         final int[] footing = new int[HOUSES.length];
         final h mill, turning = new h(), cache = new h();
+        final aa[] houseShadows = new aa[HOUSES.length];
+        aa millShadow;
         final float[] millWorld;
         final int millFooting;
 
@@ -682,11 +685,30 @@ public final class Demo {
             return m;
         }
 
+        /** The mill's sails turned by t: the mill copied through the cache, its sails' group turned. */
+        void animate(int t) {
+            mill.BA(turning, cache, MASK, false, false);
+            turning.ea();
+            turning.J(turning.nativeid, 0, new int[] {SAILS}, 0, 0, 0, 0, false);  // about the hub
+            turning.J(turning.nativeid, 2, new int[] {SAILS}, 0, 0, (t * 60) % 16384, 0, false);
+            turning.ka();
+        }
+
         /**
-         * Where the models' shadows go on the ground's shadow map, once models can make them:
-         * the houses' once, the turning mill's each frame.
+         * The models' shadows on the ground's shadow map, cast along the toolkit's sun: the
+         * houses' once, the turning mill's each frame, the last one taken off first and its
+         * shadow made again in the same mask.
          */
-        void placeShadows(Terrain terrain) {}
+        void placeShadows(Terrain terrain) {
+            if (houseShadows[0] == null)
+                for (int k = 0; k < houses.length; k++) {
+                    houseShadows[k] = (aa) houses[k].ga(null);
+                    terrain.ground.UA(houseShadows[k], HOUSES[k][0], footing[k], HOUSES[k][1], 0, false);
+                }
+            if (millShadow != null) terrain.ground.NA(millShadow, MILL_X, millFooting, MILL_Z, 0, false);
+            millShadow = (aa) turning.ga(millShadow);
+            terrain.ground.UA(millShadow, MILL_X, millFooting, MILL_Z, 0, false);
+        }
 
         void draw(ja tk, a thread, int t) {
             // The toolkit's point light: the lamp by the first house's door, flickering with t.
@@ -695,11 +717,6 @@ public final class Demo {
             tk.Q(1, light, new float[] {0.8f + 0.2f * (float) StrictMath.sin(t * 0.3)});
             for (int k = 0; k < houses.length; k++) thread.wa(thread.nativeid, houses[k].nativeid, worlds[k], null, 0);
             tk.Q(0, light, new float[] {0f});
-            mill.BA(turning, cache, MASK, false, false);
-            turning.ea();
-            turning.J(turning.nativeid, 0, new int[] {SAILS}, 0, 0, 0, 0, false);  // about the hub
-            turning.J(turning.nativeid, 2, new int[] {SAILS}, 0, 0, (t * 60) % 16384, 0, false);
-            turning.ka();
             thread.wa(thread.nativeid, turning.nativeid, millWorld, null, 0);
         }
 
@@ -750,6 +767,9 @@ public final class Demo {
         }
 
         @Override public void close() {
+            if (millShadow != null) millShadow.ma(false);
+            for (aa s : houseShadows)
+                if (s != null) s.ma(false);
             cache.ma(false);
             turning.ma(false);
             mill.ma(false);
