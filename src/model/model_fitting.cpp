@@ -177,6 +177,7 @@ void model::hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimi
         const int units = tilt((float)std::min(a, c) - (float)std::min(b, d), (float)sx, zlimit);
         if (units != 0) zaxis_rotate(units);
     }
-    const s32 m = (s32)((u32)std::min((s64)a + d, (s64)b + c) >> 1);
+    // The mean of the lower diagonal pair, floored: heights above 0 are negative (up is -y).
+    const s32 m = (s32)(std::min((s64)a + d, (s64)b + c) >> 1);
     if (m != y) translate(0, wsub(m, y), 0);
 }

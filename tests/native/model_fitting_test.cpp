@@ -123,15 +123,18 @@ TEST_F(FittingTest, TiltingTurnsToTheSlopeWithinItsLimitsAndSettles) {
     // Bytes 8, 16, 32, 64: footprint 32 x 64, limits 2048 about x and 4096 about z.
     const int value = 8 | 16 << 8 | 32 << 16 | 64 << 24;
     struct Case {
+        int base;   // height of the ground's first row
         int step;   // height change per tile along z
         int turn;   // the turn about x after the limit
     } cases[] = {
-        {-143, 2048},   // atan2(143, 64): about 3000 units, beyond the limit
-        {10, 15980},    // atan2(-10, 64): 16384 - 404, a small negative angle, within it
+        {1000, -143, 2048},   // atan2(143, 64): about 3000 units, beyond the limit
+        {1000, 10, 15980},    // atan2(-10, 64): 16384 - 404, a small negative angle, within it
+        {-1000, 10, 15980},   // ground above height 0 (up is -y): the mean of negative corners
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
         SCOPED_TRACE(c.step);
-        ground& g = make_ground([&](int, int j) { return 1000 + c.step * j; });
+        ground& g = make_ground([&](int, int j) { return c.base + c.step * j; });
         const int x = 256, y = 50, z = 256;
         // The raw angle from the four samples 32 units before and after z.
         const int a = g.getavh(x - 16, z - 32), cc = g.getavh(x - 16, z + 32);
