@@ -76,6 +76,7 @@ public final class Demo {
 
         Scene() {
             tk.q(new Object(), TEXTURES, 0);
+            Textures.describeGround(tk);
             pool.sa(0, 4 << 20);
             tk.n(pool);
             thread.ha(0, 0, 0, 0);
@@ -289,9 +290,21 @@ public final class Demo {
                     }
                     t[v * 128 + u] = 0xFF000000 | clamp(c[0] + n) << 16 | clamp(c[1] + n) << 8 | clamp(c[2] + n);
                 }
-            short average = (short) (id == WALL ? 0 : Terrain.PLAN[id - GRASS]);
-            upload(tk, id, t, average, 0, true);
+            upload(tk, id, t, average(id), 0, true);
             return true;
+        }
+
+        /** The ground's textures' average colours: their faces' colours on the map. */
+        static short average(int id) { return (short) (id == WALL ? 0 : Terrain.PLAN[id - GRASS]); }
+
+        /**
+         * Describes the ground's textures ahead of their texels, as they are uploaded: the map
+         * view reads these descriptions, not the ones that come with the texels.
+         */
+        static void describeGround(ja tk) {
+            for (int id = GRASS; id <= EARTH; id++)
+                tk.V((short) id, average(id), 0, (byte) 0, (byte) 0, 0, false, (byte) 0, (byte) 0, (byte) 0, (byte) 0,
+                     false, false, false, true, true, (byte) 0, false, false, 0);
         }
 
         /** White, its alpha falling off from the centre. */
@@ -861,6 +874,10 @@ public final class Demo {
         final ia title = new ia(), paletted = new ia();
         final fa compass = new fa();
         static final int MAP_X = W - 16 - 6 * Terrain.TILES, MAP_Y = 16, PANEL_Y = H - 126;
+        static final boolean[][] EVERY_TILE = new boolean[Terrain.TILES][Terrain.TILES];
+        static {
+            for (boolean[] row : EVERY_TILE) java.util.Arrays.fill(row, true);
+        }
 
         Hud(ba pool) {
             large.create(pool, titleAlpha, titleMono, title);
@@ -911,9 +928,12 @@ public final class Demo {
             tk.XA(16, PANEL_Y + 110, 380, 0xFFE8E0C8, 0);
             tk.G(16, PANEL_Y, 110, 0xFFE8E0C8, 0);
             tk.G(396, PANEL_Y, 110, 0xFFE8E0C8, 0);
-            // The map: a dark square, the camera's view as a translucent wedge, the buildings
-            // as discs, the road from the camera to the square as a thick line.
+            // The map: the ground seen from above in a dark frame, the camera's view as a
+            // translucent wedge, the buildings as discs, the road from the camera to the square
+            // as a thick line.
             tk.B(MAP_X - 4, MAP_Y - 4, size + 8, size + 8, 0xB0203018, 1);
+            thread.i(thread.nativeid, terrain.ground.nativeid, MAP_X, MAP_Y, 6 << 8, 0, 0, Terrain.TILES, Terrain.TILES,
+                     EVERY_TILE);
             float ex = mapX(camera.eyeX), ey = mapY(Math.max(0, camera.eyeZ));
             double spread = StrictMath.atan(W / (double) H / Camera.FOCAL), reach = 80;
             float lx = ex + (float) (reach * StrictMath.sin(camera.yaw - spread)),

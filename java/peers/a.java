@@ -90,8 +90,13 @@ public class a {
      * square of step / 256 whole pixels (step in 8.8 fixed point) at screen (sx + (x - x0) * d,
      * sy + (z1 - z0) * step / 256 - (z - z0) * d), tile z upwards, in the map colours of its
      * faces or their textures' average colours (a face built with neither colours nor map
-     * colours is not drawn). rows[x - x0][z - z0] selects tile (x, z); tiles outside the grid
-     * are skipped. Raises NullPointerException for a null rows or row, or a
+     * colours is not drawn). A textured face shows the average colour of its texture's
+     * description as {@link ja#V} last set it, whatever its map colours, unless that
+     * description is marked omitted: the description that {@link ja#F} uploads with the texels
+     * is not read, so a texture id never described through {@link ja#V} shows HSL 0 (black).
+     * Describe every texture id through {@link ja#V} (with F's values) before the map is drawn,
+     * or mark the ids omitted there to have the map colours shown. rows[x - x0][z - z0] selects
+     * tile (x, z); tiles outside the grid are skipped. Raises NullPointerException for a null rows or row, or a
      * ground address of 0, ArrayIndexOutOfBoundsException (with the length) for rows or a row
      * too short, IllegalArgumentException for an address of no live ground, IllegalStateException
      * without a toolkit or once the ground's pool has been released.

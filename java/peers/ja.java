@@ -273,7 +273,9 @@ public class ja {
     // Textures: 128 x 128 texels (u + 128 v), their descriptions and the animation clock
     /**
      * Uploads texture id: texels (128 x 128, u + 128 v) blurred into the least recently used cache
-     * slot, and its description (the 19 arguments after texels). Raises IllegalStateException
+     * slot, and its description (the 19 arguments after texels), kept with those texels for
+     * drawing them. It does not set the id's description that {@link #V} sets, which the
+     * ground's tiles and map view ({@link a#i}) and the models read. Raises IllegalStateException
      * without a texture cache, NullPointerException for null texels, ArrayIndexOutOfBoundsException
      * for an id of 0xFFFF or not below the texture count, or fewer than 16384 texels.
      */
@@ -283,7 +285,9 @@ public class ja {
                          boolean extraFlagB, boolean wrapU, boolean wrapV, byte extraByteB,
                          boolean extraFlagC, boolean extraFlagD, int extraWordB);
     /**
-     * Sets the description of texture id (the 19 arguments after id) without texels. Raises
+     * Sets the description of texture id (the 19 arguments after id) without texels: the one that
+     * building grounds and models and the map view ({@link a#i}) read, whether or not the
+     * texture is in the cache (never described: every field 0). Raises
      * IllegalStateException without a texture cache, ArrayIndexOutOfBoundsException for an id of
      * 0xFFFF or not below the texture count.
      */

@@ -69,6 +69,10 @@ class ThreadResourceMapViewTest {
         // Whatever the map colour, a texture's average shows.
         build(0x7F7F, 0x7F7F, P, P, same(1), same(2));
         assertArrayEquals(textured, map(), "other map colours");
+        // The average is the description's: texels uploaded with another one leave it.
+        s.upload(1, 0xFF00FF00, 0);
+        s.upload(2, 0xFF0000FF, 0);
+        assertArrayEquals(textured, map(), "texels uploaded");
         // Omitted textures and kind-5 faces (no colours) show the map colours.
         build(0x7F7F, 0x7F7F, P, Q, same(3), same(-1));
         assertArrayEquals(plain, map(), "omitted");
