@@ -928,9 +928,9 @@ public final class Demo {
             tk.XA(16, PANEL_Y + 110, 380, 0xFFE8E0C8, 0);
             tk.G(16, PANEL_Y, 110, 0xFFE8E0C8, 0);
             tk.G(396, PANEL_Y, 110, 0xFFE8E0C8, 0);
-            // The map: the ground seen from above in a dark frame, the camera's view as a
-            // translucent wedge, the buildings as discs, the road from the camera to the square
-            // as a thick line.
+            // The map: the ground seen from above in a dark frame, the camera's view as a wedge
+            // (2D triangles are drawn opaque: the colours' alpha is not blended), the buildings
+            // as discs, the road from the camera to the square as a thick line.
             tk.B(MAP_X - 4, MAP_Y - 4, size + 8, size + 8, 0xB0203018, 1);
             thread.i(thread.nativeid, terrain.ground.nativeid, MAP_X, MAP_Y, 6 << 8, 0, 0, Terrain.TILES, Terrain.TILES,
                      EVERY_TILE);
