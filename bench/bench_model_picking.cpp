@@ -5,12 +5,11 @@
 // sharing between two such grids that meet along an edge.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "model_bench.h"
 #include "model/model.h"
 #include "raster/Rasterizer.h"
 #include "toolkit/threadresource.h"
@@ -46,12 +45,7 @@ model* grid(memorymanager& pool, int x0, u32 mask) {
         }
     model_arrays a;
     a.vcount = a.vused = GW * GH;
-    const auto of = [](const auto& v) {
-        model_array<typename std::decay_t<decltype(v)>::value_type> m;
-        m.data = v.data();
-        m.length = (s32)v.size();
-        return m;
-    };
+    using ModelBench_n::of;
     a.vx = of(vx);
     a.vy = of(vy);
     a.vz = of(vz);
@@ -100,20 +94,6 @@ struct Scene {
     }
 };
 
-template <class Pass>
-double FastestPass(benchmark::State& state, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    return best;
-}
-
 void Pick(benchmark::State& state, bool boundsOnly) {
     LibraryFloatMode_c mode;
     Scene s;
@@ -122,7 +102,7 @@ void Pick(benchmark::State& state, bool boundsOnly) {
     world.m[3][0] = 48.0f;
     world.m[3][1] = 48.0f;
     int hits = 0;
-    const double best = FastestPass(state, [&] {
+    const double best = ModelBench_n::FastestPass(state, [&] {
         hits = 0;
         for (int j = 0; j < 100; ++j)
             for (int i = 0; i < 100; ++i) hits += m->pixelat(*s.tr, i * W / 100, j * H / 100, world, boundsOnly);
@@ -143,7 +123,7 @@ void BM_ShareLight(benchmark::State& state) {
     LibraryFloatMode_c mode;
     Scene s;
     std::unique_ptr<model> a(grid(s.pool, 0, FM_SHARELIGHT)), b(grid(s.pool, 400, FM_SHARELIGHT));
-    const double best = FastestPass(state, [&] {
+    const double best = ModelBench_n::FastestPass(state, [&] {
         a->vsharednormal = sharedarray<Vector4_s>();
         b->vsharednormal = sharedarray<Vector4_s>();
         a->sharelight(*s.tr, *b, 0, 0, 0, false);

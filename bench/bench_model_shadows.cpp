@@ -4,12 +4,11 @@
 // does). Figures: the best pass's shadows per second and faces per second.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "model_bench.h"
 #include "model/model.h"
 #include "terrain/shadow.h"
 #include "toolkit/toolkit.h"
@@ -20,60 +19,12 @@ namespace {
 constexpr int Models = 1000;
 constexpr int Faces = 500;
 
-// A grid of 26 x 11 vertices 16 units apart with rolling heights, 250 quads of two faces;
-// every 25th face fully transparent (it casts nothing but is still looked at).
-struct Grid {
-    static constexpr int W = 26, H = 11;
-    std::vector<int> vx, vy, vz;
-    std::vector<short> fa, fb, fc, fhsl;
-    std::vector<signed char> ftrans;
-
-    Grid() {
-        for (int j = 0; j < H; ++j)
-            for (int i = 0; i < W; ++i) {
-                vx.push_back(i * 16 - 200);
-                vy.push_back(-(i * j % 7) * 12);
-                vz.push_back(j * 16 - 80);
-            }
-        for (int j = 0; j < H - 1; ++j)
-            for (int i = 0; i < W - 1; ++i) {
-                const int v = i + W * j;
-                const short corners[2][3] = {{(short)v, (short)(v + 1), (short)(v + W + 1)},
-                                             {(short)v, (short)(v + W + 1), (short)(v + W)}};
-                for (const auto& c : corners) {
-                    fa.push_back(c[0]);
-                    fb.push_back(c[1]);
-                    fc.push_back(c[2]);
-                    fhsl.push_back((short)(0x1000 + (int)fa.size() * 97));
-                    ftrans.push_back((signed char)(fa.size() % 25 == 0 ? -1 : 0));
-                }
-            }
-    }
-    template <class T>
-    static model_array<T> of(const std::vector<T>& v) {
-        model_array<T> a;
-        a.data = v.data();
-        a.length = (s32)v.size();
-        return a;
-    }
-    model_arrays view() const {
-        model_arrays a;
-        a.vcount = a.vused = W * H;
-        a.vx = of(vx);
-        a.vy = of(vy);
-        a.vz = of(vz);
-        a.facecount = (s32)fa.size();
-        a.fa = of(fa);
-        a.fb = of(fb);
-        a.fc = of(fc);
-        a.fhsl = of(fhsl);
-        a.ftrans = of(ftrans);
-        a.functionmask = FM_GETSHADOW;
-        a.ambient = 128;
-        a.contrast = 256;
-        return a;
-    }
-};
+// The shared 500-face grid with every 25th face fully transparent: it casts nothing but is
+// still looked at.
+model_arrays shadowcaster(ModelBench_n::Grid& g) {
+    for (size_t f = 0; f < g.ftrans.size(); ++f) g.ftrans[f] = (signed char)(f % 25 == 0 ? -1 : 0);
+    return g.view(FM_GETSHADOW);
+}
 
 struct Scene {
     fakejni::Env fake;
@@ -85,8 +36,8 @@ struct Scene {
     Scene() : tk(new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0)) {
         toolkit::m_pInstance = tk.get();
         tk->set_globalsun(0xFFFFFF, 1.0f, 1.0f, -0.5f, -1.0f, 0.25f);
-        const Grid g;
-        const model_arrays view = g.view();
+        ModelBench_n::Grid g;
+        const model_arrays view = shadowcaster(g);
         for (int i = 0; i < Models; ++i) models.emplace_back(model::build(pool, view));
         for (auto& m : models) {
             if (m->fcount != Faces) throw "the grid must have 500 faces";
@@ -108,22 +59,6 @@ struct Scene {
     }
 };
 
-// The fastest pass in seconds: other work on a shared machine can only slow one down.
-template <class Prepare, class Pass>
-double FastestPass(benchmark::State& state, Prepare prepare, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    return best;
-}
-
 void report(benchmark::State& state, const Scene& s, double best) {
     state.counters["best shadows/s"] = Models / best;
     state.counters["best faces/s"] = (double)Models * Faces / best;
@@ -133,7 +68,7 @@ void report(benchmark::State& state, const Scene& s, double best) {
 void BM_NewShadows(benchmark::State& state) {
     LibraryFloatMode_c mode;
     Scene s;
-    const double best = FastestPass(
+    const double best = ModelBench_n::FastestPass(
         state,
         [&] {
             for (auto& sh : s.shadows) sh.reset();
@@ -148,7 +83,7 @@ void BM_ReusedShadows(benchmark::State& state) {
     LibraryFloatMode_c mode;
     Scene s;
     s.cast();
-    const double best = FastestPass(state, [] {}, [&] { s.cast(); });
+    const double best = ModelBench_n::FastestPass(state, [] {}, [&] { s.cast(); });
     report(state, s, best);
 }
 BENCHMARK(BM_ReusedShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
