@@ -76,6 +76,15 @@ class ModelScene extends Stage {
              (byte) 0, false, false, false, true, true, (byte) 0, false, false, 0);
     }
 
+    /** The address of a thread resource that has been created and destroyed. */
+    static long destroyedThreadResource() {
+        a dead = new a();
+        dead.ha(0L, 0, 0, 0);
+        long id = dead.nativeid;
+        dead.R(id, false);
+        return id;
+    }
+
     static float[] translation(float x, float y, float z) {
         return new float[] {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
     }

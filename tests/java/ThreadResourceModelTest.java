@@ -431,10 +431,7 @@ class ThreadResourceModelTest {
         h m = build(sheet(32, 32, 0, GREY)), gone = build(sheet(32, 32, 0, GREY));
         long goneId = gone.nativeid;
         gone.ma(false);
-        a dead = new a();
-        dead.ha(0L, 0, 0, 0);
-        long deadId = dead.nativeid;
-        dead.R(deadId, false);
+        long deadId = ModelScene.destroyedThreadResource();
         float[] world = ModelScene.translation(0, 0, 0);
         try {
             assertThrows(NullPointerException.class, () -> s.tr.wa(0L, m.nativeid, world, null, 0));

@@ -98,10 +98,7 @@ class ThreadResourcePickingTest {
         h m = build(corners()), gone = build(corners());
         long goneId = gone.nativeid;
         gone.ma(false);
-        a dead = new a();
-        dead.ha(0L, 0, 0, 0);
-        long deadId = dead.nativeid;
-        dead.R(deadId, false);
+        long deadId = ModelScene.destroyedThreadResource();
         float[] world = ModelScene.translation(0, 0, 0);
         long tr = s.tr.nativeid;
         try {

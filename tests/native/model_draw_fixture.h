@@ -182,4 +182,13 @@ protected:
     threadresource* tr = nullptr;
 };
 
+// A world matrix that only moves by (x, y, z).
+inline Matrix_c translation(float x, float y, float z) {
+    Matrix_c m;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
 }  // namespace model_test

@@ -12,14 +12,6 @@
 namespace model_test {
 namespace {
 
-Matrix_c moved(float x, float y, float z) {
-    Matrix_c m;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
-
 // Two small triangles in opposite corners of a 24 x 24 box: (0, 0)-(4, 0)-(0, 4) and
 // (20, 20)-(24, 20)-(20, 24), the second at depth z2.
 Input corners(int z2 = 0) {
@@ -72,11 +64,11 @@ TEST_F(ModelPicking, TheBoundsRectangleIsStrictAndTheFaceBoxesInclusive) {
 
 TEST_F(ModelPicking, TheViewAsItStandsDecides) {
     model* m = build(corners());
-    EXPECT_EQ(pick(m, 12 + 5, 12 - 3, true, moved(5, -3, 0)), 1);
-    EXPECT_EQ(pick(m, 1, 1, false, moved(5, -3, 0)), 0);
-    EXPECT_EQ(pick(m, 6, -2, false, moved(5, -3, 0)), 1);
+    EXPECT_EQ(pick(m, 12 + 5, 12 - 3, true, translation(5, -3, 0)), 1);
+    EXPECT_EQ(pick(m, 1, 1, false, translation(5, -3, 0)), 0);
+    EXPECT_EQ(pick(m, 6, -2, false, translation(5, -3, 0)), 1);
     // A camera moved by -8 in x moves every screen point with it.
-    Matrix_c camera = moved(-8, 0, 0);
+    Matrix_c camera = translation(-8, 0, 0);
     tk->set_camera(camera);
     EXPECT_EQ(pick(m, 1, 1, false), 0);
     EXPECT_EQ(pick(m, 22 - 8, 22, false), 1);
@@ -97,8 +89,8 @@ TEST_F(ModelPicking, CornersBeforeTheNearSideAndFacesOfNegativeDepthAreLeftOut) 
     EXPECT_EQ(pick(m, 22, 21, false), 0) << "a corner of negative depth";
     EXPECT_EQ(pick(m, 2, 2, false), 1);
     // The whole model behind the viewer.
-    EXPECT_EQ(pick(m, 12, 12, true, moved(0, 0, -200)), 0);
-    EXPECT_EQ(pick(m, 2, 2, false, moved(0, 0, -200)), 0);
+    EXPECT_EQ(pick(m, 12, 12, true, translation(0, 0, -200)), 0);
+    EXPECT_EQ(pick(m, 2, 2, false, translation(0, 0, -200)), 0);
 }
 
 TEST_F(ModelPicking, AModelWithoutFacesIsNeverPickedAndStaleBoundsAreComputed) {
@@ -157,7 +149,7 @@ TEST_F(ModelParticlePoints, TrianglesThenEffectorsTruncatedTowardZero) {
     in.effectors = 3;
     model* m = build(in);
     // x + 0.9 and y - 0.9: 10.9 is written as 10, -10.9 as -10; z scaled by 2 and moved by 0.5.
-    Matrix_c matrix = moved(0.9f, -0.9f, 0.5f);
+    Matrix_c matrix = translation(0.9f, -0.9f, 0.5f);
     matrix.m[2][2] = 2.0f;
     std::vector<jint> want;
     for (int v : {9, 8, 7, 1, 2, 3, 0, 5, 9}) {

@@ -20,14 +20,6 @@ Input square() {
     return in;
 }
 
-Matrix_c translation(float x, float y, float z) {
-    Matrix_c m;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
-
 class ModelRender : public ModelDraw {};
 
 TEST_F(ModelRender, NothingIsDrawnOrCountedWithoutFacesOrBuffers) {
