@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "raster_scene.h"
 #include "model/model.h"
 #include "model/model_draw.h"
 #include "model/model_lighting.h"
@@ -253,25 +253,13 @@ TriangleFn raw_instance(int kind) {
     return Find(kind == Fogged ? t.fog(FogMode_Distance) : t);
 }
 
-template <class Pass>
-double fastest(benchmark::State& state, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 void BM_ModelFrame(benchmark::State& state) {
     const int kind = (int)state.range(0);
     Stage& s = stage();
     s.set(kind);
     s.clear();
     s.frame(kind);  // lights the models; later frames meet equal depths
-    const double best = fastest(state, [&] { s.frame(kind); });
+    const double best = RasterScene_n::FastestPass(state, [&] { s.frame(kind); });
     Figures& f = figures[kind];
     if (f.frame == 0 || best < f.frame) f.frame = best;
     state.counters["ms/frame"] = best * 1e3;
@@ -287,7 +275,7 @@ void BM_FrontTriangles(benchmark::State& state) {
     const TriangleFn draw = raw_instance(kind);
     s.clear();
     for (const Triangle_s& t : batch) draw(t);
-    const double best = fastest(state, [&] {
+    const double best = RasterScene_n::FastestPass(state, [&] {
         for (const Triangle_s& t : batch) draw(t);
     });
     Figures& f = figures[kind];
