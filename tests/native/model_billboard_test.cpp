@@ -142,7 +142,9 @@ TEST_F(ModelBillboardDraw, SizeAndCornerFromTheFields) {
         m->render_billboard<true>(&b, &p);
         sprite(Picture, 1, 1, true, c.x, 12 - 4, c.width, 8, 0.5f, 0xFF808080u);
         expect_same("size");
-        if (c.width <= 0) EXPECT_TRUE(untouched());
+        if (c.width <= 0) {
+            EXPECT_TRUE(untouched());
+        }
     }
 }
 
