@@ -99,6 +99,9 @@ struct alignas(16) Triangle_s {
     u32 Alpha;               // constant alpha a (0-255) as a * 0x10001
     const u32* pTexels[3];   // 0xAARRGGBB texels, rows 256 texels apart
     const u8* pShadowMap;    // rows 256 bytes apart
+    // The map is a tile's own square of 128 >> s cells inside a shared block: one texture
+    // then reads column and row within 0..127 >> s, as three textures always do.
+    bool ShadowMapTile = false;
 };
 
 // The set-up's hand-over to the span loop, advanced in place row by row. Every left/right
@@ -111,6 +114,7 @@ struct alignas(16) HalfTriangle_s {
     const u32* pTexels[3];
     const u8* pShadowMap;
     __m128i ShadowMapShift;
+    bool ShadowMapTile;
     __m128 Edges;              // xL, zL, xR, zR
     __m128 EdgeSteps;
     __m128i Colours;           // 8.8 lanes B, G, R, A of the left edge, then of the right edge

@@ -310,6 +310,7 @@ void RenderTriangle(const Triangle_s& t) {
         if constexpr (ShadowMap) {
             h.pShadowMap = t.pShadowMap;
             h.ShadowMapShift = t.ShadowMapShift;
+            if constexpr (T::SingleTexture) h.ShadowMapTile = t.ShadowMapTile;
         }
         // (u, v) x reciprocal estimate of z per vertex, in record order. One texture without a
         // shadow map takes its scale here; three textures are transformed per pixel.

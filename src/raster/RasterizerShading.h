@@ -37,7 +37,7 @@ struct alignas(16) HorizontalLine_s {
     __m128i SourceWeight;     // constant alpha: a (Gouraud) or a * 256 (textured) per lane
     __m128i DestWeight;       // 256 - a per lane
     __m128i ShadowShift;      // shift count zero-extended to 64 bits
-    __m128i ShadowLast;       // three textures: the map's last column and row, 127 >> shift
+    __m128i ShadowLast;       // the map's last column and row: 127 >> shift in a tile's square, else 255
     __m128 TexScale[3], TexOffset[3];  // one texture uses element 0
     const u32* pTexels[3];
     const u8* pShadowMap;
@@ -89,10 +89,11 @@ VANTREL_INLINE __m128i ShadowMapWords(const HorizontalLine_s& line, __m128 p01, 
     return _mm_packs_epi32(a, b);
 }
 
-// Three textures read the tile's own map, 128 >> s cells square inside a shared block: its
-// column and row are clamped to 0..127 >> s, so that coordinates past the tile (a perspective
-// overshoot, a vertex outside it) read its edge and not the next tile's columns or rows past
-// the block. One texture keeps the reach of 256 cells. Negative words are left to the
+// A tile's own map, 128 >> s cells square inside a shared block (three textures always, one
+// texture where its caller says so): its column and row are clamped to 0..127 >> s, so that
+// coordinates past the tile (a perspective overshoot, a vertex outside it) read its edge and
+// not the next tile's columns or rows past the block. Other maps of one texture keep the
+// reach of 256 cells, a clamp to 255 that changes no index. Negative words are left to the
 // unsigned pack to bytes, which makes them 0.
 VANTREL_INLINE __m128i TileShadowMapWords(const HorizontalLine_s& line, __m128 p01, __m128 p23) {
     return _mm_min_epi16(ShadowMapWords(line, p01, p23), line.ShadowLast);
@@ -160,7 +161,7 @@ VANTREL_INLINE void HLineIterationBody(const HorizontalLine_s& line, HLineIterat
     // Texel indices in the low half, map indices in the high half: one pack for both.
     const __m128i texWords = TexelWords<U>(t01, t23);
     __m128i mapWords = texWords;
-    if constexpr (ShadowMap) mapWords = ShadowMapWords(line, p01, p23);
+    if constexpr (ShadowMap) mapWords = TileShadowMapWords(line, p01, p23);
     const __m128i indices = _mm_packus_epi16(texWords, mapWords);
     const __m128i texels = GatherTexels(line.pTexels[0], indices);
     if constexpr (ColourKey) it.Keyed = _mm_cmpeq_epi32(texels, _mm_setzero_si128());

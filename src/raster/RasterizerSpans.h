@@ -501,10 +501,9 @@ __attribute__((noinline)) void RenderHalfTriangle_c<VANTREL_RASTER_ARGS>::Render
             if constexpr (ShadowMap) {
                 line.pShadowMap = h.pShadowMap;
                 line.ShadowShift = _mm_cvtsi32_si128(_mm_cvtsi128_si32(h.ShadowMapShift));
-                if constexpr (T::TriTexture) {
-                    const u32 shift = (u32)_mm_cvtsi128_si32(h.ShadowMapShift);
-                    line.ShadowLast = _mm_set1_epi16((short)(shift < 7 ? 127 >> shift : 0));
-                }
+                const u32 shift = (u32)_mm_cvtsi128_si32(h.ShadowMapShift);
+                const bool tile = T::TriTexture || h.ShadowMapTile;
+                line.ShadowLast = _mm_set1_epi16((short)(!tile ? 255 : shift < 7 ? 127 >> shift : 0));
             }
         }
 

@@ -272,6 +272,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         }
         t.ShadowMapShift = _mm_cvtsi32_si128((int)shadow_tex_shift);
         t.pShadowMap = shadow_tex_data;
+        t.ShadowMapTile = true;
         const bool sm = shadow_tex_data != nullptr;
         if constexpr (Kind == 0 || Kind == 2) {
             for (int k = 0; k < (Kind == 0 ? 3 : 1); ++k) {

@@ -1,6 +1,8 @@
 // Single-texture shading: repeat addressing, modulation and perspective; the texture
 // transform; shadow-map modulation and where the map is read.
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "rasterizer_fixture.h"
 
@@ -311,6 +313,110 @@ TEST_F(Texturing, MapIsReadOnlyForWrittenPixels) {
     h.ShadowMapShift = _mm_setzero_si128();
     TexHalf<false, true>(h);
     for (s32 x = 0; x < 16; ++x) EXPECT_EQ(t.c(x, 0), x >= 1 && x < 15 ? 0xFDFDFDFDu : kSentinel) << x;
+}
+
+// Every instance with a shadow map, by index into the list that compiles them.
+std::vector<std::pair<std::string, TriangleFn>> ShadowInstances() {
+    std::vector<std::pair<std::string, TriangleFn>> out;
+    for (std::size_t i = 0; i < TexturedInstances.size(); ++i) {
+        const Variant_s& v = TexturedInstances[i];
+        if (!v.ShadowMap) continue;
+        out.push_back({std::string(v.TexTransform ? "kind 2" : "kind 3") + (v.ZTest ? " ztest" : "") +
+                           (v.Blend == BlendMode_ConstantAlpha ? " translucent" : "") + " fog " +
+                           std::to_string((int)v.Fog),
+                       FunctionsOfList<TexturedInstances>[i]});
+    }
+    return out;
+}
+
+// A tile's map (ShadowMapTile, as the terrain draws it) is its own square of n = 128 >> s cells
+// at a column of a block of n rows of 256 bytes and a spare byte, beside other tiles' squares.
+// Coordinates past the tile on any side read the square's edge: drawn through the block,
+// whose other bytes are 0, every pixel is what it is through a map holding the square with
+// its edge repeated over 256 x 256 cells. Inside the tile the clamp changes no pixel.
+TEST_F(Texturing, TileShadowMapReadsStayInTheTilesSquare) {
+    const std::vector<u32> tex = CoordinateTexture();
+    const std::vector<std::pair<std::string, TriangleFn>> shadowed = ShadowInstances();
+    ASSERT_EQ(shadowed.size(), 24u);
+    const float xy[6] = {4.0f, 3.0f, 60.0f, 9.0f, 20.0f, 45.0f};
+    const float outside[3][2] = {{-50.0f, -40.0f}, {300.0f, 20.0f}, {100.0f, 280.0f}};
+    const float inside[3][2] = {{2.5f, 2.5f}, {120.0f, 6.0f}, {60.0f, 120.0f}};
+    const Viewport_s vp = {0, 0, 64, 48, 0.0f, 1.0f};
+    for (u32 shift : {0u, 3u, 4u, 7u}) {
+        const u32 n = 128 >> shift, column = n == 128 ? 4 : 256 - n;
+        const auto cell = [](u32 c, u32 r) { return (u8)(1 + (c * 7 + r * 13) % 254); };
+        // Room past the block for what a read outside it would find: 0.
+        std::vector<u8> block(256 * 256 + 256, 0), edge(256 * 256), whole(256 * 256);
+        for (u32 r = 0; r < 256; ++r)
+            for (u32 c = 0; c < 256; ++c) {
+                if (r < n && c < n) block[r * 256 + column + c] = cell(c, r);
+                edge[r * 256 + c] = cell(std::min(c, n - 1), std::min(r, n - 1));
+                whole[r * 256 + c] = cell(c, r);
+            }
+        for (const auto& in : shadowed)
+            for (const auto* coords : {outside, inside}) {
+                Triangle_s tri = MakeTriangle(xy, {0xFFFFFFFFu, 0xFF80C040u, 0xC0408020u}, {0.3f, 0.6f, 0.45f});
+                for (int i = 0; i < 3; ++i) tri.TexCoord[i] = {coords[i][0], coords[i][1], 0.0f, 0.0f};
+                tri.TexScale[0] = {1.5f, 1.5f, 1.5f, 1.5f};
+                tri.TexOffset[0] = {3.0f, 5.0f, 3.0f, 5.0f};
+                tri.Alpha = 0x009B009Bu;
+                tri.pTexels[0] = tex.data();
+                tri.ShadowMapShift = _mm_cvtsi32_si128((int)shift);
+                RecomputeDistanceFogParams(0.4f, 0xFF204060u);
+                Target a(64, 48), b(64, 48);
+                Bind(a, vp);
+                tri.ShadowMapTile = true;
+                tri.pShadowMap = block.data() + column;
+                in.second(tri);
+                Bind(b, vp);
+                if (coords == inside) {
+                    // The map's own reach over a map that holds the tile's square where it is read.
+                    tri.ShadowMapTile = false;
+                    tri.pShadowMap = whole.data();
+                } else {
+                    tri.pShadowMap = edge.data();
+                }
+                in.second(tri);
+                EXPECT_TRUE(SameAs(a, Snapshot(b)))
+                    << "shift " << shift << " / " << in.first << (coords == inside ? " inside" : " outside");
+            }
+    }
+}
+
+// The same reads against a tile's square whose last cell ends the memory: wild coordinates
+// from Java and coordinates past the tile read nothing beyond it, at every shift.
+TEST_F(Texturing, TileShadowMapReadsEndAtTheSquaresLastCell) {
+    const std::vector<std::pair<std::string, TriangleFn>> shadowed = ShadowInstances();
+    GuardedBytes texels(256 * 128 * 4);
+    std::memset(texels.data, 0x7F, 256 * 128 * 4);
+    const float big = 2147483520.0f;
+    const float wild[] = {kNaN, kInf, -kInf, big, -big, 3e9f, 1e30f, -1e30f, 300.0f, 255.9f, 128.0f};
+    const float sane[6] = {10.0f, 6.0f, 50.0f, 20.0f, 25.0f, 38.0f};
+    const Viewport_s vp = {5, 4, 52, 38, 0.0f, 1.0f};
+    for (u32 shift = 0; shift <= 7; ++shift) {
+        const u32 n = 128 >> shift;
+        const size_t mapBytes = (n - 1) * 256 + n;
+        GuardedBytes map(mapBytes);
+        std::memset(map.data, 200, mapBytes);
+        for (float w : wild)
+            for (int vertex = 0; vertex < 3; ++vertex)
+                for (const auto& in : shadowed) {
+                    Triangle_s tri = MakeTriangle(sane, 0xFFFFFFFFu, 0.5f);
+                    for (int i = 0; i < 3; ++i) tri.TexCoord[i] = {120.0f, 125.0f, 0, 0};
+                    tri.TexCoord[vertex] = {w, w, 0, 0};
+                    tri.TexScale[0] = {1.5f, 1.5f, 1.5f, 1.5f};
+                    tri.TexOffset[0] = {3.0f, 3.0f, 3.0f, 3.0f};
+                    tri.Alpha = 0x009B009Bu;
+                    tri.pTexels[0] = reinterpret_cast<const u32*>(texels.data);
+                    tri.pShadowMap = map.data;
+                    tri.ShadowMapShift = _mm_cvtsi32_si128((int)shift);
+                    tri.ShadowMapTile = true;
+                    Target t(64, 48);
+                    Bind(t, vp);
+                    RecomputeDistanceFogParams(0.25f, 0xFF808080u);
+                    in.second(tri);
+                }
+    }
 }
 
 // Positions from Java as floats: wild vertices touch nothing outside the viewport, and every
