@@ -1,6 +1,7 @@
 #pragma once
-// The test binary interposes posix_memalign so that tests can make large aligned
-// allocations fail, as they do when memory runs out.
+// The test binary interposes posix_memalign, and anonymous mmap and mremap (large pools map
+// their buffers), so that tests can make large allocations fail, as they do when memory runs
+// out.
 #include <cstddef>
 
 extern size_t fail_aligned_allocations_from;  // sizes at or above this fail; 0 = never

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alloc_failure.h"
 #include "core/Matrix.h"
@@ -166,14 +169,63 @@ TEST(Pool, FailedGrowthReportsNewSizeInKbAndChangesNothing) {
     EXPECT_EQ(allocatedmemory::allocated_size, before);
 }
 
+// A heap buffer and a mapped one alike.
 TEST(Pool, LinuxAllocationFailureThrowsSystemText) {
     FailAlignedAllocations fail(1000);
-    try {
-        memorymanager pool(100000);
-        FAIL() << "no exception";
-    } catch (RuntimeException* e) {
-        EXPECT_EQ(message_of(e), std::strerror(ENOMEM));
+    for (u32 size : {100000u, 4000000u}) {
+        try {
+            memorymanager pool(size);
+            FAIL() << "no exception for " << size;
+        } catch (RuntimeException* e) {
+            EXPECT_EQ(message_of(e), std::strerror(ENOMEM)) << size;
+        }
     }
+}
+
+// Resident pages of the process.
+long resident_pages() {
+    long total = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    const int n = std::fscanf(f, "%ld %ld", &total, &resident);
+    std::fclose(f);
+    return n == 2 ? resident : -1;
+}
+
+// Creating a large pool clears it without touching its pages: they read zero, and only
+// what the pool's blocks write becomes resident.
+TEST(Pool, LargePoolIsZeroWithoutTouchingItsPages) {
+    const u32 size = 256u << 20;
+    const long page = sysconf(_SC_PAGESIZE), before = resident_pages();
+    ASSERT_GT(before, 0);
+    CountingPool pool(size);
+    const long created = resident_pages();
+    EXPECT_LT((created - before) * page, 16l << 20) << "resident after creating a 256 MB pool";
+    EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
+    for (size_t at = 0; at < size; at += 4093) ASSERT_EQ(pool.data[at], 0) << at;
+    EXPECT_EQ(pool.data[size - 1], 0);
+    allocatedmemory_autopointer a = pool.allocate(8u << 20);
+    std::memset(a.address, 0x5A, 8u << 20);
+    const long used = resident_pages();
+    EXPECT_GE((used - created) * page, 8l << 20);
+    EXPECT_LT((used - created) * page, 24l << 20);
+}
+
+// Growth keeps the bytes and the alignment when a heap buffer becomes a mapping and when a
+// mapping grows.
+TEST(Pool, GrowthKeepsTheBytesFromHeapToMappingAndOn) {
+    CountingPool pool(800000);
+    std::vector<allocatedmemory_autopointer> held;
+    u32 filled = 0;
+    for (int i = 0; i < 12; ++i) {
+        held.push_back(pool.allocate(300000, 128));
+        for (u32 k = 0; k < 300000; k += 97) held.back().address[k] = (u8)(i * 31 + k);
+        filled += 300000;
+    }
+    EXPECT_GE(pool.size, filled);
+    EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
+    for (int i = 0; i < 12; ++i)
+        for (u32 k = 0; k < 300000; k += 97) ASSERT_EQ(held[i].address[k], (u8)(i * 31 + k)) << i << " " << k;
 }
 
 TEST(Pool, TinyPoolsStillGrow) {

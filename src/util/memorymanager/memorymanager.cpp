@@ -7,6 +7,27 @@
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 
+#if !defined(_WIN32) && !defined(VANTREL_MAC)
+#include <sys/mman.h>
+
+#include <cerrno>
+
+// Linux: a buffer of a megabyte or more is a mapping of its own, whose fresh pages read zero
+// until they are first written, so a pool is cleared without touching a page and each page
+// costs its fault where the pool first uses it. Smaller buffers come from the heap and are
+// cleared. Windows and the Mac clear what their allocators give.
+#define VANTREL_MAPPED_POOLS 1
+static const size_t MAP_FROM = 1 << 20;
+
+// Page-aligned, so 128-byte aligned; a failure throws the system's text, as the Linux
+// allocator does.
+static u8* map_buffer(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw new RuntimeException(std::strerror(errno));
+    return (u8*)p;
+}
+#endif
+
 // The offset from base of the first multiple of alignment at or after p, in 64 bits: in a
 // 32-bit address space a pointer plus a length past the pool can wrap beyond 4 GB, and the
 // wrapped sum would seem to lie inside the pool.
@@ -16,9 +37,16 @@ static u64 aligned_offset(const u8* base, const u8* p, u32 alignment) {
     return (r ? a + (alignment - r) : a) - (uintptr_t)base;
 }
 
-memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr) {
+memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr), mapped(false) {
     blocks.make_head();
     const size_t total = (size_t)sz + POOL_SPARE;
+#if VANTREL_MAPPED_POOLS
+    if (total >= MAP_FROM) {
+        data = map_buffer(total);
+        mapped = true;
+        return;
+    }
+#endif
     data = (u8*)_aligned_malloc(total, 128);
     if (!data) data = (u8*)_aligned_malloc(total, 128);
     if (!data) throw new OutOfMemory("native(MPA)");
@@ -104,7 +132,27 @@ void memorymanager::resize_to(u64 target) {
     if (target + POOL_SPARE > (u64)INT32_MAX)
         throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", (int)(target >> 10)));
     s32 newsize = (s32)target;
-    u8* moved = (u8*)_aligned_realloc(data, (size_t)newsize + POOL_SPARE, 128);
+    const size_t total = (size_t)newsize + POOL_SPARE;
+    u8* moved = nullptr;
+#if VANTREL_MAPPED_POOLS
+    const size_t old = (size_t)size + POOL_SPARE;
+    if (mapped) {
+        void* p = mremap(data, old, total, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) moved = (u8*)p;
+    } else if (total >= MAP_FROM) {
+        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            moved = (u8*)p;
+            std::memcpy(moved, data, old);
+            _aligned_free(data);
+            mapped = true;
+        }
+    } else {
+        moved = (u8*)_aligned_realloc(data, total, 128);
+    }
+#else
+    moved = (u8*)_aligned_realloc(data, total, 128);
+#endif
     if (!moved)
         throw new OutOfMemory(Exception::format(text, sizeof text, "native(MPR: %d)", newsize >> 10));
     if (moved != data) {
@@ -127,7 +175,13 @@ s32 memorymanager::get_free_space() const {
 void memorymanager::release_resources() {
     for (linkable* n = blocks.next; n != &blocks; n = n->next) allocatedmemory::from_node(n)->invalidate();
     if (data) {
+#if VANTREL_MAPPED_POOLS
+        if (mapped) munmap(data, (size_t)size + POOL_SPARE);
+        else _aligned_free(data);
+        mapped = false;
+#else
         _aligned_free(data);
+#endif
         data = nullptr;
     }
 }

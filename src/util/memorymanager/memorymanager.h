@@ -44,6 +44,7 @@ public:
     linkable blocks;
 
 private:
+    bool mapped;  // data is a mapping of its own (Linux, large pools), not a heap block
     memorymanager(const memorymanager&) = delete;
     memorymanager& operator=(const memorymanager&) = delete;
     allocatedmemory* last_block() const;
