@@ -71,6 +71,22 @@ private:
     JAWT_DrawingSurfaceInfo* m_Info;
 };
 
+// The image drawn into the graphics port of the view's window at the view's place.
+void draw_in_window(NSView* view, CGImageRef image) {
+    NSWindow* window = [view window];
+    NSRect vf = [view frame];
+    NSRect wf = [window frame];
+    CGContextRef context = (CGContextRef)[[NSGraphicsContext graphicsContextWithWindow:window] graphicsPort];
+    CGFloat iw = (CGFloat)CGImageGetWidth(image);
+    CGFloat ih = (CGFloat)CGImageGetHeight(image);
+    // Window coordinates: origin at the bottom left, y upwards. A flipped view's frame
+    // origin counts from the window's top.
+    CGFloat top = [view isFlipped] ? wf.size.height - vf.origin.y : vf.origin.y + vf.size.height;
+    CGContextDrawImage(context, CGRectMake(vf.origin.x, top - ih, iw, ih), image);
+    CGContextFlush(context);
+    CGContextFlush(context);
+}
+
 }  // namespace
 
 void canvas::create_backbuffer(int w, int h) {
@@ -116,20 +132,17 @@ void canvas::flip_dirtyrect(s32, s32, s32, s32, s32, s32) { drawing_surface surf
 // Draws the image into the window of the view, unscaled, its left edge on the view's left
 // edge and its top row on the view's top edge. Nothing clips it to the view.
 void canvas::present(void* cocoaView) {
-    // What Cocoa autoreleases here goes before the flip returns, on the thread that flips.
+    // What Cocoa autoreleases here goes before the flip returns, on the thread that flips,
+    // on every path. Cocoa raises for a view in no window; its exception object is
+    // autoreleased in this pool, so it ends here, before the drain, and the flip raises what
+    // the export's guard makes of a foreign exception.
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
-    NSView* view = (NSView*)cocoaView;
-    NSWindow* window = [view window];
-    NSRect vf = [view frame];
-    NSRect wf = [window frame];
-    CGContextRef context = (CGContextRef)[[NSGraphicsContext graphicsContextWithWindow:window] graphicsPort];
-    CGFloat iw = (CGFloat)CGImageGetWidth(image);
-    CGFloat ih = (CGFloat)CGImageGetHeight(image);
-    // Window coordinates: origin at the bottom left, y upwards. A flipped view's frame
-    // origin counts from the window's top.
-    CGFloat top = [view isFlipped] ? wf.size.height - vf.origin.y : vf.origin.y + vf.size.height;
-    CGContextDrawImage(context, CGRectMake(vf.origin.x, top - ih, iw, ih), image);
-    CGContextFlush(context);
-    CGContextFlush(context);
+    bool raised = false;
+    try {
+        draw_in_window((NSView*)cocoaView, image);
+    } catch (...) {
+        raised = true;
+    }
     [pool drain];
+    if (raised) throw new RuntimeException("System exception occured");
 }

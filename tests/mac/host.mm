@@ -319,7 +319,7 @@ void test_flip_rectangle(canvas* c, const views& v, window_port& port, jobject p
 void test_live_buffer(canvas* c, jobject tk, window_port& port, jobject peer) {
     CGImageRef image = c->image;
     // The top byte has no effect: the same RGB under other top bytes shows the same window.
-    const picture top_bytes_changed = [](int x, int y) { return pattern(x, y) ^ 0xFF000000 ^ (uint32_t)(x << 28); };
+    const picture top_bytes_changed = [](int x, int y) { return pattern(x, y) ^ 0xFF000000 ^ ((uint32_t)x << 28); };
     write_canvas(tk, top_bytes_changed);
     port.fill();
     cg().clear_calls();
@@ -388,6 +388,30 @@ void test_autorelease(jobject peer) {
     flip(env, peer, 0, 0, CW, CH);
     EXPECT(probes_made == made + 1 && probes_freed == freed + 1, "the flip's autoreleased objects: %d made, %d freed",
            probes_made - made, probes_freed - freed);
+}
+
+// A view in no window: Cocoa raises while the flip draws (GNUstep in
+// graphicsContextWithWindow:). The export ends through its guard, and the flip's autorelease
+// pool is drained on the way out: the thread's current pool is the caller's again, and what
+// is autoreleased afterwards goes there.
+void test_view_in_no_window(jobject peer, const views& v) {
+    NSView* loose = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, CW, CH)];
+    awt().view = (void*)loose;
+    NSAutoreleasePool* mine = [[NSAutoreleasePool alloc] init];
+    int locks = awt().locks, unlocks = awt().unlocks;
+    flip(env, peer, 0, 0, CW, CH);
+    expect_raised("flip of a view in no window", "java/lang/RuntimeException");
+    EXPECT([NSAutoreleasePool currentPool] == mine, "the flip left its autorelease pool in place");
+    EXPECT(awt().locks - locks == awt().unlocks - unlocks && awt().surfaces == awt().surfaces_freed &&
+               awt().infos == awt().infos_freed,
+           "a view in no window: the surface not let go");
+    int freed = probes_freed;
+    [[[Probe alloc] init] autorelease];
+    ++probes_made;
+    [mine drain];
+    EXPECT(probes_freed == freed + 1, "an object autoreleased after the flip outlived the caller's pool");
+    [loose release];
+    awt().view = (void*)v.plain;
 }
 
 // One image per back buffer, released with it; a resize makes a new one, also of the same size.
@@ -561,6 +585,7 @@ void test_canvas(library_handle lib) {
     test_live_buffer(c, tk, port, peer);
     test_jawt_failures(v, port, peer);
     test_autorelease(peer);
+    test_view_in_no_window(peer, v);
     test_lifecycle(c, peer, component, tk, port);
     test_two_canvases(tk, component, port);
     set_canvas(env, tk, peer);
