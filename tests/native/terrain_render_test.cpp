@@ -6,6 +6,7 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -119,6 +120,7 @@ protected:
         Instance instance;
         bool heightFog = false, translucent = false;
         const tile_pldata* lights = nullptr;  // the tile's record, faces of mask 1
+        const u8* map = nullptr;  // a 256 x 256 map in place of the tile's own
     };
 
     // A corner's sun-lit colour with the record's lights added (16-bit terms interpolated
@@ -192,7 +194,7 @@ protected:
                 tex += n;
                 scale += kind == 0 ? 3 : kind == 2 ? 1 : 0;
                 t.ShadowMapShift = _mm_cvtsi32_si128((int)tile->shadow_tex_shift);
-                t.pShadowMap = tile->shadow_tex_data;
+                t.pShadowMap = mode.map ? mode.map : tile->shadow_tex_data;
             }
             if (mode.translucent) t.Alpha = 0x009B009B;
             if (mode.heightFog) {
@@ -319,6 +321,51 @@ TEST_F(TileDrawing, FogShadowAndTargetsChooseTheInstance) {
     for (int i = 0; i < Size * Size; ++i) {
         ASSERT_EQ(a.colour[i], Background) << i;
         ASSERT_EQ(bits_of(depthOnly[i]), bits_of(b.depth[i])) << i;
+    }
+}
+
+// Faces of one texture whose coordinates reach past the tile read the edge of the tile's own
+// shadow square, never the bytes beside or below it in the shared block: drawn as the
+// reference draws them over a 256 x 256 map that holds the square with its edge repeated.
+TEST_F(TileDrawing, ShadowReadsPastTheTileStayInItsSquare) {
+    struct Case {
+        const char* what;
+        std::array<int, 3> textures, scales;
+        int kind;
+        Mode mode;
+    } cases[] = {
+        {"kind 2", {4, 4, 4}, {64, 64, 64}, 2, {Draw<ShadeMode_Textured, true, FogMode_None, BlendMode_Opaque, true, true, true, true>}},
+        {"kind 3", {5, 5, 5}, {0, 0, 0}, 3, {Draw<ShadeMode_Textured, false, FogMode_None, BlendMode_Opaque, true, true, true, true>}},
+    };
+    std::unique_ptr<shadow> s(new shadow(&pool, 16, 16));
+    s->setbounds(0, 0, 16, 16);
+    for (int i = 0; i < 256; i += 3) s->mask[i] = 1;
+    g->addshadow(s.get(), 128 + 40, 0, 20, 0, false);
+    for (Case& c : cases) {
+        Build(c.textures, c.scales);
+        ASSERT_EQ(tile->facecount[c.kind], 2) << c.what;
+        g->set_shadow_tex_dirty(1, 0, true);
+        Clear();
+        g->rendertile(*tr, 1, 0);  // makes the texture
+        ASSERT_NE(tile->shadow_tex_data, nullptr);
+        const u32 n = 128u >> tile->shadow_tex_shift;
+        std::vector<u8> edge(256 * 256);
+        for (u32 r = 0; r < 256; ++r)
+            for (u32 col = 0; col < 256; ++col)
+                edge[r * 256 + col] = tile->shadow_tex_data[std::min(r, n - 1) * 256 + std::min(col, n - 1)];
+        // The map's edge must differ from what lies past it for the test to tell them apart.
+        ASSERT_NE(edge[n], tile->shadow_tex_data[n]) << c.what;
+        for (int f = 0; f < 2; ++f) {
+            uv_data& uv = tile->uvs.elements()[f];
+            uv.u0 = -60.0f;
+            uv.v0 = 20.0f;
+            uv.u1 = 300.0f;
+            uv.v1 = -30.0f;
+            uv.u2 = 90.0f;
+            uv.v2 = 290.0f;
+        }
+        c.mode.map = edge.data();
+        ExpectSameAsReference(c.kind, c.mode, c.what);
     }
 }
 
