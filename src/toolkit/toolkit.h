@@ -5,6 +5,7 @@
 
 #include "core/Matrix.h"
 #include "util/array/pinnedjniarray.h"
+#include "util/inuse.h"
 #include "util/list/linkable.h"
 #include "util/types.h"
 
@@ -21,8 +22,8 @@ class toolkit {
 public:
     toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount);
     ~toolkit();
-    // Deletes tk (null: nothing). IllegalStateException, and tk kept, while its texture cache
-    // waits for Java's answer to a request: the fetch goes on with the cache afterwards.
+    // Deletes tk (null: nothing). IllegalStateException, and tk kept, while Java runs inside
+    // a callback: the export that called it goes on with its toolkit afterwards.
     static void destroy(toolkit* tk);
 
     // The singleton, or IllegalStateException when no toolkit exists.
@@ -33,9 +34,29 @@ public:
     void quit() { m_Quit = true; }
     JNIEnv* get_env() const;
 
+    // The callbacks into Java: "SA" for a texture the cache lacks, "h" when a pool is full,
+    // "WA" for a new shadow's peer. While Java runs inside one, the export that called it
+    // holds objects that Java may reach again; what Java may do to each:
+    // - every toolkit: not destroyed ("the toolkit is in use"; `callbacks` below);
+    // - the pool that allocates ("h"): not released or destroyed ("pool is allocating");
+    // - the models and the ground the export works on (their `in_use`): not destroyed,
+    //   edited, animated, lit, copied (as source, copy or cache), shared, shadowed, fitted,
+    //   drawn or picked ("the model is in use", "the ground is in use"); reading their
+    //   numbers is free;
+    // - the pools of those models, except the one of a model being drawn: not released or
+    //   destroyed ("the pool is in use");
+    // - the thread resource of a draw (its `drawing`): not destroyed, and no other draw or
+    //   pick with it, whose vertices would overwrite the outer draw's ("the thread resource
+    //   is in use").
+    // Anything else is Java's to do. A texture request may change the render target or
+    // release the pool of the model or ground being drawn: the draw then ends part-drawn
+    // (aftercallback_c, and the arrays re-read through their handles); blocks of any pool
+    // may move meanwhile.
     bool request_texture(u16 id);
     void garbagecollect();
     jobject createshadow();
+    // Held while Java runs inside any callback of any toolkit.
+    static inuse_c callbacks;
 
     void setclipping(int left, int top, int right, int bottom);
     void setsubclipping(int left, int top, int right, int bottom);
