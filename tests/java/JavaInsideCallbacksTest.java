@@ -174,12 +174,14 @@ class JavaInsideCallbacksTest {
         h b = a.build(s.pool);
         fa other = new fa();
         other.UA(0, 64, 64);
+        oa otherDepth = new oa();
+        otherDepth.g(64, 64);
         final int MARK = 0xFF123456;
         try {
             s.serve(6, TEXEL, 0);
             s.tk.onRequest = id -> {
-                s.tk.d(other.nativeid, 0L);
-                s.tk.ba(1, MARK);
+                s.tk.d(other.nativeid, otherDepth.nativeid);
+                s.tk.ba(3, MARK);
                 return s.request(id);
             };
             s.draw(b, HERE);
@@ -190,6 +192,7 @@ class JavaInsideCallbacksTest {
         } finally {
             s.target();
             other.M(other.nativeid, false);
+            otherDepth.za(otherDepth.nativeid, false);
             b.ma(false);
         }
     }
@@ -224,15 +227,18 @@ class JavaInsideCallbacksTest {
         }
     }
 
-    /** A cache in another pool that is then released is refused, not read. */
+    /**
+     * A cache in another pool that is then released is refused, not read: its positions came
+     * into the source's pool with the copy, the rest of it is gone.
+     */
     @Test void aCacheWhosePoolWasReleasedIsRefused() {
         ba other = new ba();
         other.sa(0, 1 << 16);
-        h src = sheet(32, 32, GREY, 0x100).build(s.pool);
+        h src = sheet(32, 32, GREY, 0x107).build(s.pool);
         h cache = cube().build(other);
         h dst = ModelArrays.empty();
         try {
-            src.BA(dst, cache, 0x100, false, false);
+            src.BA(dst, cache, 0x107, false, false);
             other.ha();
             refuse(() -> cache.w(7, 1, 0, 0));
             assertEquals(List.of("the model is a copy's cache"), refused);
