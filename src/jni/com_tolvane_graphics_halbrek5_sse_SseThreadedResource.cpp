@@ -164,6 +164,10 @@ JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong model
         threadresource* tr = peer::at<threadresource>(address);
         model* m = peer::at<model>(modelAddress);
         model* other = peer::at<model>(otherAddress);
+        // Sharing replaces both models' normals: neither may be held by an operation that
+        // called Java.
+        m->check_not_in_use();
+        other->check_not_in_use();
         m->sharelight(*tr, *other, dx, dy, dz, flag == 1);
     });
 }

@@ -53,8 +53,8 @@ class JavaInsideCallbacksTest {
     /**
      * A draw lights a model of mask 0 (which lets go of its HSL colours when lit) in a full
      * pool: inside "h" Java may destroy no toolkit, may not draw or prelight-copy the model
-     * being lit, nor draw with the thread resource, nor release the pool; the draw then
-     * completes.
+     * being lit, nor edit, animate or share it, nor draw with the thread resource, nor release
+     * the pool; the draw then completes.
      */
     @Test void theCallForSpaceInADrawsLightingLeavesItsObjectsAlone() {
         ba tiny = new ba();
@@ -69,6 +69,9 @@ class JavaInsideCallbacksTest {
                 refuse(() -> s.tk.ma(false));
                 refuse(() -> tr2.wa(tr2.nativeid, m.nativeid, HERE, null, 0));
                 refuse(() -> m.BA(dst, cache, 0, false, true));
+                refuse(() -> m.ia(1, 0, 0));
+                refuse(() -> m.w(5, 10, 0, 0));
+                refuse(() -> share(other, m));
                 refuse(() -> s.draw(other, HERE));
                 refuse(() -> s.tr.ya(s.tr.nativeid, other.nativeid, 32, 32, HERE, false));
                 refuse(() -> tiny.ha());
@@ -77,6 +80,7 @@ class JavaInsideCallbacksTest {
             s.draw(m, HERE);
             assertTrue(s.tk.gcCalls > calls, "the pool called for space");
             assertEquals(List.of("the toolkit is in use", "the model is in use", "the model is in use",
+                                 "the model is in use", "the model is in use", "the model is in use",
                                  "the thread resource is in use", "the thread resource is in use",
                                  "pool is allocating"), refused);
             assertNotEquals(0L, s.tk.nativeid);
