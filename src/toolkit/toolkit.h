@@ -35,23 +35,26 @@ public:
     JNIEnv* get_env() const;
 
     // The callbacks into Java: "SA" for a texture the cache lacks, "h" when a pool is full,
-    // "WA" for a new shadow's peer. While Java runs inside one, the export that called it
-    // holds objects that Java may reach again; what Java may do to each:
+    // "WA" for a new shadow's peer. Java may call any export from inside one, but the export
+    // that called back still holds objects that Java can reach; what Java may do to each:
     // - every toolkit: not destroyed ("the toolkit is in use"; `callbacks` below);
     // - the pool that allocates ("h"): not released or destroyed ("pool is allocating");
-    // - the models and the ground the export works on (their `in_use`): not destroyed,
-    //   edited, animated, lit, copied (as source, copy or cache), shared, shadowed, fitted,
-    //   drawn or picked ("the model is in use", "the ground is in use"); reading their
-    //   numbers is free;
-    // - the pools of those models, except the one of a model being drawn: not released or
-    //   destroyed ("the pool is in use");
-    // - the thread resource of a draw (its `drawing`): not destroyed, and no other draw or
-    //   pick with it, whose vertices would overwrite the outer draw's ("the thread resource
+    // - the models the export works on (model::in_use): not destroyed, edited, animated,
+    //   copied (as source, destination or cache), shared, shadowed or drawn, which would
+    //   replace or rewrite the arrays it is reading ("the model is in use"); reading them,
+    //   picking them and setting their contrast or ambient are free;
+    // - the pools of those models, but for a model being drawn: not released or destroyed,
+    //   which would empty its arrays ("the pool is in use"; model::hold_c);
+    // - the ground the export works on (ground::in_use): not destroyed nor changed by another
+    //   operation that may call Java ("the ground is in use");
+    // - the thread resource of a draw (threadresource::drawing): not destroyed, and not drawn
+    //   or picked with, which would overwrite the outer draw's vertices ("the thread resource
     //   is in use").
-    // Anything else is Java's to do. A texture request may change the render target or
-    // release the pool of the model or ground being drawn: the draw then ends part-drawn
-    // (aftercallback_c, and the arrays re-read through their handles); blocks of any pool
-    // may move meanwhile.
+    // Each refusal is an IllegalStateException raised in Java; the outer export then goes on.
+    // What a texture request may still do, a draw takes after every request: the render
+    // target may change and the pool of the model or ground drawn may be released (the draw
+    // then ends part-drawn: aftercallback_c, and the arrays retaken through their handles);
+    // the blocks of any pool may move.
     bool request_texture(u16 id);
     void garbagecollect();
     jobject createshadow();
