@@ -204,15 +204,19 @@ class JavaInsideCallbacksTest {
     // ---- A copy's cache ----------------------------------------------------------------------
 
     /**
-     * A live model given as a copy's cache holds arrays for the copy, not for its own counts:
-     * it is refused as a model from then on, serves again as a cache, and becomes a model
-     * again as a copy's destination.
+     * A live model given as a copy's cache holds arrays for the copy, not for its own counts,
+     * once it lent one: it is refused as a model from then on, serves again as a cache, and
+     * becomes a model again as a copy's destination.
      */
     @Test void aModelThatLentItsArraysIsRefusedAsAModel() {
         h src = sheet(32, 32, GREY, 0x100).build(s.pool);
         h cache = cube().build(s.pool);
-        h dst = ModelArrays.empty(), again = ModelArrays.empty();
+        h dst = ModelArrays.empty(), again = ModelArrays.empty(), shared = ModelArrays.empty();
         try {
+            // A copy that owns nothing borrows nothing: the cache stays a model.
+            src.BA(shared, cache, 0, false, false);
+            cache.ia(1, 0, 0);
+            cache.ia(-1, 0, 0);
             src.BA(dst, cache, 0x100, false, false);
             refuse(() -> cache.w(5, 10, 0, 0));
             refuse(() -> cache.ia(1, 0, 0));
@@ -227,7 +231,7 @@ class JavaInsideCallbacksTest {
             s.draw(cache, HERE);
             assertNotEquals(ModelScene.BACKGROUND, s.pixel(32, 32));
         } finally {
-            ModelArrays.destroy(src, cache, dst, again);
+            ModelArrays.destroy(src, cache, dst, again, shared);
         }
     }
 
@@ -253,7 +257,8 @@ class JavaInsideCallbacksTest {
 
     /**
      * An earlier copy that shares its source's positions, given as the cache of a copy that
-     * owns them: the new copy's positions are its own, so moving it leaves the source.
+     * owns them: the new copy's positions are its own, so moving it leaves the source; and a
+     * copy of another model lends that model's positions to no one.
      */
     @Test void aCacheSharingTheSourcesArraysLendsNoneOfThem() {
         h src = sheet(32, 32, GREY, 0x7).build(s.pool);
@@ -266,6 +271,18 @@ class JavaInsideCallbacksTest {
             second.ia(5, 0, 0);
             assertArrayEquals(before, ModelProbe.floats(src, "vpos"), "the source stays");
             assertNotEquals(before[0], ModelProbe.floats(second, "vpos")[0]);
+            // Nor does a copy of another model, whose positions are that model's.
+            h elsewhere = sheet(10, 10, GREY, 0x7).build(s.pool), ofElsewhere = ModelArrays.empty();
+            h unused2 = ModelArrays.empty(), third = ModelArrays.empty();
+            try {
+                elsewhere.BA(ofElsewhere, unused2, 0, false, false);
+                float[] theirs = ModelProbe.floats(elsewhere, "vpos");
+                src.BA(third, ofElsewhere, 0x7, false, false);
+                assertArrayEquals(theirs, ModelProbe.floats(elsewhere, "vpos"), "the other model stays");
+                assertArrayEquals(before, ModelProbe.floats(third, "vpos"));
+            } finally {
+                ModelArrays.destroy(elsewhere, ofElsewhere, unused2, third);
+            }
         } finally {
             ModelArrays.destroy(src, first, unused, second);
         }
