@@ -229,7 +229,7 @@ JNIEXPORT void JNICALL Java_h_ia(JNIEnv* env, jobject self, jint x, jint y, jint
 
 #define VANTREL_MODEL_TURN(name, turn)                                          \
     JNIEXPORT void JNICALL name(JNIEnv* env, jobject self, jint angle) {        \
-        export_guard(env, [&] { edited(env, self).turn(angle); });   \
+        export_guard(env, [&] { edited(env, self).turn(angle); });              \
     }
 VANTREL_MODEL_TURN(Java_h_K, zaxis_rotate_withnormals)
 VANTREL_MODEL_TURN(Java_h_EA, zaxis_rotate)
