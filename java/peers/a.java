@@ -2,7 +2,11 @@
  * Thread-resource peer: the scratch memory of one drawing thread, and its drawing calls. The
  * resource is passed to the calls as its native id, the value of {@link #nativeid}. An address
  * that names no live thread resource raises IllegalArgumentException, and 0 raises
- * NullPointerException, unless a method says otherwise.
+ * NullPointerException, unless a method says otherwise. While a draw with a thread resource
+ * ({@link #wa}, {@link #v}, {@link #b}) has called back into Java, the thread resource is in
+ * use: drawing or picking with it ({@link #K}, {@link #b}, {@link #v}, {@link #i},
+ * {@link #wa}, {@link #ya}) raises IllegalStateException "the thread resource is in use",
+ * since its scratch holds that draw's vertices; use another thread resource there.
  */
 public class a {
     public long nativeid;
@@ -18,8 +22,8 @@ public class a {
     /**
      * Destroys the thread resource at threadResource (0 for none) and stores 0; threadCheck is
      * unread on Linux. Raises IllegalArgumentException for an address of no live thread resource,
-     * IllegalStateException (destroying nothing) when called from a callback while tiles or
-     * particles are drawn with it.
+     * IllegalStateException (destroying nothing) when called from a callback while tiles,
+     * particles or models are drawn with it.
      */
     public native void R(long threadResource, boolean threadCheck);
     /**
@@ -128,8 +132,14 @@ public class a {
      * IllegalStateException without a toolkit, once the model's pool has been released, or
      * when the model's arrays do not cover its counts; nothing is drawn then. A face or
      * billboard that names a vertex past the used ones raises ArrayIndexOutOfBoundsException
-     * (with the vertex), the faces before it staying drawn. A texture request may not destroy
-     * the model or the thread resource (IllegalStateException from the destroy).
+     * (with the vertex), the faces before it staying drawn. From the callbacks of the draw
+     * (texture requests, and the pool's {@link ja#h} while the model is lit) the model may not
+     * be destroyed, edited, copied, shared or drawn ("the model is in use"), nor the thread
+     * resource destroyed or drawn with ("the thread resource is in use"), nor any toolkit
+     * destroyed; a billboard whose request changes the target ends the draw, as a face does.
+     * IllegalStateException "the model is in use", too, when the model is drawn from inside a
+     * call that works on it, and "the model is a copy's cache" for a model that lent its arrays
+     * to a copy ({@link h#BA}).
      */
     public native void wa(long threadResource, long model, float[] matrix, int[] rect, int ignored);
 
@@ -174,8 +184,10 @@ public class a {
      * flag changes nothing. Raises NullPointerException for an address of 0 (the thread
      * resource first, then model, then other), IllegalArgumentException for an address of no
      * live object, IllegalStateException "Can't sharelight if functionmask does not contain
-     * FM_SHARELIGHT" when either model's mask lacks 0x10000, or once a model's pool has been
-     * released; nothing changes then.
+     * FM_SHARELIGHT" when either model's mask lacks 0x10000, once a model's pool has been
+     * released, or "the model is in use" from a callback of a call that works on either;
+     * nothing changes then. From the pools' {@link ja#h} during the sharing neither model may
+     * be destroyed nor either pool released or destroyed.
      */
     public native void P(long threadResource, long model, long other, int dx, int dy, int dz, boolean flag);
 }

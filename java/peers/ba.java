@@ -13,12 +13,16 @@ public class ba {
     public native void sa(int ignored, int size);
     /**
      * Releases the pool's memory, leaving the arrays of the objects in it empty, and stores 0.
-     * Raises IllegalStateException when called while the pool allocates (from {@link ja#h}).
+     * Raises IllegalStateException when called while the pool allocates (from {@link ja#h}),
+     * and "the pool is in use" from a callback of a call that works on a model in this pool
+     * (lighting, copying, sharing light, making a shadow; a draw's texture request may release
+     * the pool of the model drawn, which ends the draw).
      */
     public native void ha();
     /**
      * Destroys the pool and stores 0; threadCheck is unread on Linux. Raises IllegalStateException
-     * when called while the pool allocates (from {@link ja#h}).
+     * when called while the pool allocates (from {@link ja#h}) and when {@link #ha} would raise
+     * "the pool is in use".
      */
     public native void ma(boolean threadCheck);
     /** Does nothing. */

@@ -145,7 +145,10 @@ public class h {
      * three different models, IllegalStateException for an empty model (no pool) as this one,
      * for a model whose pool has been released and for any of the three while an operation
      * that called Java holds it, OutOfMemoryError when the pool has no room (dst is then as it
-     * was).
+     * was). A model given as cache holds the copies' arrays from then on, not arrays for its
+     * own counts: it serves as a cache, or as a copy's dst (which makes it a model again), and
+     * everything else raises IllegalStateException "the model is a copy's cache". A model that
+     * has never been a cache lends none of its own arrays: the copy gets new ones.
      */
     public native void BA(Object dst, Object cache, int mask, boolean reserve, boolean prelight);
 
@@ -173,8 +176,9 @@ public class h {
 
     // Geometric edits in model space; each needs the mask bits of the coordinates it changes
     // (IllegalStateException with an empty message otherwise, before anything changes), and
-    // raises IllegalStateException for a model whose pool has been released. Bounds are
-    // computed again when next asked for.
+    // raises IllegalStateException for a model whose pool has been released, and "the model is
+    // in use" while an operation that called Java holds it. Bounds are computed again when
+    // next asked for.
     /** Scales each axis by x, y, z / 128 (128 keeps it, needing no bit), flooring every coordinate. */
     public native void oa(int x, int y, int z);
 
@@ -208,7 +212,8 @@ public class h {
     // x, saturation + y, lightness + z), 8 billboard offset, 9 billboard rotation, 10 billboard
     // scale by x, y / 128; others do nothing. Labels not below a group's label count are
     // skipped; a null label array is empty. Each raises IllegalStateException for a model
-    // whose pool has been released. The matrix step (moving masked vertices through a native
+    // whose pool has been released, and "the model is in use" while an operation that called
+    // Java holds it. The matrix step (moving masked vertices through a native
     // matrix) is for native callers only, under its C++ name.
     /** Opens a sequence: 1 with the origin at 0 when the model has vertex labels, else 0. */
     public native int ea();
@@ -278,7 +283,8 @@ public class h {
      * and shadow keeps its own. Null without faces (shadow untouched). Fully transparent and
      * hidden faces cast none, nor do faces turned away. Raises ClassCastException for a shadow
      * that is no aa; IllegalStateException when WA returns null or a peer that holds a shadow
-     * already, or the model's pool has been released; IllegalArgumentException for a shadow
+     * already, the model's pool has been released, or "the model is in use" while an operation
+     * that called Java holds the model; IllegalArgumentException for a shadow
      * whose "nativeid" names no live one; OutOfMemoryError when the pool has no room; and what
      * WA raises. A new shadow that cannot be bound is freed.
      */

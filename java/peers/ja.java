@@ -1,7 +1,10 @@
 /**
  * Toolkit peer: the render context of the native library. The three callbacks are
  * called by the library on the thread that draws; override them to serve textures, free
- * pool memory and create shadow peers.
+ * pool memory and create shadow peers. From inside one, any method may be called except on
+ * what the call that is calling back works with: no toolkit may be destroyed, and its
+ * models, their pools and its thread resource refuse what would change or free them (each
+ * method's documentation says what), with IllegalStateException naming the object in use.
  *
  * <p>Rectangles are (x, y, width, height) in pixels of the render target and are clipped to it;
  * colours are 0xAARRGGBB. Blend types: 0 replace, 1 alpha (the colour's top byte), 2 additive.
@@ -83,7 +86,8 @@ public class ja {
     public native void q(Object textureSource, int textureCount, int ignored);
     /**
      * Destroys this peer's toolkit, if it holds one, and stores 0; threadCheck is unread on Linux.
-     * Raises nothing.
+     * Raises IllegalStateException "the toolkit is in use" (destroying nothing) when called from
+     * inside a callback ({@link #SA}, {@link #h}, {@link #WA}), and nothing else.
      */
     public native void ma(boolean threadCheck);
     /** Marks the toolkit as quitting; nothing else changes. */

@@ -12,6 +12,8 @@ memorypool* find_pool(JNIEnv* env, jobject self) {
     // Releasing a pool from inside its own allocation (the Java "h" callback) would pull
     // the buffer from under it.
     if (pool) pool->allocating.refuse("pool is allocating");
+    // Nor while an operation that called Java works on objects in it.
+    if (pool) pool->in_use.refuse("the pool is in use");
     return pool;
 }
 }  // namespace

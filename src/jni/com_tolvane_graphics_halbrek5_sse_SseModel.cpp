@@ -31,6 +31,14 @@ model_array<int> view(const pinned_jintArrayRO& a) {
 
 // A Java boolean counts as true only when it is 1.
 inline bool is_true(jboolean b) { return b == 1; }
+
+// The model of an edit, an animation step or a shadow: refused while an operation that called
+// Java holds it.
+model& edited(model& m) {
+    m.check_not_in_use();
+    return m;
+}
+model& edited(JNIEnv* env, jobject self) { return edited(peer::self<model>(env, self)); }
 }  // namespace
 
 extern "C" {
@@ -193,35 +201,35 @@ JNIEXPORT void JNICALL Java_h_BA(JNIEnv* env, jobject self, jobject dst, jobject
 // Colour and texture edits
 
 JNIEXPORT void JNICALL Java_h_X(JNIEnv* env, jobject self, jshort oldColour, jshort newColour) {
-    export_guard(env, [&] { peer::self<model>(env, self).recol((u16)oldColour, (u16)newColour); });
+    export_guard(env, [&] { edited(env, self).recol((u16)oldColour, (u16)newColour); });
 }
 
 JNIEXPORT void JNICALL Java_h_W(JNIEnv* env, jobject self, jshort oldTexture, jshort newTexture) {
-    export_guard(env, [&] { peer::self<model>(env, self).retex(oldTexture, newTexture); });
+    export_guard(env, [&] { edited(env, self).retex(oldTexture, newTexture); });
 }
 
 JNIEXPORT void JNICALL Java_h_PA(JNIEnv* env, jobject self, jint hue, jint saturation, jint lightness,
                                  jint amount) {
-    export_guard(env, [&] { peer::self<model>(env, self).tint(hue, saturation, lightness, amount); });
+    export_guard(env, [&] { edited(env, self).tint(hue, saturation, lightness, amount); });
 }
 
 // Geometric edits
 
 JNIEXPORT void JNICALL Java_h_oa(JNIEnv* env, jobject self, jint x, jint y, jint z) {
-    export_guard(env, [&] { peer::self<model>(env, self).resize(x, y, z); });
+    export_guard(env, [&] { edited(env, self).resize(x, y, z); });
 }
 
 JNIEXPORT void JNICALL Java_h_wa(JNIEnv* env, jobject self) {
-    export_guard(env, [&] { peer::self<model>(env, self).mirror_z(); });
+    export_guard(env, [&] { edited(env, self).mirror_z(); });
 }
 
 JNIEXPORT void JNICALL Java_h_ia(JNIEnv* env, jobject self, jint x, jint y, jint z) {
-    export_guard(env, [&] { peer::self<model>(env, self).translate(x, y, z); });
+    export_guard(env, [&] { edited(env, self).translate(x, y, z); });
 }
 
 #define VANTREL_MODEL_TURN(name, turn)                                          \
     JNIEXPORT void JNICALL name(JNIEnv* env, jobject self, jint angle) {        \
-        export_guard(env, [&] { peer::self<model>(env, self).turn(angle); });   \
+        export_guard(env, [&] { edited(env, self).turn(angle); });              \
     }
 VANTREL_MODEL_TURN(Java_h_K, zaxis_rotate_withnormals)
 VANTREL_MODEL_TURN(Java_h_EA, zaxis_rotate)
@@ -235,12 +243,12 @@ VANTREL_MODEL_TURN(Java_h_S, yaxis_rotate_withnormals)
 
 JNIEXPORT jint JNICALL Java_h_ea(JNIEnv* env, jobject self) {
     jint r = 0;
-    export_guard(env, [&] { r = peer::self<model>(env, self).animate_start(); });
+    export_guard(env, [&] { r = edited(env, self).animate_start(); });
     return r;
 }
 
 JNIEXPORT void JNICALL Java_h_ka(JNIEnv* env, jobject self) {
-    export_guard(env, [&] { peer::self<model>(env, self).animate_end(); });
+    export_guard(env, [&] { edited(env, self).animate_end(); });
 }
 
 // The model comes as its native address; the arrays are pinned after every look-up, and
@@ -248,7 +256,7 @@ JNIEXPORT void JNICALL Java_h_ka(JNIEnv* env, jobject self) {
 JNIEXPORT void JNICALL Java_h_J(JNIEnv* env, jobject, jlong address, jint type, jintArray labels, jint x, jint y,
                                 jint z, jint flags, jboolean normals) {
     export_guard(env, [&] {
-        model& m = *peer::at<model>(address);
+        model& m = edited(*peer::at<model>(address));
         pinned_jintArrayRO members(labels);
         m.animate_transform(type, view(members), x, y, z, flags, is_true(normals));
     });
@@ -257,14 +265,14 @@ JNIEXPORT void JNICALL Java_h_J(JNIEnv* env, jobject, jlong address, jint type, 
 JNIEXPORT void JNICALL Java_h_e(JNIEnv* env, jobject self, jint type, jintArray labels, jint x, jint y, jint z,
                                 jboolean normals, jint bits, jintArray frame) {
     export_guard(env, [&] {
-        model& m = peer::self<model>(env, self);
+        model& m = edited(env, self);
         pinned_jintArrayRO members(labels), basis(frame);
         m.animate_partialtransform(type, view(members), x, y, z, is_true(normals), bits, view(basis));
     });
 }
 
 JNIEXPORT void JNICALL Java_h_w(JNIEnv* env, jobject self, jint type, jint x, jint y, jint z) {
-    export_guard(env, [&] { peer::self<model>(env, self).animate_shadowtransform(type, x, y, z); });
+    export_guard(env, [&] { edited(env, self).animate_shadowtransform(type, x, y, z); });
 }
 
 // Terrain fitting. A null ground is no call at all; no thread check on the x64 Windows build.
@@ -300,7 +308,7 @@ JNIEXPORT jfloatArray JNICALL Java_h_LA(JNIEnv* env, jobject self, jfloatArray m
 JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPeer) {
     jobject result = nullptr;
     export_guard(env, [&] {
-        model& m = peer::self<model>(env, self);
+        model& m = edited(env, self);
         shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
         shadow* s = m.getshadow(reuse);
         if (s) result = peer::shadow_peer_for(env, s, reuse, shadowPeer);
@@ -312,7 +320,7 @@ JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPee
 
 JNIEXPORT void JNICALL Java_h_aa(JNIEnv* env, jobject self, jlong matrix, jint bits, jbyte inverse) {
     export_guard(env, [&] {
-        model& m = peer::self<model>(env, self);
+        model& m = edited(env, self);
         const Matrix_c* rows = objconvert::from_jlong<Matrix_c>(matrix);
         if (!rows) throw new NullPointerException();
         m.matrix_partialtransform(*rows, bits, inverse != 0);

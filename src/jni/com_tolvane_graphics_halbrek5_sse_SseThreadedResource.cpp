@@ -14,6 +14,16 @@
 #include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
 
+namespace {
+// The thread resource of a draw or pick: refused while a draw with it has called into Java
+// (a texture request, or a pool's call for space), whose vertices its scratch holds.
+threadresource* free_resource(jlong address) {
+    threadresource* tr = peer::at<threadresource>(address);
+    tr->drawing.refuse("the thread resource is in use");
+    return tr;
+}
+}  // namespace
+
 extern "C" {
 
 JNIEXPORT void JNICALL Java_a_ha(JNIEnv* env, jobject self, jlong, jint, jint first, jint second) {
@@ -45,7 +55,7 @@ JNIEXPORT void JNICALL Java_a_K(JNIEnv* env, jobject, jlong address, jint, jint 
                                 jint colour, jint width, jint type) {
     export_guard(env, [&] {
         toolkit& tk = toolkit::instance();
-        tk.line_thick(*peer::at<threadresource>(address), x1, y1, x2, y2, (u32)colour, width, (u32)type);
+        tk.line_thick(*free_resource(address), x1, y1, x2, y2, (u32)colour, width, (u32)type);
     });
 }
 
@@ -60,7 +70,7 @@ JNIEXPORT void JNICALL Java_a_ra(JNIEnv* env, jobject, jlong, jfloat x1, jfloat 
 JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintArray positions, jintArray colours,
                                 jintArray sizes, jshortArray textures, jint count) {
     export_guard(env, [&] {
-        threadresource* tr = peer::at<threadresource>(address);
+        threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         if (count <= 0) return;
         jniregion::require_length(env, positions, 3 * (s64)count);
@@ -77,7 +87,7 @@ JNIEXPORT void JNICALL Java_a_b(JNIEnv* env, jobject, jlong address, jint, jintA
 // One tile of a ground into the current render target.
 JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint x, jint z) {
     export_guard(env, [&] {
-        threadresource* tr = peer::at<threadresource>(address);
+        threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         inuse_c::hold_c inuse(tr->drawing);
         peer::at<ground>(groundAddress)->rendertile(*tr, x, z);
@@ -88,7 +98,7 @@ JNIEXPORT void JNICALL Java_a_v(JNIEnv* env, jobject, jlong address, jlong groun
 JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groundAddress, jint sx, jint sy,
                                 jint step, jint x0, jint z0, jint x1, jint z1, jobjectArray rows) {
     export_guard(env, [&] {
-        threadresource* tr = peer::at<threadresource>(address);
+        threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         peer::at<ground>(groundAddress)->renderplan(env, *tr, sx, sy, step, x0, z0, x1, z1, rows);
     });
@@ -100,7 +110,7 @@ JNIEXPORT void JNICALL Java_a_i(JNIEnv* env, jobject, jlong address, jlong groun
 JNIEXPORT void JNICALL Java_a_wa(JNIEnv* env, jobject, jlong address, jlong modelAddress, jfloatArray matrix,
                                  jintArray rect, jint) {
     export_guard(env, [&] {
-        threadresource* tr = peer::at<threadresource>(address);
+        threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         model* m = peer::at<model>(modelAddress);
         const Matrix_c world = glue::read_matrix(matrix);
@@ -121,7 +131,7 @@ JNIEXPORT jint JNICALL Java_a_ya(JNIEnv* env, jobject, jlong address, jlong mode
                                  jfloatArray matrix, jboolean boundsOnly) {
     jint hit = 0;
     export_guard(env, [&] {
-        threadresource* tr = peer::at<threadresource>(address);
+        threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
         model* m = peer::at<model>(modelAddress);
         const Matrix_c world = glue::read_matrix(matrix);
@@ -154,6 +164,10 @@ JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong model
         threadresource* tr = peer::at<threadresource>(address);
         model* m = peer::at<model>(modelAddress);
         model* other = peer::at<model>(otherAddress);
+        // Sharing replaces both models' normals: neither may be held by an operation that
+        // called Java.
+        m->check_not_in_use();
+        other->check_not_in_use();
         m->sharelight(*tr, *other, dx, dy, dz, flag == 1);
     });
 }

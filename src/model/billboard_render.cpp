@@ -7,6 +7,7 @@
 #include "sprite/Sprite.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
+#include "util/aftercallback.h"
 
 template <bool ZTest>
 void model::render_billboard(const billboard* b, const billboard_properties* p) {
@@ -23,8 +24,11 @@ void model::render_billboard(const billboard* b, const billboard_properties* p) 
     if (depth > 1.0f) return;
     toolkit& tk = toolkit::instance();
     texturecache* cache = tk.m_pTextureCache;
+    // A request that binds another target ends the draw there: this billboard is not drawn
+    // into it either.
+    const aftercallback_c after(tk.m_pColourBuffer, tk.m_pDepthBuffer);
     const cachedtexture* e = cache ? cache->gettex(texture) : nullptr;
-    if (!e) return;
+    if (!e || after.target_changed()) return;
 
     // Twice the projected half extent; the halves by division truncating toward zero.
     Sprite_c::RenderParams_s params{};

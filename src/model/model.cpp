@@ -37,7 +37,8 @@ model::model(memorymanager* p)
       originfromvertices(false),
       colourschanged(false),
       hastransparency(false),
-      uvanimated(false) {
+      uvanimated(false),
+      iscache(false) {
     for (Vector4_s& l : lightpos) l = {0.0f, 0.0f, 0.0f, 0.0f};
     live_models::Add(this);
 }
@@ -60,6 +61,7 @@ model* model::from_address(jlong address) { return live_models::FromAddress(addr
 // A built model always holds its positions' block, if empty: a pool that lets go of its
 // memory empties every handle into it.
 void model::check_pool() const {
+    check_not_cache();
     if (pool && !vpos.elements()) throw new IllegalStateException("the model's pool has been released");
 }
 
@@ -73,3 +75,16 @@ void model::require_bits(u32 bits) const {
 }
 
 void model::check_not_in_use() const { in_use.refuse("the model is in use"); }
+
+void model::check_not_cache() const {
+    if (iscache) throw new IllegalStateException("the model is a copy's cache");
+}
+
+model::hold_c::hold_c(model& m) : m_Model(m.in_use), m_Pool(m.pool) {
+    if (m_Pool) m_Pool->in_use.enter();
+}
+
+// The pool outlives the hold: destroying it is refused meanwhile.
+model::hold_c::~hold_c() {
+    if (m_Pool) m_Pool->in_use.leave();
+}

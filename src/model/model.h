@@ -142,6 +142,8 @@ public:
     // IllegalStateException while an operation that may call into Java holds the model:
     // nothing may replace its arrays under it.
     void check_not_in_use() const;
+    // IllegalStateException for a model that serves as a copy's cache (iscache).
+    void check_not_cache() const;
     // The description of a texture id in the toolkit's texture cache; null without a cache
     // or for 0xFFFF. IllegalStateException without a toolkit, ArrayIndexOutOfBoundsException
     // for an id past the descriptions.
@@ -410,8 +412,24 @@ public:
     Vector4_s lightpos[4];      // the toolkit's point lights in model space, per draw
 
     // Held by an operation that may call into Java (through its pool's "h"): the model must
-    // not be destroyed meanwhile, nor its arrays replaced under it.
+    // not be destroyed meanwhile, nor its arrays replaced under it (the rule: toolkit.h).
     inuse_c in_use;
+    // The model's in_use and its pool's for the length of an operation other than a draw
+    // (whose texture requests may release the pool: the draw then ends).
+    class hold_c {
+    public:
+        explicit hold_c(model& m);
+        ~hold_c();
+        hold_c(const hold_c&) = delete;
+        hold_c& operator=(const hold_c&) = delete;
+
+    private:
+        inuse_c::hold_c m_Model;
+        memorymanager* const m_Pool;
+    };
+    // Set once the model has lent its arrays to a copy as its cache: its own counts no longer
+    // describe them, so it serves only as a cache, or as a copy's destination, from then on.
+    bool iscache;
 
 private:
     model(const model&) = delete;

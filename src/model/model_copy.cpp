@@ -26,25 +26,37 @@ void require_subset(u32 current, u32 mask) {
     if ((current & mask) != mask) throw new IllegalArgumentException("Can't re-enable previously disabled functions");
 }
 
-// The cache's array of a field when it can serve a copy of n elements: one in the source's
-// pool (a block of another pool would outlive or die with the wrong pool) that holds at
-// least n. Otherwise a new array of `allocate` elements in the pool becomes the cache's.
-// Element pointers are valid until the next allocation.
+// The cache model of one copy. Its arrays serve the copy only when it was a cache before
+// (warm): a model's own arrays are its own, or shared with other models, the source among
+// them. Once it lends one it is a cache (model::iscache).
+struct lender_s {
+    model& cache;
+    const bool warm;
+};
+
+// The cache's array of a field when it can serve a copy of n elements: a warm cache's, in
+// the source's pool (a block of another pool would outlive or die with the wrong pool), that
+// holds at least n and is not the source's own block. Otherwise a new array of `allocate`
+// elements in the pool becomes the cache's. Element pointers are valid until the next
+// allocation.
 template <class T>
-T* cached(sharedarray<T>& cache, memorymanager* pool, u32 n, u32 allocate) {
-    if (cache.pool != pool || !cache.elements() || (u32)cache.count() < n) cache = sharedarray<T>(pool, allocate);
+T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n, u32 allocate,
+          const T* source = nullptr) {
+    lender.cache.iscache = true;
+    if (!lender.warm || cache.pool != pool || !cache.elements() || (u32)cache.count() < n || cache.elements() == source)
+        cache = sharedarray<T>(pool, allocate);
     return cache.elements();
 }
 
 template <class T>
-T* cached(sharedarray<T>& cache, memorymanager* pool, u32 n) {
-    return cached(cache, pool, n, n);
+T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n) {
+    return cached(cache, lender, pool, n, n);
 }
 
 // The source's first n elements into the cache's array.
 template <class T>
-void copy_into(sharedarray<T>& cache, memorymanager* pool, const sharedarray<T>& source, u32 n) {
-    T* to = cached(cache, pool, n);
+void copy_into(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, const sharedarray<T>& source, u32 n) {
+    T* to = cached(cache, lender, pool, n, n, source.elements());
     std::memcpy(static_cast<void*>(to), source.elements(), (size_t)n * sizeof(T));
 }
 
@@ -76,7 +88,7 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     dst.check_not_in_use();
     cache.check_not_in_use();
     // Allocations may call Java, which must leave all three alone meanwhile.
-    inuse_c::hold_c holdSource(in_use), holdDst(dst.in_use), holdCache(cache.in_use);
+    hold_c holdSource(*this), holdDst(dst), holdCache(cache);
     memorymanager::monitor_c monitor(pool);
 
     const bool ownPositions = (mask & OWN_POSITIONS) != 0;
@@ -98,32 +110,35 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     const sharedarray<unsigned short> hsl = fhsl;
     if (!relight && prelight && frgb.isnull()) light(false);
     if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+    // From its first lending on the cache's arrays fit the copies, not its own counts: it is
+    // refused as a model from then on (check_not_cache), until it is a copy's destination.
+    lender_s lender{cache, cache.iscache};
     if (ownPositions) {
         if (vpos.isnull())
-            cached(cache.vpos, pool, (u32)vcount);
+            cached(cache.vpos, lender, pool, (u32)vcount);
         else
-            copy_into(cache.vpos, pool, vpos, (u32)vcount);
+            copy_into(cache.vpos, lender, pool, vpos, (u32)vcount);
     }
-    if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, pool, hsl, fcount);
-    if (ownLit && !frgb.isnull()) copy_into(cache.frgb, pool, frgb, fcount);
+    if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, lender, pool, hsl, fcount);
+    if (ownLit && !frgb.isnull()) copy_into(cache.frgb, lender, pool, frgb, fcount);
     if (ownTransparency) {
         if (ftrans.isnull())
-            std::memset(cached(cache.ftrans, pool, fcount), 0, fcount);
+            std::memset(cached(cache.ftrans, lender, pool, fcount), 0, fcount);
         else
-            copy_into(cache.ftrans, pool, ftrans, fcount);
+            copy_into(cache.ftrans, lender, pool, ftrans, fcount);
     }
     if (ownNormals) {
-        if (!vnormal.isnull()) copy_into(cache.vnormal, pool, vnormal, (u32)vused);
-        if (!fnormal.isnull()) copy_into(cache.fnormal, pool, fnormal, fcount);
+        if (!vnormal.isnull()) copy_into(cache.vnormal, lender, pool, vnormal, (u32)vused);
+        if (!fnormal.isnull()) copy_into(cache.fnormal, lender, pool, fnormal, fcount);
     }
-    if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, pool, ftex, ftexcount);
+    if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, lender, pool, ftex, ftexcount);
     if (ownTypes && !ftype.isnull()) {
-        unsigned char* to = cached(cache.ftype, pool, fcount, reserve ? fcount + 100u : fcount);
+        unsigned char* to = cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
         std::memcpy(to, ftype.elements(), fcount);
     }
     const u32 boards = (u32)bbprops.count();
     if (ownBbprops) {
-        billboard_properties* to = cached(cache.bbprops, pool, boards);
+        billboard_properties* to = cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
         const billboard_properties* from = bbprops.elements();
         for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
     }
@@ -184,4 +199,5 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     dst.flags = flags;
     dst.functionmask = mask;
     dst.pool = pool;
+    dst.iscache = false;
 }

@@ -34,7 +34,7 @@ u32 model::light_getunlitrgb(u32 hsl, u16 texture) const {
 void model::calculatenormals() {
     check_pool();
     // The pool may call Java, which must leave this model alone meanwhile.
-    inuse_c::hold_c inuse(in_use);
+    hold_c inuse(*this);
     {
         memorymanager::monitor_c monitor(pool);
         // Always new arrays: a copy that shared its normals gets its own.
@@ -86,7 +86,7 @@ void model::light(bool) {
     if (!pool) return;
     check_pool();
     VANTREL_CHECK(!fhsl.isnull());
-    inuse_c::hold_c inuse(in_use);
+    hold_c inuse(*this);
     if (vnormal.isnull()) calculatenormals();
     if (frgb.isnull()) {
         memorymanager::monitor_c monitor(pool);

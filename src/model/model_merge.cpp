@@ -37,11 +37,12 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
         if (models[i]) sources.push_back(models[i]);
 
     // Each source stays while the pools (theirs when lit, the merged one) may call Java.
-    std::vector<std::unique_ptr<inuse_c::hold_c>> held;
-    for (model* s : sources) {
+    for (const model* s : sources) {
         s->check_pool();
-        held.emplace_back(new inuse_c::hold_c(s->in_use));
+        s->check_not_in_use();
     }
+    std::vector<std::unique_ptr<model::hold_c>> held;
+    for (model* s : sources) held.emplace_back(new model::hold_c(*s));
 
     merge_totals t;
     for (const model* s : sources) {

@@ -37,12 +37,15 @@ inline s32 magnitude(s32 v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v
 void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
     if (fcount == 0) return;
     if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
+    check_not_cache();
+    // Lighting may ask Java for pool space, a texture request runs Java: the model must stay
+    // as it is meanwhile, and is not drawn again from inside its own draw or lighting.
+    check_not_in_use();
     // Counts and arrays that the drawing scratch and the face loop rely on, checked before
     // anything is computed from them; frgb may still be missing (lighting makes it).
     faces_s checked;
     checked.require(*this, false);
     toolkit& tk = toolkit::instance();
-    // Lighting may ask Java for pool space: the model must stay meanwhile.
     inuse_c::hold_c inuse(in_use);
 
     const Matrix_c mvp = world * tk.m_CameraProjection;

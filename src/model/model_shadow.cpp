@@ -128,7 +128,7 @@ shadow* model::getshadow(shadow* reuse) {
         out = reuse;
     } else {
         // The pool may ask Java for room: the model stays meanwhile, its arrays may move.
-        inuse_c::hold_c inuse(in_use);
+        hold_c inuse(*this);
         out = new shadow(pool, (int)w, (int)h);
     }
     out->setbounds(x0, z0, x1, z1);

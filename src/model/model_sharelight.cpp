@@ -41,7 +41,7 @@ void model::sharelight(threadresource&, model& other, s32 dx, s32 dy, s32 dz, bo
     check_pool();
     other.check_pool();
     // Allocations may call Java, which must destroy neither model meanwhile.
-    inuse_c::hold_c holdThis(in_use), holdOther(other.in_use);
+    hold_c holdThis(*this), holdOther(other);
     calcbounding();
     calculatenormals();
     other.calcbounding();

@@ -139,12 +139,7 @@ cachedtexture* texturecache::gettex(u16 id) {
     if (s == NoSlot) {
         // Java uploads through the library (re-entering upload_texture) before it answers.
         // Destroying the toolkit, and with it this cache, is refused meanwhile.
-        bool supplied;
-        {
-            inuse_c::hold_c held(m_Requests);
-            supplied = toolkit::instance().request_texture(id);
-        }
-        if (!supplied) return nullptr;
+        if (!toolkit::instance().request_texture(id)) return nullptr;
         s = slot_of_id[id];
         if (s == NoSlot) return nullptr;
     }

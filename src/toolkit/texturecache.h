@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "util/array/pinnedjniarray.h"
-#include "util/inuse.h"
 #include "util/types.h"
 
 // The description of one texture id, uploaded from Java; every field is stored as given.
@@ -71,9 +70,6 @@ public:
     void upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description);
     void upload_texturemetrics(u16 id, const texturemetrics& description);
 
-    // True while gettex waits for Java's answer: the cache must not be destroyed then.
-    bool requesting() const { return m_Requests.held(); }
-
     // Animation clock: offsets of the slots fetched since the last call, at time milliseconds.
     void service(int time);
 
@@ -103,8 +99,6 @@ private:
     void check_id(u16 id) const;
     void make_most_recent(u8 s);
     template <bool Opaque> void blur(const u32* src, u32* dst, bool wrapU, bool wrapV);
-
-    inuse_c m_Requests;  // texture requests to Java in progress
 
     // The horizontal pass of the blur, as texels and as their bytes in float lanes.
     u32 scratch[TexelCount];

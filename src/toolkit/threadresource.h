@@ -32,8 +32,8 @@ public:
     // resource, so a linked one still has its toolkit).
     toolkit* live_toolkit() const { return node.islinked() ? m_pToolkit : nullptr; }
 
-    // Held while tiles or particles are drawn with it: a texture request into Java must not
-    // destroy it then.
+    // Held while a draw with it may call into Java: it is neither destroyed nor drawn or
+    // picked with meanwhile (the callbacks in toolkit.h).
     inuse_c drawing;
 
     static bool is_live(const threadresource* p);

@@ -14,6 +14,7 @@
 #include "util/mymath.h"
 
 toolkit* toolkit::m_pInstance = nullptr;
+inuse_c toolkit::callbacks;
 jmethodID toolkit::mid_request_texture = nullptr;
 jmethodID toolkit::mid_garbagecollect = nullptr;
 jmethodID toolkit::mid_createshadow = nullptr;
@@ -106,8 +107,7 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
 
 void toolkit::destroy(toolkit* tk) {
     if (!tk) return;
-    if (tk->m_pTextureCache && tk->m_pTextureCache->requesting())
-        throw new IllegalStateException("toolkit is waiting for a texture");
+    callbacks.refuse("the toolkit is in use");
     delete tk;
 }
 
@@ -138,11 +138,11 @@ JNIEnv* toolkit::get_env() const {
 
 // The callbacks reach Java through a local reference taken from the weak one: a peer that
 // has been collected gets no call, which is the answer of a callback that declines. Java
-// runs in its own floating-point mode.
+// runs in its own floating-point mode, and no toolkit may be destroyed meanwhile.
 namespace {
 class java_peer {
 public:
-    java_peer(JNIEnv* env, jweak weak) : m_pEnv(env), m_Peer(env->NewLocalRef(weak)) {}
+    java_peer(JNIEnv* env, jweak weak) : m_pEnv(env), m_Peer(env->NewLocalRef(weak)), m_Held(toolkit::callbacks) {}
     ~java_peer() {
         if (m_Peer) m_pEnv->DeleteLocalRef(m_Peer);
     }
@@ -153,6 +153,7 @@ private:
     java_peer& operator=(const java_peer&) = delete;
     JNIEnv* m_pEnv;
     jobject m_Peer;
+    inuse_c::hold_c m_Held;
 };
 }  // namespace
 

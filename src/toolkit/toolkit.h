@@ -5,6 +5,7 @@
 
 #include "core/Matrix.h"
 #include "util/array/pinnedjniarray.h"
+#include "util/inuse.h"
 #include "util/list/linkable.h"
 #include "util/types.h"
 
@@ -21,8 +22,8 @@ class toolkit {
 public:
     toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount);
     ~toolkit();
-    // Deletes tk (null: nothing). IllegalStateException, and tk kept, while its texture cache
-    // waits for Java's answer to a request: the fetch goes on with the cache afterwards.
+    // Deletes tk (null: nothing). IllegalStateException, and tk kept, while Java runs inside
+    // a callback: the export that called it goes on with its toolkit afterwards.
     static void destroy(toolkit* tk);
 
     // The singleton, or IllegalStateException when no toolkit exists.
@@ -33,9 +34,32 @@ public:
     void quit() { m_Quit = true; }
     JNIEnv* get_env() const;
 
+    // The callbacks into Java: "SA" for a texture the cache lacks, "h" when a pool is full,
+    // "WA" for a new shadow's peer. Java may call any export from inside one, but the export
+    // that called back still holds objects that Java can reach; what Java may do to each:
+    // - every toolkit: not destroyed ("the toolkit is in use"; `callbacks` below);
+    // - the pool that allocates ("h"): not released or destroyed ("pool is allocating");
+    // - the models the export works on (model::in_use): not destroyed, edited, animated,
+    //   copied (as source, destination or cache), shared, shadowed or drawn, which would
+    //   replace or rewrite the arrays it is reading ("the model is in use"); reading them,
+    //   picking them and setting their contrast or ambient are free;
+    // - the pools of those models, but for a model being drawn: not released or destroyed,
+    //   which would empty its arrays ("the pool is in use"; model::hold_c);
+    // - the ground the export works on (ground::in_use): not destroyed nor changed by another
+    //   operation that may call Java ("the ground is in use");
+    // - the thread resource of a draw (threadresource::drawing): not destroyed, and not drawn
+    //   or picked with, which would overwrite the outer draw's vertices ("the thread resource
+    //   is in use").
+    // Each refusal is an IllegalStateException raised in Java; the outer export then goes on.
+    // What a texture request may still do, a draw takes after every request: the render
+    // target may change and the pool of the model or ground drawn may be released (the draw
+    // then ends part-drawn: aftercallback_c, and the arrays retaken through their handles);
+    // the blocks of any pool may move.
     bool request_texture(u16 id);
     void garbagecollect();
     jobject createshadow();
+    // Held while Java runs inside any callback of any toolkit.
+    static inuse_c callbacks;
 
     void setclipping(int left, int top, int right, int bottom);
     void setsubclipping(int left, int top, int right, int bottom);

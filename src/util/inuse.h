@@ -2,7 +2,7 @@
 // "In use": operations in progress on an object that may call into Java, which must not
 // destroy (or release) the object meanwhile. The object keeps one inuse_c; each such
 // operation holds an inuse_c::hold_c for its length, and whatever Java may reach from the
-// callback refuses while any is held.
+// callback refuses while any is held. What each holder refuses: the callbacks in toolkit.h.
 #include "util/exception.h"
 #include "util/types.h"
 

@@ -294,6 +294,8 @@ TEST_F(CopyTest, AnEditOfACopyLeavesItsSourceAsItWas) {
 TEST_F(CopyTest, ALargerCacheArrayKeepsItsSurplusAndAReusedOneItsLength) {
     model& src = source();
     model &dst = empty(), &cache = empty();
+    // Arrays that it holds as a cache, from earlier copies.
+    cache.iscache = true;
     cache.vpos = sharedarray<Vector4_s>(&pool, 12);
     cache.vpos[11] = {1.0f, 2.0f, 3.0f, 4.0f};
     cache.ftype = sharedarray<unsigned char>(&pool, 7);
@@ -397,6 +399,7 @@ TEST_F(CopyTest, ACacheArrayOfAnotherPoolIsNotReused) {
     model& src = source();
     terrain_test::CountingPool other(1 << 16);
     model &dst = empty(), &cache = empty();
+    cache.iscache = true;  // the pool alone keeps its array from serving
     cache.vpos = sharedarray<Vector4_s>(&other, 100);
     src.copy(dst, cache, FM_MODIFY_X, false, false);
     EXPECT_EQ(dst.vpos.pool, &pool);

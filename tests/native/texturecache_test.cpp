@@ -225,11 +225,11 @@ TEST_F(TextureCache, DestroyingTheToolkitWhileItsCacheAsksJavaIsRefused) {
     };
     cachedtexture* t = cache->gettex(5);
     EXPECT_EQ(t, &cache->entries[cache->slot_of_id[5]]);
-    EXPECT_FALSE(cache->requesting());
+    EXPECT_FALSE(toolkit::callbacks.held());
     EXPECT_NE(raised<RuntimeException>([&] { cache->gettex(6); }), nullptr);
     fakejni::pending().any = false;
     EXPECT_EQ(refused, 2);
-    EXPECT_FALSE(cache->requesting());
+    EXPECT_FALSE(toolkit::callbacks.held());
     toolkit::destroy(tk);
     tk = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "util/memorymanager/allocatedmemory.h"
 #include "util/memorymanager/allocatedmemory_autopointer.h"
+#include "util/inuse.h"
 
 // A pool: one buffer of size + POOL_SPARE bytes, blocks bumped onto the end, compacted when
 // the end is reached and grown by a tenth when compaction does not free enough.
@@ -21,6 +22,9 @@ public:
     virtual void garbagecollect() {}
     virtual void monitor_enter() {}
     virtual void monitor_exit() {}
+    // Held by an operation whose objects in this pool Java must not see emptied while it
+    // calls into Java (see the callbacks in toolkit.h).
+    inuse_c in_use;
     virtual u8* defragment();
 
     // The monitor hooks around a scope.
