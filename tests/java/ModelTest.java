@@ -10,8 +10,9 @@ import org.junit.jupiter.api.function.Executable;
 
 /**
  * The model peer: creation from Java arrays (faces, textures, billboards, labels, flags), the
- * empty model, destruction, the two flags, ambient and contrast, bad input, and pools that
- * move their blocks, call for space or go away.
+ * empty model, destruction, the two flags, ambient and contrast, bad input, pools that move
+ * their blocks, call for space or go away, and a model of more vertices than a draw projects
+ * through the operations of its own peer.
  */
 class ModelTest extends ModelCase {
     ModelTest() { super(32, 1 << 20); }
