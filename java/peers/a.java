@@ -126,8 +126,9 @@ public class a {
      * the top of its axis, rect[4] its radius in pixels and rect[5] 1; otherwise rect is left as
      * it was. A request that changes the render target's buffers (or the model) ends the draw
      * part-drawn. Raises NullPointerException for an address of 0 or a null matrix,
-     * IllegalArgumentException for an address of no live thread resource or model, or for a
-     * model whose counts exceed the thread resource's scratch, ArrayIndexOutOfBoundsException
+     * IllegalArgumentException for an address of no live thread resource or model, or "the
+     * model's counts exceed the drawing scratch" for a model of more than 16,768 vertices (the
+     * thread resource's scratch; extra points count), ArrayIndexOutOfBoundsException
      * (with the length) for a matrix shorter than 16 or a rect shorter than 6,
      * IllegalStateException without a toolkit, once the model's pool has been released, or
      * when the model's arrays do not cover its counts; nothing is drawn then. A face or
@@ -155,9 +156,10 @@ public class a {
      * of negative depth. A model without faces is never picked. Computes the model's bounds
      * when they are not valid; draws nothing. Raises NullPointerException for an address of 0
      * or a null matrix, IllegalArgumentException for an address of no live thread resource or
-     * model, ArrayIndexOutOfBoundsException (with the length) for a matrix shorter than 16,
-     * IllegalStateException without a toolkit or once the model's pool has been released;
-     * the result is 0 then.
+     * model, or "the model's counts exceed the drawing scratch" for a model with faces and more
+     * than 16,768 vertices, ArrayIndexOutOfBoundsException (with the length) for a matrix
+     * shorter than 16, IllegalStateException without a toolkit or once the model's pool has
+     * been released; the result is 0 then.
      */
     public native int ya(long threadResource, long model, int x, int y, float[] matrix, boolean boundsOnly);
 

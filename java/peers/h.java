@@ -14,9 +14,14 @@ public class h {
      * Creates a model in memoryPool (a {@link ba}) from parallel arrays and binds it; ignored is
      * unread. Any array may be null unless said otherwise.
      *
-     * <p>Vertices: vertexCount (0..16768) positions vx, vy, vz (needed when vertexCount &gt; 0),
+     * <p>Vertices: vertexCount (0..65535) positions vx, vy, vz (needed when vertexCount &gt; 0),
      * of which the first usedVertices (0..vertexCount) are those that faces use; vertexLabels
-     * (negative: none; read with function bit 0x20) and vertexBits per vertex.
+     * (negative: none; read with function bit 0x20) and vertexBits per vertex. A model of more
+     * than 16,768 vertices (what a thread resource's scratch projects) is copied, edited,
+     * animated, fitted, bounded, lit and shares light as any other, but is not drawn (also
+     * depth only) or picked: {@link a#wa} and {@link a#ya} raise IllegalArgumentException "the
+     * model's counts exceed the drawing scratch" before reading it; its shadow ({@link #ga})
+     * needs at most 16,768 used vertices.
      *
      * <p>Faces: faceCount (0..16768) Java faces of corners cornerA, cornerB, cornerC (unsigned
      * vertex indices; needed when faceCount &gt; 0) and 16-bit HSL colours (needed likewise);
@@ -285,8 +290,10 @@ public class h {
      * that is no aa; IllegalStateException when WA returns null or a peer that holds a shadow
      * already, the model's pool has been released, or "the model is in use" while an operation
      * that called Java holds the model; IllegalArgumentException for a shadow
-     * whose "nativeid" names no live one; OutOfMemoryError when the pool has no room; and what
-     * WA raises. A new shadow that cannot be bound is freed.
+     * whose "nativeid" names no live one, or "the model's vertices exceed the shadow's scratch"
+     * for a model of more than 16,768 used vertices (before anything is made or called);
+     * OutOfMemoryError when the pool has no room; and what WA raises. A new shadow that cannot
+     * be bound is freed.
      */
     public native Object ga(Object shadow);
 }

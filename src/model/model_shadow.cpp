@@ -42,16 +42,16 @@ inline __m128i low16(__m128i a, __m128i b) {
     return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
 }
 
-// The projection's scratch: one cell pair per used vertex.
-const s32 ScratchVertices = model::MaxVertices;
+// The projection's scratch: one cell pair per used vertex, as many as a draw projects.
+const s32 ScratchVertices = threadresource::VertexSlots;
 static_assert(ScratchVertices % 8 == 0, "vertices are projected eight a step");
 
-// The arrays that the shadow reads, checked against the model's counts and the scratch;
-// every corner of every face below vused.
+// The arrays that the shadow reads, checked against the model's counts and the scratch (the
+// used vertices only: extra points are not projected); every corner of every face below vused.
 faces_s checked_faces(const model& m) {
     if (m.vused > ScratchVertices) throw new IllegalArgumentException("the model's vertices exceed the shadow's scratch");
     faces_s f;
-    f.require(m, false);
+    f.require(m, false, true);
     for (s32 i = 0; i < f.fcount; ++i) modeldraw_n::require_corners(f.fa[i], f.fb[i], f.fc[i], f.vused);
     return f;
 }

@@ -179,4 +179,34 @@ class ModelShadowTest {
         assertEquals(0, tk.shadowCalls);
         m.ma(false);
     }
+    /**
+     * A shadow projects the used vertices into a scratch of 16,768: more are refused before
+     * anything is made; extra points beyond them, up to 20,000 vertices in all, are not
+     * projected and cast nothing.
+     */
+    @Test void usedVerticesBeyondTheScratchAreRefusedAndExtraPointsCastNothing() {
+        ba big = new ba();
+        big.sa(0, 1 << 20);
+        ModelArrays square = squares(FM_GETSHADOW, 0);
+        h plain = square.build(big);
+        ModelArrays extra = square.clone(), many = square.clone();
+        for (int i = 4; i < 20000; ++i) {
+            extra.vertex(1000 + i, 0, 1000);
+            many.vertex(1000 + i, 0, 1000);
+        }
+        extra.usedVertices = 4;
+        h withExtra = extra.build(big), used = many.build(big);
+        try {
+            Object a = plain.ga(null), b = withExtra.ga(null);
+            assertArrayEquals(ModelProbe.shadow(a), ModelProbe.shadow(b));
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> used.ga(null));
+            assertEquals("the model's vertices exceed the shadow's scratch", e.getMessage());
+            assertEquals(2, tk.shadowCalls);
+            ((aa) a).ma(false);
+            ((aa) b).ma(false);
+        } finally {
+            ModelArrays.destroy(plain, withExtra, used);
+            big.ma(false);
+        }
+    }
 }

@@ -10,8 +10,9 @@ import org.junit.jupiter.api.function.Executable;
 
 /**
  * The model peer: creation from Java arrays (faces, textures, billboards, labels, flags), the
- * empty model, destruction, the two flags, ambient and contrast, bad input, and pools that
- * move their blocks, call for space or go away.
+ * empty model, destruction, the two flags, ambient and contrast, bad input, pools that move
+ * their blocks, call for space or go away, and a model of more vertices than a draw projects
+ * through the operations of its own peer.
  */
 class ModelTest extends ModelCase {
     ModelTest() { super(32, 1 << 20); }
@@ -228,7 +229,7 @@ class ModelTest extends ModelCase {
         int before = tk.za();
         record Case(String what, Consumer<ModelArrays> spoil, Class<? extends Throwable> raises, int index) {}
         Case[] cases = {
-            new Case("vertex count above 16768", a -> a.vertexCount = 16769, IllegalArgumentException.class, 0),
+            new Case("vertex count above 65535", a -> a.vertexCount = 65536, IllegalArgumentException.class, 0),
             new Case("negative vertex count", a -> a.vertexCount = -1, IllegalArgumentException.class, 0),
             new Case("used vertices above the count", a -> a.usedVertices = 7, IllegalArgumentException.class, 0),
             new Case("face count above 16768", a -> a.faceCount = 16769, IllegalArgumentException.class, 0),
@@ -387,6 +388,94 @@ class ModelTest extends ModelCase {
             m.ma(false);
             cached.ma(false);
             if (!destroy) own.ma(false);
+        }
+    }
+    /**
+     * A sheet of 200 x 100 vertices (i % 200, 0, i / 200): more than a draw can project
+     * (16,768), with faces on vertices past that many, vertex 19999 alone under label 1.
+     */
+    static ModelArrays wideSheet(int mask) {
+        ModelArrays a = new ModelArrays();
+        int n = 20000;
+        a.vx = new int[n];
+        a.vy = new int[n];
+        a.vz = new int[n];
+        a.vertexLabels = new int[n];
+        for (int i = 0; i < n; ++i) {
+            a.vx[i] = i % 200;
+            a.vz[i] = i / 200;
+            a.vertexLabels[i] = i == 19999 ? 1 : -1;
+        }
+        a.face(0, 1, 200, 0x1234).face(16768, 16769, 16968, 0x1234).face(19798, 19799, 19999, 0x1234);
+        a.functionMask = mask;
+        return a;
+    }
+
+    /** minx, maxx, miny, maxy, minz, maxz, cylinder radius, sphere radius. */
+    static int[] bounds(h m) { return ModelBoundsTest.bounds(m); }
+
+    /** The x, y, z of vertex v in a probed array of n floats a vertex. */
+    static float[] xyz(float[] a, int n, int v) { return new float[] {a[n * v], a[n * v + 1], a[n * v + 2]}; }
+
+    @Test void aModelOfMoreVerticesThanADrawProjectsIsBuiltCopiedEditedAnimatedFittedAndLit() {
+        ba big = new ba();
+        big.sa(0, 4 << 20);
+        // x, y, z, vertex animation, tint
+        h m = wideSheet(0x1 | 0x2 | 0x4 | 0x20 | 0x80000).build(big), dst = ModelArrays.empty(),
+          cache = ModelArrays.empty();
+        i flat = ground(big, (x, z) -> 40);
+        try {
+            assertEquals(20000, ModelProbe.field(m, "vcount"));
+            assertEquals(20000, ModelProbe.field(m, "vused"));
+            assertArrayEquals(new int[] {0, 16768, 19798}, ModelProbe.ints(m, "fa"));
+            assertArrayEquals(new int[] {200, 16968, 19999}, ModelProbe.ints(m, "fc"));
+            assertArrayEquals(new int[] {0, 0, 0, 1, 19999}, ModelProbe.ints(m, "plist"));
+            // sqrt(199^2 + 99^2) = 222.27
+            assertArrayEquals(new int[] {0, 199, 0, 0, 0, 99, 223, 223}, bounds(m));
+
+            // A copy that owns its positions, the source lit first.
+            m.BA(dst, cache, 0x7, false, true);
+            assertEquals(20000, ModelProbe.field(dst, "vcount"));
+            dst.ia(0, 0, 5);
+            assertArrayEquals(new int[] {0, 199, 0, 0, 5, 104, 225, 225}, bounds(dst));  // sqrt 50417 = 224.5
+            assertArrayEquals(new int[] {0, 199, 0, 0, 0, 99, 223, 223}, bounds(m));
+            float[] normals = ModelProbe.floats(m, "vnormal");
+            assertEquals(4 * 20000, normals.length);
+            assertEquals(1f, Math.abs(xyz(normals, 4, 19999)[1]));
+            assertEquals(1f, Math.abs(xyz(normals, 4, 16968)[1]));
+            assertArrayEquals(new float[] {0, 0, 0}, xyz(normals, 4, 10000), 0f);  // on no face
+            assertEquals(9, ModelProbe.ints(m, "frgb").length);
+
+            // Edits: z halved (floored), moved, half a turn about y: vertex 19999 to (0, 0, -49).
+            m.oa(128, 128, 64);
+            m.ia(-199, 0, 0);
+            m.f(8192);
+            assertArrayEquals(new int[] {0, 199, 0, 0, -49, 0, 205, 205}, bounds(m));
+
+            // Animation: label 1 (vertex 19999 alone) up by 50, then everything by 7 in z.
+            assertEquals(1, m.ea());
+            m.J(m.nativeid, 1, new int[] {1}, 0, -50, 0, 0, false);
+            m.w(1, 0, 0, 7);
+            m.ka();
+            assertArrayEquals(new float[] {0, -50, -42}, xyz(ModelProbe.floats(m, "vpos"), 3, 19999), 0f);
+            assertArrayEquals(new int[] {0, 199, -50, 0, -42, 7, 204, 204}, bounds(m));
+
+            // Fitted at (100, 0, 200) to ground at height 40: every vertex 40 down (y grows downward).
+            m.pa(1, 0, flat, null, 100, 0, 200);
+            assertArrayEquals(new float[] {0, -10, -42}, xyz(ModelProbe.floats(m, "vpos"), 3, 19999), 0f);
+            assertArrayEquals(new int[] {0, 199, -10, 40, -42, 7, 204, 208}, bounds(m));
+
+            // Tinting lights the model again, through normals of the moved vertices: the face
+            // on 19798, 19799 and 19999 now stands in the plane z = -42.
+            m.PA(-1, -1, -1, 0);
+            normals = ModelProbe.floats(m, "vnormal");
+            assertEquals(4 * 20000, normals.length);
+            assertEquals(1f, Math.abs(xyz(normals, 4, 19999)[2]));
+            assertEquals(0f, xyz(normals, 4, 19999)[1], 0f);
+        } finally {
+            ModelArrays.destroy(m, dst, cache);
+            flat.ma(false);
+            big.ma(false);
         }
     }
 }

@@ -355,6 +355,33 @@ class ThreadResourceModelTest {
         }
     }
 
+    /**
+     * A draw projects every vertex into the thread resource's scratch of 16,768: a model of
+     * 20,000 (kept by the model itself, built and bounded) is refused before anything is read,
+     * with colour and depth or depth alone; nothing is drawn, counted or lit.
+     */
+    @Test void aModelOfMoreVerticesThanTheScratchIsRefused() {
+        ba big = new ba();
+        big.sa(0, 2 << 20);
+        h m = ModelTest.wideSheet(0).build(big);
+        float[] world = ModelScene.translation(0, 0, 0);
+        try {
+            assertEquals(199, m.ya());
+            for (boolean colour : new boolean[] {true, false}) {
+                s.tk.d(colour ? s.screen.nativeid : 0L, s.depth.nativeid);
+                IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> s.draw(m, world));
+                assertEquals("the model's counts exceed the drawing scratch", e.getMessage());
+            }
+            s.target();
+            assertArrayEquals(blank(), s.pixels());
+            assertEquals(0, s.tk.oa());
+            assertNull(ModelProbe.ints(m, "frgb"));
+        } finally {
+            m.ma(false);
+            big.ma(false);
+        }
+    }
+
     // ---- Billboards ----------------------------------------------------------------------------
 
     /** A model of one face and a billboard of the given extent and texture on it at (x, y, z). */

@@ -266,6 +266,45 @@ class ThreadResourcePickingTest {
         }
     }
 
+    /**
+     * A model of 20,000 vertices: picking projects them all into the scratch of 16,768 and
+     * refuses it; its particle points and its light sharing read past that many.
+     */
+    @Test void aModelOfMoreVerticesThanTheScratchIsPointedAndSharesButIsNotPicked() {
+        ba big = new ba();
+        big.sa(0, 4 << 20);
+        ModelArrays a = ModelTest.wideSheet(SHARELIGHT);
+        a.particleVertices = new int[] {19999, 16768, 0};
+        a.effectors = 3;
+        h m = a.build(big);
+        // Smooth, with its first vertex on the sheet's vertex 19999 at (199, 0, 99).
+        ModelArrays b = new ModelArrays();
+        b.vertex(199, 0, 99).vertex(209, 0, 99).vertex(199, 10, 99).face(0, 1, 2, GREY);
+        b.functionMask = SHARELIGHT;
+        h other = b.build(big);
+        float[] world = ModelScene.translation(0, 0, 0);
+        try {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                                                      () -> pick(m, 10, 0, world, true));
+            assertEquals("the model's counts exceed the drawing scratch", e.getMessage());
+
+            int[] out = new int[9];
+            s.tr.J(s.tr.nativeid, m.nativeid, out, ModelScene.translation(1, 2, 3));
+            assertArrayEquals(new int[] {200, 2, 102, 169, 2, 86, 1, 2, 3}, out);
+
+            share(m, other, 0, 0, 0, false);
+            float[] sums = ModelProbe.floats(m, "vsharednormal");
+            assertEquals(4 * 20000, sums.length);
+            assertEquals(2f, sums[4 * 19999 + 3]);  // its own normal and the other's
+            assertEquals(0f, sums[4 * 19998 + 3]);
+            assertEquals(2f, ModelProbe.floats(other, "vsharednormal")[3]);
+        } finally {
+            m.ma(false);
+            other.ma(false);
+            big.ma(false);
+        }
+    }
+
     @Test void lightSharingRefusesBadInputBeforeChangingAnything() {
         h a = build(sideA(0, 0, 0, SHARELIGHT)), b = build(sideB(0, SHARELIGHT));
         h noBitA = build(sideA(0, 0, 0, 0x80000)), noBitB = build(sideB(0, 0x80000));

@@ -2,6 +2,7 @@
 // their fraction is below 0.01, over the used vertices only, cached until cleared.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "model_fixture.h"
@@ -70,6 +71,59 @@ TEST_F(ModelTest, ValidBoundsAreAnsweredWithoutThePositions) {
     // The empty model has no positions and no used vertices.
     model empty;
     EXPECT_EQ((Bounds{32767, -32768, 32767, -32768, 32767, -32768, 0, 0}), bounds_of(empty));
+}
+
+// Roots whose fraction lies just either side of 0.01: sqrt(2501) = 50.0099990,
+// sqrt(2502) = 50.0199960, sqrt(40004) = 200.0099998, sqrt(40005) = 200.0124996,
+// sqrt(640016) = 800.0099999, sqrt(638417) = 799.0100124, sqrt(900000576) = 30000.0096,
+// sqrt(900000601) = 30000.0100167; the floats 0.0101 and 0.0099 as roots of their own.
+TEST_F(ModelTest, RadiiRoundUpFromAFractionOfOneHundredth) {
+    struct Case {
+        Vector4_s position;
+        s16 cylinder, sphere;
+    } cases[] = {
+        {{49, 0, 10, 0}, 50, 50},       {{49, 1, 10, 0}, 50, 51},
+        {{200, 0, 2, 0}, 200, 200},     {{200, 1, 2, 0}, 200, 201},
+        {{800, 0, 4, 0}, 800, 800},     {{799, 0, 4, 0}, 800, 800},
+        {{30000, 0, 0, 0}, 30000, 30000}, {{30000, 24, 5, 0}, 30000, 30001},
+        {{-30000, 24, 0, 0}, 30000, 30000}, {{0, 0.0101f, 0, 0}, 0, 1},
+        {{0, 0.0099f, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << ", " << c.position.y << ", " << c.position.z);
+        Input in;
+        in.vertex(0, 0, 0);
+        model& m = *build(in);
+        m.vpos[0] = c.position;
+        EXPECT_EQ(c.cylinder, m.getradius_cylinder());
+        EXPECT_EQ(c.sphere, m.getradius_sphere());
+    }
+}
+
+// Every integer square in a sweep against the rule in integers: n = isqrt(r2), one more when
+// 10000 r2 >= (100 n + 1)^2.
+TEST_F(ModelTest, RadiiOfIntegerPositionsFollowTheRuleExactly) {
+    const auto rule = [](s64 r2) {
+        s64 n = (s64)std::sqrt((double)r2);
+        while (n * n > r2) --n;
+        while ((n + 1) * (n + 1) <= r2) ++n;
+        return (s16)(u16)(n + (10000 * r2 >= (100 * n + 1) * (100 * n + 1) ? 1 : 0));
+    };
+    Input in;
+    in.vertex(0, 0, 0);
+    model& m = *build(in);
+    s32 checked = 0;
+    for (s32 x = 0; x <= 32768; x += 7)
+        for (s32 z : {0, 1, 2, 3, 5, 10, 31, 100, 181, 1000})
+            for (s32 y : {0, 1, 4, 32767}) {
+                m.vpos[0] = {(float)x, (float)-y, (float)-z, 0};
+                m.boundsvalid = false;
+                const s64 c = (s64)x * x + (s64)z * z, s = c + (s64)y * y;
+                ASSERT_EQ(rule(c), m.getradius_cylinder()) << x << ", " << y << ", " << z;
+                ASSERT_EQ(rule(s), m.getradius_sphere()) << x << ", " << y << ", " << z;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 4682 * 40);
 }
 
 }  // namespace

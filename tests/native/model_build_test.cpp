@@ -330,7 +330,7 @@ TEST_F(ModelTest, BadInputIsRefusedBeforeAnythingIsAllocated) {
         Kind kind;
         int index;  // AIOOBE: the index reported
     } cases[] = {
-        {"vertex count above 16768", [](Input& in) { in.vcount = 16769; }, IAE, 0},
+        {"vertex count above 65535", [](Input& in) { in.vcount = 65536; }, IAE, 0},
         {"negative vertex count", [](Input& in) { in.vcount = -1; }, IAE, 0},
         {"used vertices above the count", [](Input& in) { in.vused = 7; }, IAE, 0},
         {"negative used vertices", [](Input& in) { in.vused = -1; }, IAE, 0},

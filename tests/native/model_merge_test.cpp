@@ -2,6 +2,7 @@
 // billboards renumbered, per-face bytes from the sources' defaults, normals of its own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -203,6 +204,29 @@ TEST_F(ModelMerge, SumsBeyondTheRecordsLimitsAreRefused) {
     for (s32 i = 0; i < model::MaxVertices - half; ++i) rest.vertex(i, 1, 0);
     model& both = *merge({&v, build(rest)});
     EXPECT_EQ(both.vcount, (s32)model::MaxVertices);
+}
+
+// More vertices than a draw projects: the second source's faces name merged vertices past
+// 16,768, and normals and bounds cover them.
+TEST_F(ModelMerge, VerticesPastTheDrawingScratchAreMergedAndRenumbered) {
+    Input a, b;
+    for (s32 i = 0; i < 10000; ++i) {
+        a.vertex(i % 100, 0, i / 100);
+        b.vertex(i % 100, 0, 100 + i / 100);
+    }
+    a.face(0, 1, 100, 0x1000);
+    b.face(9899, 9999, 9998, 0x1000);
+    model& m = *merge({build(a), build(b)});
+    EXPECT_EQ(m.vcount, 20000);
+    EXPECT_EQ(m.vused, 20000);
+    EXPECT_EQ(corners(m), (std::vector<int>{0, 1, 100, 19899, 19999, 19998}));
+    EXPECT_EQ(m.vpos[19999].x, 99.0f);
+    EXPECT_EQ(m.vpos[19999].z, 199.0f);
+    ASSERT_EQ(m.vnormal.count(), 20000);
+    EXPECT_EQ(std::fabs(m.vnormal[19999].y), 1.0f);
+    EXPECT_EQ(m.vnormal[19999].w, 1.0f);
+    EXPECT_EQ(m.get_maxz(), 199);
+    EXPECT_EQ(m.getradius_cylinder(), 223);  // sqrt(99^2 + 199^2) = 222.26
 }
 
 TEST_F(ModelMerge, ASourceWhoseArraysDoNotFitItsCountsIsRefused) {

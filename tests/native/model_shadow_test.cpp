@@ -10,6 +10,7 @@
 
 #include "model_fixture.h"
 #include "terrain/shadow.h"
+#include "toolkit/threadresource.h"
 
 namespace model_test {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(ModelShadow, CountsAndCornersBeyondTheScratchAreRefusedBeforeAnythingChan
     std::unique_ptr<shadow> given(new shadow(&pool, 10, 10));
     given->mask[0] = 1;
     const s32 vused = m.vused, vcount = m.vcount;
-    m.vused = m.vcount = model::MaxVertices + 1;
+    m.vused = m.vcount = threadresource::VertexSlots + 1;
     ExpectThrows<IllegalArgumentException>([&] { m.getshadow(given.get()); });
     ExpectThrows<IllegalArgumentException>([&] { m.generateshadow(*given); });
     m.vused = vused;
