@@ -1,8 +1,8 @@
 // A model's bounds: its extents and two radii as 16-bit values, cached until positions move.
 #include <cmath>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
-#include "raster/SSEMath.h"
 
 namespace {
 // Truncated toward zero; a value outside -32768..32767 keeps its low 16 bits.

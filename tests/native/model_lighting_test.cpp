@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "core/SSEMath.h"
 #include "model/model_lighting.h"
 #include "model_fixture.h"
-#include "raster/SSEMath.h"
 #include "util/colourutils.h"
 
 namespace model_test {

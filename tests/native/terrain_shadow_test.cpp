@@ -1,6 +1,6 @@
 // Shadow masks of tiles, their placement on the shadow map (clipping, wrapping counts, tile
 // marks) and the shadow textures that tiles rebuild from the map.
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include <cstring>
 #include <functional>
 #include <random>
