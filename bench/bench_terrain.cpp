@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../tests/native/fake_jni.h"
+#include "../tests/native/hook_pool.h"
 #include "raster_scene.h"
 #include "terrain/complexground.h"
 #include "terrain/ground.h"
@@ -36,28 +37,17 @@ namespace {
 
 constexpr int Tiles = 104;
 
-// A pool whose compactions are counted.
-class CountingPool final : public memorymanager {
-public:
-    explicit CountingPool(u32 size) : memorymanager(size) {}
-    u8* defragment() override {
-        ++compactions;
-        return memorymanager::defragment();
-    }
-    s64 compactions = 0;
-};
-
 struct Scene {
     LibraryFloatMode_c mode;
     fakejni::Env fake;
     std::unique_ptr<toolkit> tk;
-    std::unique_ptr<CountingPool> pool;
+    std::unique_ptr<HookPool> pool;
     std::unique_ptr<ground> g;
 
     explicit Scene(u32 poolSize, u32 flags) {
         tk.reset(new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0));
         toolkit::m_pInstance = tk.get();
-        pool.reset(new CountingPool(poolSize));
+        pool.reset(new HookPool(poolSize));
         std::vector<int> h((Tiles + 1) * (Tiles + 1));
         for (size_t i = 0; i < h.size(); ++i) h[i] = (int)((i * 7919) % 613) - 300;
         g.reset(new ground(pool.get(), Tiles, Tiles, h.data(), h.data(), 128, 0, flags));
@@ -453,16 +443,7 @@ void DrawFrames(benchmark::State& state, Case c) {
     DrawScene s(DrawTiles);
     Prepare(s, c);
     const FrameFigures f = Measure(s);
-    double best = 1e30;
-    for (auto _ : state) {
-        s.clear();
-        const auto t0 = std::chrono::steady_clock::now();
-        s.frame();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
+    const double best = RasterScene_n::FastestPass(state, [&] { s.clear(); }, [&] { s.frame(); });
     state.counters["ms/frame"] = best * 1e3;
     state.counters["Mpixels/s"] = f.written / best / 1e6;
     state.counters["px/face"] = f.written / std::max(1.0, f.faces);

@@ -1,14 +1,12 @@
 #pragma once
 // What the model benchmarks share: the plain view of creation arrays that model::build reads
-// (the work of h.U after its copies of the Java arrays), a grid model of 500 faces that each
-// benchmark dresses with the arrays it needs, and the fastest pass of a benchmark timed by
-// hand.
+// (the work of h.U after its copies of the Java arrays) and a grid model of 500 faces that
+// each benchmark dresses with the arrays it needs.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
+#include "bench_kit.h"
 #include "model/model.h"
 
 namespace ModelBench_n {
@@ -80,27 +78,6 @@ struct Grid {
     }
 };
 
-// The fastest of the benchmark's passes, in seconds, with the untimed preparation of each:
-// other work on a shared machine can only slow a pass down. For benchmarks that use manual
-// time.
-template <class Prepare, class Pass>
-double FastestPass(benchmark::State& state, Prepare prepare, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(t);
-        best = std::min(best, t);
-    }
-    return best;
-}
-
-template <class Pass>
-double FastestPass(benchmark::State& state, Pass pass) {
-    return FastestPass(state, [] {}, pass);
-}
+using BenchKit_n::FastestPass;
 
 }  // namespace ModelBench_n

@@ -8,7 +8,6 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "raster/Instances.h"
 #include "raster/Rasterizer.h"
 
@@ -154,19 +154,7 @@ inline double PixelsOf(Scene& s, const std::vector<Triangle_s>& batch, Draw cove
     return n;
 }
 
-// The fastest of the benchmark's passes of pass(), in seconds: other work on a shared machine
-// can only slow a pass down.
-template <class Pass>
-double FastestPass(benchmark::State& state, Pass pass) {
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+using BenchKit_n::FastestPass;
 
 // Remembers, for every benchmark over its repetitions, the counters of the run with the best
 // Mpixels/s and prints them as a table after the runs (Mpixels/s and, where a run has them,

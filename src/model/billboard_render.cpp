@@ -1,9 +1,9 @@
 // Drawing one billboard of a model: its texture from the cache as a sprite stretched to the
 // billboard's projected extent about its anchor, its colour faded toward the distance fog,
 // depth-tested or not but never writing depth.
+#include "core/SSEMath.h"
 #include "model/model.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "sprite/Sprite.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
-#include "raster/SSEMath.h"
 
 namespace {
 // Truncated toward zero; a value outside -32768..32767 keeps its low 16 bits.

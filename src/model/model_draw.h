@@ -6,10 +6,10 @@
 #include <emmintrin.h>
 
 #include "core/Matrix.h"
+#include "core/SSEMath.h"
 #include "model/model.h"
 #include "model/model_lighting.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
-#include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "util/exception.h"
 #include "util/mymath.h"

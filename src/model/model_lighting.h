@@ -4,8 +4,8 @@
 // (model_lighting.cpp); these are never cached.
 #include <emmintrin.h>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
-#include "raster/SSEMath.h"
 #include "toolkit/toolkit.h"
 
 namespace modellight_n {

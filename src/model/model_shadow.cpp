@@ -2,9 +2,9 @@
 // filled into a byte mask of shadow cells by the rasterizer's byte-mask triangle.
 #include <emmintrin.h>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
 #include "model/model_draw.h"
-#include "raster/SSEMath.h"
 #include "terrain/shadow.h"
 #include "toolkit/toolkit.h"
 #include "util/exception.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/SSEMath.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 
 namespace Rasterizer_n {
 

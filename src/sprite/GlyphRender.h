@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include "sprite/SpriteRender.h"
 #include "sprite/glyphstore.h"
 #include "toolkit/clippingmask.h"

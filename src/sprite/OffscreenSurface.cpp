@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include "sprite/Sprite.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/toolkit.h"

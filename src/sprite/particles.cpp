@@ -2,8 +2,8 @@
 // drawn as filled circles or as texture-cache entries stretched to their projected size.
 #include <emmintrin.h>
 
+#include "core/SSEMath.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "sprite/Sprite.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "core/SSEMath.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "toolkit/threadresource.h"

@@ -1,8 +1,8 @@
 #include "terrain/genericground.h"
 
+#include "core/SSEMath.h"
 #include "raster/Instances.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/objconvert.h"
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include "terrain/complexground.h"
 #include "terrain/splitground.h"
 #include "terrain/shadow.h"

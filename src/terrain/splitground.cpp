@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include "terrain/ground.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/SSEMath.h"
 #include "raster/Instances.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "toolkit/clippingmask.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include "util/types.h"
 
 namespace rasterizer_test {

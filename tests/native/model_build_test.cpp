@@ -501,7 +501,7 @@ void expect_same(const model& a, const model& b) {
 TEST_F(ModelTest, APoolThatMovesItsBlocksMeanwhileBuildsTheSameModel) {
     textures(10);
     const model& reference = *build(good());
-    CountingPool tiny(64);
+    HookPool tiny(64);
     const model& m = *build(good(), tiny);
     EXPECT_GT(tiny.compactions, 0);
     // Grown: each growth copies every block into a newly allocated buffer before it frees
@@ -511,24 +511,13 @@ TEST_F(ModelTest, APoolThatMovesItsBlocksMeanwhileBuildsTheSameModel) {
     expect_same(m, reference);
 }
 
-// A pool whose garbage collection lets go of the blocks it was told to.
-class CollectingPool final : public memorymanager {
-public:
-    explicit CollectingPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        ++collections;
-        held = sharedarray<u8>();
-    }
-    sharedarray<u8> held;
-    int collections = 0;
-};
-
 TEST_F(ModelTest, ThePoolsCallForSpaceMakesRoomWithoutGrowing) {
     textures(10);
     const model& reference = *build(good());
     // Past 300 KB free after the collection, the pool does not grow.
-    CollectingPool p(400 * 1024);
-    p.held = sharedarray<u8>(&p, 400 * 1024 - 64);
+    HookPool p(400 * 1024);
+    sharedarray<u8> held(&p, 400 * 1024 - 64);
+    p.on_collect = [&] { held = sharedarray<u8>(); };
     const model& m = *build(good(), p);
     EXPECT_EQ(p.collections, 1);
     EXPECT_EQ(p.size, 400u * 1024);
@@ -537,7 +526,7 @@ TEST_F(ModelTest, ThePoolsCallForSpaceMakesRoomWithoutGrowing) {
 
 TEST_F(ModelTest, APoolThatCannotGrowLeavesNothingBehind) {
     textures(10);
-    CountingPool tiny(64);
+    HookPool tiny(64);
     const u32 bytes = allocatedmemory::allocated_size;
     {
         // Every growth asks for more than the 200 KB of slack.

@@ -12,7 +12,7 @@
 
 #include "alloc_failure.h"
 #include "model_edit_fixture.h"
-#include "terrain_fixture.h"
+#include "terrain/ground.h"
 
 namespace model_test {
 namespace {
@@ -397,7 +397,7 @@ TEST_F(CopyTest, NoneOfTheThreeMayBeInUse) {
 
 TEST_F(CopyTest, ACacheArrayOfAnotherPoolIsNotReused) {
     model& src = source();
-    terrain_test::CountingPool other(1 << 16);
+    HookPool other(1 << 16);
     model &dst = empty(), &cache = empty();
     cache.iscache = true;  // the pool alone keeps its array from serving
     cache.vpos = sharedarray<Vector4_s>(&other, 100);
@@ -413,7 +413,7 @@ TEST_F(CopyTest, ACopyWhoseAllocationsMoveBlocksCopiesTheSame) {
     model& reference = source();
     model &expected = empty(), &cache0 = empty();
     reference.copy(expected, cache0, 0xFFFFFFFFu, true, true);
-    terrain_test::CountingPool tiny(64);
+    HookPool tiny(64);
     std::unique_ptr<model> src(model::build(tiny, rich().arrays())), dst(new model()), cache(new model());
     src->light(false);
     const int compactions = tiny.compactions;
@@ -428,7 +428,7 @@ TEST_F(CopyTest, ACopyWhoseAllocationsMoveBlocksCopiesTheSame) {
 }
 
 TEST_F(CopyTest, ACopyThatRunsOutOfPoolLeavesTheCopyAsItWas) {
-    terrain_test::CountingPool tiny(64);
+    HookPool tiny(64);
     std::unique_ptr<model> src(model::build(tiny, rich().arrays())), other(model::build(tiny, row_of_faces(2).arrays()));
     std::unique_ptr<model> dst(new model()), cache(new model()), cache2(new model());
     src->light(false);

@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/SSEMath.h"
 #include "model/model.h"
 #include "model_fixture.h"
 #include "raster/Instances.h"
 #include "raster/Rasterizer.h"
-#include "raster/SSEMath.h"
 #include "sprite/Sprite.h"
 #include "toolkit/threadresource.h"
 #include "util/array/simplearray.h"

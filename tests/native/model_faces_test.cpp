@@ -464,7 +464,7 @@ protected:
 // for one that fits only after a compaction, which moves the model's arrays down: the draw
 // reads them afresh and draws what it draws with the textures resident.
 TEST_F(ModelFacesRequest, BlocksMovedByJavaAreReadAfresh) {
-    CountingPool p(64 << 10);
+    HookPool p(64 << 10);
     std::unique_ptr<sharedarray<u8>> filler(new sharedarray<u8>(&p, 8 << 10));
     model* m = four_faces(p);
     const unsigned short* before = m->fa.elements();
@@ -514,7 +514,7 @@ TEST_F(ModelFacesRequest, WhatJavaChangesEndsTheDraw) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         renew_toolkit(16);
-        CountingPool p(1 << 16);
+        HookPool p(1 << 16);
         model* m = four_faces(p);
         live.clear();
         ref.clear();

@@ -249,7 +249,7 @@ TEST_F(FittingTest, AVertexThatItsBoundsDoNotHoldIsNotReadOffTheGrid) {
 }
 
 TEST_F(FittingTest, AGroundOrModelWhosePoolIsReleasedIsRefused) {
-    terrain_test::CountingPool other(1 << 16);
+    HookPool other(1 << 16);
     std::vector<int> h(81, 0), light(81, 0);
     std::unique_ptr<ground> g(new ground(&other, 8, 8, h.data(), light.data(), 64, 0, 0));
     model& m = box();

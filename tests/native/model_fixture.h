@@ -1,8 +1,7 @@
 #pragma once
 // Models built straight from C++: the creation's arrays as vectors, handed to model::build as
 // the plain view the glue makes of the Java arrays, over a toolkit of the recording JNI
-// environment (with texture descriptions when a test asks for them), in a pool whose
-// compactions are counted.
+// environment (with texture descriptions when a test asks for them), in the kit's hook pool.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,14 +10,12 @@
 #include <vector>
 
 #include "model/model.h"
-#include "terrain_fixture.h"
+#include "test_kit.h"
 #include "toolkit/texturecache.h"
+#include "toolkit_fixture.h"
 #include "util/memorymanager/allocatedmemory.h"
 
 namespace model_test {
-
-using terrain_test::CountingPool;
-using terrain_test::ExpectThrows;
 
 // One Java array of the creation: absent until given (an empty one is given all the same).
 template <class T>
@@ -201,7 +198,7 @@ protected:
         ToolkitFixture::TearDown();
     }
 
-    CountingPool pool{1 << 20};
+    HookPool pool{1 << 20};
     std::vector<std::unique_ptr<model>> models;
 };
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "core/SSEMath.h"
 #include "model/model_lighting.h"
 #include "model_fixture.h"
-#include "raster/SSEMath.h"
 #include "util/colourutils.h"
 
 namespace model_test {
@@ -295,27 +295,15 @@ TEST_F(ModelTest, AModelWithoutFacesLightsToAnEmptyArrayAndTheEmptyModelToNothin
     EXPECT_TRUE(empty.frgb.isnull());
 }
 
-// A pool whose call for space looks at a model while it is lit.
-class WatchingPool final : public memorymanager {
-public:
-    explicit WatchingPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        ++collections;
-        if (watched) held |= watched->in_use.held();
-    }
-    const model* watched = nullptr;
-    bool held = false;
-    int collections = 0;
-};
-
 TEST_F(ModelTest, AModelIsInUseWhileLightingMayCallJava) {
-    WatchingPool p(64);
+    HookPool p(64);
     model& m = *build(typed_faces(), p);
     p.collections = 0;
-    p.watched = &m;
+    bool held = false;
+    p.on_collect = [&] { held |= m.in_use.held(); };  // the call for space looks at the model while it is lit
     m.light(false);
     EXPECT_GT(p.collections, 0);
-    EXPECT_TRUE(p.held);
+    EXPECT_TRUE(held);
     EXPECT_FALSE(m.in_use.held());
 }
 

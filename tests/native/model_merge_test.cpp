@@ -251,7 +251,7 @@ TEST_F(ModelMerge, NoSourcesGiveAnEmptyModelInThePool) {
 }
 
 TEST_F(ModelMerge, ASourceWithAReleasedPoolIsRefused) {
-    CountingPool own(1 << 16);
+    HookPool own(1 << 16);
     model& gone = *build(triangles(0, {{0, 1, 2}}), own);
     own.release_resources();
     ExpectThrows<IllegalStateException>([&] { merge({build(triangles(0, {{0, 1, 2}})), &gone}); });

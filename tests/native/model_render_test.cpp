@@ -206,7 +206,7 @@ TEST_F(ModelRender, CountsAndArraysAreCheckedBeforeAnythingIsRead) {
          }, AIOOBE, 40000},
     };
     for (const auto& c : cases) {
-        CountingPool p(1 << 16);
+        HookPool p(1 << 16);
         model* m = build(square(), p);
         c.spoil(*m, p);
         live.clear();

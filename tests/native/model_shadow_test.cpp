@@ -231,7 +231,7 @@ TEST_F(ModelShadow, AReleasedPoolOrNoToolkitIsRefused) {
     Input in;
     square(in, 0, 0);
     in.functionmask = FM_GETSHADOW;
-    CountingPool own(1 << 16);
+    HookPool own(1 << 16);
     model& m = *build(in, own);
     own.release_resources();
     ExpectThrows<IllegalStateException>([&] { m.getshadow(nullptr); });
@@ -244,7 +244,7 @@ TEST_F(ModelShadow, AReleasedPoolOrNoToolkitIsRefused) {
 
 // The plain rule, one vertex at a time, for the eight-a-step projection.
 std::string reference_cells(const model& m, s32 sx, s32 sz, s32 shift, const shadow& bounds) {
-    CountingPool scratch(1 << 16);
+    HookPool scratch(1 << 16);
     shadow out(&scratch, bounds.width + 1, bounds.height + 1);
     out.setbounds(bounds.x0, bounds.z0, bounds.x1, bounds.z1);
     std::vector<int> cx(m.vused), cz(m.vused);

@@ -208,7 +208,7 @@ TEST_F(ModelShareLight, AReleasedPoolIsRefused) {
 TEST_F(ModelShareLight, SumsHoldWhenThePoolMovesTheArraysMeanwhile) {
     int compacted = 0;
     for (u32 off = 0; off < 1024; off += 8) {
-        CountingPool small(64 << 10);
+        HookPool small(64 << 10);
         std::unique_ptr<allocatedmemory_autopointer> hole(new allocatedmemory_autopointer(small.allocate(512)));
         std::unique_ptr<model> a(model::build(small, sideA().arrays())), b(model::build(small, sideB().arrays()));
         allocatedmemory_autopointer filler = small.allocate((u32)small.get_free_space() - off);

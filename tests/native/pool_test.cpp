@@ -10,24 +10,13 @@
 
 #include "alloc_failure.h"
 #include "core/Matrix.h"
+#include "test_kit.h"
 #include "util/array/sharedarray.h"
 #include "util/array/sharedarray2d.h"
 #include "util/array/simplearray.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {
-
-// A pool whose garbage-collection hook is counted and can free blocks, as Java does.
-class CountingPool final : public memorymanager {
-public:
-    explicit CountingPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        ++gc_calls;
-        if (on_gc) on_gc();
-    }
-    int gc_calls = 0;
-    std::function<void()> on_gc;
-};
 
 std::string message_of(Exception* e) {
     std::string m = e->message();
@@ -78,12 +67,12 @@ public:
 }  // namespace
 
 TEST(Pool, PlacementAlignmentAndFirstBlock) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     EXPECT_EQ(pool.get_free_space(), 1000000);
     EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
     // The first block starts at the buffer's start even when longer than the pool.
     {
-        CountingPool small(1000);
+        HookPool small(1000);
         allocatedmemory_autopointer big = small.allocate(50000);
         EXPECT_EQ(big.address, small.data);
     }
@@ -99,7 +88,7 @@ TEST(Pool, PlacementAlignmentAndFirstBlock) {
 
 TEST(Pool, CompactionMovesBlocksAndHandlesFollow) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(1000);
+    HookPool pool(1000);
     allocatedmemory_autopointer a = pool.allocate(300);
     allocatedmemory_autopointer b = pool.allocate(300);
     allocatedmemory_autopointer c = pool.allocate(100, 64);
@@ -113,44 +102,44 @@ TEST(Pool, CompactionMovesBlocksAndHandlesFollow) {
     EXPECT_EQ(c2.address, c.address);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(c.address[i], 0x5A);
     EXPECT_EQ(offset(pool, d), 424u);  // C ends at 420, D is 8-aligned
-    EXPECT_EQ(pool.gc_calls, 0);
+    EXPECT_EQ(pool.collections, 0);
     EXPECT_EQ(pool.size, 1000u);
 }
 
 TEST(Pool, GarbageCollectOnceThenGrowByATenth) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     allocatedmemory_autopointer a = pool.allocate(900000);
     // Needs four growths (1.1, 1.21, 1.331, 1.4641 MB): the hook still runs once.
     allocatedmemory_autopointer b = pool.allocate(500000);
-    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.collections, 1);
     EXPECT_EQ(pool.size, 1464100u);
     EXPECT_EQ(offset(pool, b), 900000u);
 }
 
 TEST(Pool, GarbageCollectThatFreesEnoughAvoidsGrowth) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     allocatedmemory_autopointer a = pool.allocate(600000);
     allocatedmemory_autopointer b = pool.allocate(300000);
-    pool.on_gc = [&] { a = allocatedmemory_autopointer(); };  // Java lets go of A
+    pool.on_collect = [&] { a = allocatedmemory_autopointer(); };  // Java lets go of A
     allocatedmemory_autopointer c = pool.allocate(500000);
-    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.collections, 1);
     EXPECT_EQ(pool.size, 1000000u);
     EXPECT_EQ(offset(pool, b), 0u);
     EXPECT_EQ(offset(pool, c), 300000u);
 }
 
 TEST(Pool, LittleFreeAfterGcGrowsOnlyWhenStillNotFitting) {
-    CountingPool pool(2000000);
+    HookPool pool(2000000);
     allocatedmemory_autopointer a = pool.allocate(1500000);
     // 500000 bytes free (more than 300 KB): no growth right after gc; it grows only because
     // the block still does not fit.
     allocatedmemory_autopointer b = pool.allocate(600000);
-    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.collections, 1);
     EXPECT_EQ(pool.size, 2200000u);
 }
 
 TEST(Pool, FailedGrowthReportsNewSizeInKbAndChangesNothing) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     allocatedmemory_autopointer a = pool.allocate(900000);
     a.address[0] = 7;
     u8* data = pool.data;
@@ -198,7 +187,7 @@ TEST(Pool, LargePoolIsZeroWithoutTouchingItsPages) {
     const u32 size = 256u << 20;
     const long page = sysconf(_SC_PAGESIZE), before = resident_pages();
     ASSERT_GT(before, 0);
-    CountingPool pool(size);
+    HookPool pool(size);
     const long created = resident_pages();
     EXPECT_LT((created - before) * page, 16l << 20) << "resident after creating a 256 MB pool";
     EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
@@ -214,7 +203,7 @@ TEST(Pool, LargePoolIsZeroWithoutTouchingItsPages) {
 // Growth keeps the bytes and the alignment when a heap buffer becomes a mapping and when a
 // mapping grows.
 TEST(Pool, GrowthKeepsTheBytesFromHeapToMappingAndOn) {
-    CountingPool pool(800000);
+    HookPool pool(800000);
     std::vector<allocatedmemory_autopointer> held;
     u32 filled = 0;
     for (int i = 0; i < 12; ++i) {
@@ -229,7 +218,7 @@ TEST(Pool, GrowthKeepsTheBytesFromHeapToMappingAndOn) {
 }
 
 TEST(Pool, TinyPoolsStillGrow) {
-    CountingPool pool(5);
+    HookPool pool(5);
     allocatedmemory_autopointer a = pool.allocate(4);
     allocatedmemory_autopointer b = pool.allocate(100);
     EXPECT_GE(pool.size, 108u);
@@ -237,7 +226,7 @@ TEST(Pool, TinyPoolsStillGrow) {
 }
 
 TEST(Pool, FirstBlockLongerThanTheWholeBufferGrowsFirst) {
-    CountingPool pool(1000);
+    HookPool pool(1000);
     allocatedmemory_autopointer a = pool.allocate(300000);
     EXPECT_GE((u64)pool.size + memorymanager::POOL_SPARE, 300000u);
     std::memset(a.address, 1, 300000);  // the sanitizer build proves it is inside the buffer
@@ -245,7 +234,7 @@ TEST(Pool, FirstBlockLongerThanTheWholeBufferGrowsFirst) {
 
 TEST(Pool, HandlesShareAndTheLastOneFrees) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(10000);
+    HookPool pool(10000);
     allocatedmemory_autopointer* first = new allocatedmemory_autopointer(pool.allocate(100));
     allocatedmemory_autopointer copy = *first;
     EXPECT_EQ(copy.address, first->address);
@@ -261,7 +250,7 @@ TEST(Pool, HandlesShareAndTheLastOneFrees) {
 
 TEST(Pool, ShrinkAdjustsAllocatedSize) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(10000);
+    HookPool pool(10000);
     allocatedmemory_autopointer a = pool.allocate(100);
     a.resize(40);
     EXPECT_EQ(allocatedmemory::allocated_size, before + 40);
@@ -270,7 +259,7 @@ TEST(Pool, ShrinkAdjustsAllocatedSize) {
 
 TEST(Pool, ReleaseAndDestroyLeaveHandlesEmpty) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool* pool = new CountingPool(10000);
+    HookPool* pool = new HookPool(10000);
     allocatedmemory_autopointer a = pool->allocate(100);
     allocatedmemory_autopointer b = pool->allocate(200);
     allocatedmemory_autopointer b2 = b;
@@ -294,7 +283,7 @@ TEST(Pool, ReleaseAndDestroyLeaveHandlesEmpty) {
 
 TEST(SharedArray, SizesAlignmentsAndSharing) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(10000);
+    HookPool pool(10000);
     struct corners { u8 c[3]; };
     sharedarray<corners> pad(&pool, 1);
     sharedarray<Vector4_s> v(&pool, 5);
@@ -321,7 +310,7 @@ TEST(SharedArray, SizesAlignmentsAndSharing) {
 }
 
 TEST(SharedArray, ContentsSurviveCompaction) {
-    CountingPool pool(1000);
+    HookPool pool(1000);
     sharedarray<int> hole(&pool, 100);
     sharedarray<int> keep(&pool, 100);
     for (int i = 0; i < 100; ++i) keep[i] = i * 3;
@@ -332,7 +321,7 @@ TEST(SharedArray, ContentsSurviveCompaction) {
 }
 
 TEST(SharedArray, CheckedAccess) {
-    CountingPool pool(1000);
+    HookPool pool(1000);
     sharedarray<int> a(&pool, 5);
     a.at(4) = 1;
     try {
@@ -354,7 +343,7 @@ TEST(SharedArray, CheckedAccess) {
 
 TEST(SimpleArray, EmptyElementsAndRelease) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(1000);
+    HookPool pool(1000);
     {
         simplearray<sharedarray<unsigned char>> glyphs(3);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(glyphs[i].count(), 0);
@@ -375,7 +364,7 @@ TEST(SimpleArray, EmptyElementsAndRelease) {
 
 TEST(SharedArray2d, DestroysItemsThenMap) {
     const u32 before = allocatedmemory::allocated_size;
-    CountingPool pool(1000);
+    HookPool pool(1000);
     {
         sharedarray2d<unsigned short> groups;
         groups.map = sharedarray<sharedarray2d<unsigned short>::Map>(&pool, 2);
@@ -386,7 +375,7 @@ TEST(SharedArray2d, DestroysItemsThenMap) {
 }
 
 TEST(Pool, GrowthPastTwoGigabytesFailsWithoutAllocating) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     allocatedmemory_autopointer a = pool.allocate(1000);
     const u32 before = allocatedmemory::allocated_size;
     try {
@@ -403,7 +392,7 @@ TEST(Pool, GrowthPastTwoGigabytesFailsWithoutAllocating) {
 // Placement compares offsets: near the top of a 32-bit address space the end of a block far
 // past the pool wraps beyond 4 GB, and the wrapped sum would seem to lie inside the pool.
 TEST(Pool, BlocksPastThePoolNeverFitNearTheTopOfTheAddressSpace) {
-    CountingPool pool(1000000);
+    HookPool pool(1000000);
     BufferNearTheTop moved(pool);
     ASSERT_TRUE(moved.mapped) << "no room near the top of the address space";
     if (sizeof(void*) == 4) {

@@ -2,8 +2,8 @@
 // Shared fixture of the triangle tests: buffers framed by sentinels, the rasterizer state
 // saved and restored around each test, the library's floating-point mode (as every export
 // sets it), and a plain scalar reference of the coverage, Gouraud and depth rules.
+#include "core/SSEMath.h"
 #include "raster/Instances.h"
-#include "raster/SSEMath.h"
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // them: a write past a buffer is reported like any other.
 #include <gtest/gtest.h>
 
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 namespace {

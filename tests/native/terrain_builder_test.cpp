@@ -285,16 +285,6 @@ TEST_F(TileBuilder, RebuildingATileFreesTheOldOne) {
     EXPECT_EQ(allocatedmemory::allocated_size, once);
 }
 
-// A pool that runs a hook when it asks Java to free blocks, as the toolkit's "h" would.
-class HookPool final : public memorymanager {
-public:
-    explicit HookPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        if (hook) hook();
-    }
-    std::function<void()> hook;
-};
-
 TEST_F(TileBuilder, ABuildFromInsideABuildIsRefused) {
     HookPool small(2048);
     std::vector<int> h(10, 0);
@@ -302,7 +292,7 @@ TEST_F(TileBuilder, ABuildFromInsideABuildIsRefused) {
     Faces f;
     for (int i = 0; i < 80; ++i) f.face(0, 0, 128, 0, 128, 128, 0x10, 3);
     int refused = 0;
-    small.hook = [&] {
+    small.on_collect = [&] {
         try {
             g->add_tile_blended(0, 1, f.arrays(), 0, 0, false);
         } catch (Exception* e) {
@@ -336,7 +326,7 @@ TEST_F(TileBuilder, TilesSurviveAPoolThatCompactsUnderThem) {
     const int n = 8;
     std::vector<int> h((n + 1) * (n + 1));
     for (size_t i = 0; i < h.size(); ++i) h[i] = (int)(i * 37 % 101);
-    CountingPool small(4096);
+    HookPool small(4096);
     std::unique_ptr<ground> moving(new ground(&small, n, n, h.data(), h.data(), 128, 0, 0));
     ground* reference = make(n, 128, h, 0, h);
     auto faces = [](int x, int z) {

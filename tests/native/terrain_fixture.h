@@ -1,6 +1,6 @@
 #pragma once
-// Grounds built straight from C++ over a toolkit of the recording JNI environment, in a pool
-// whose compactions are counted.
+// Grounds built straight from C++ over a toolkit of the recording JNI environment, in the
+// kit's hook pool.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,38 +10,10 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "test_kit.h"
 #include "toolkit_fixture.h"
-#include "util/memorymanager/memorymanager.h"
 
 namespace terrain_test {
-
-class CountingPool final : public memorymanager {
-public:
-    explicit CountingPool(u32 size) : memorymanager(size) {}
-    u8* defragment() override {
-        ++compactions;
-        return memorymanager::defragment();
-    }
-    int compactions = 0;
-};
-
-// The native exception a call raises, as its class, checked and deleted.
-template <class E, class F>
-void ExpectThrows(F f, int index = -1) {
-    try {
-        f();
-        ADD_FAILURE() << "nothing thrown";
-    } catch (Exception* e) {
-        E* typed = dynamic_cast<E*>(e);
-        EXPECT_NE(typed, nullptr) << "wrong class: " << (e->message() ? e->message() : "");
-        if constexpr (std::is_same_v<E, ArrayIndexOutOfBoundsException>) {
-            if (typed && index >= 0) {
-                EXPECT_EQ(typed->index(), index);
-            }
-        }
-        delete e;
-    }
-}
 
 // Faces as the builder takes them: three corners each, every field per corner.
 struct Faces {
@@ -98,7 +70,7 @@ protected:
     }
     complexground* tile(ground* g, int x, int z) { return static_cast<complexground*>(g->tile(x, z)); }
 
-    CountingPool pool{1 << 20};
+    HookPool pool{1 << 20};
     std::vector<std::unique_ptr<ground>> grounds;
 };
 

@@ -170,7 +170,7 @@ TEST_F(GroundGrid, DestroyingReturnsEveryByteToThePool) {
 }
 
 TEST_F(GroundGrid, AReleasedPoolLeavesTheGroundEmptyButSafe) {
-    CountingPool own(1 << 16);
+    HookPool own(1 << 16);
     std::vector<int> h(16, 7);
     ground* g = new ground(&own, 3, 3, h.data(), h.data(), 128, 0, 0);
     own.release_resources();

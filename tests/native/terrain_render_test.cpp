@@ -487,7 +487,7 @@ TEST_F(TileDrawing, NoNormalsRaisesOnlyInColour) {
     Build({-1, -1, -1}, {0, 0, 0});
     g->normals = sharedarray<Vector4_s>();
     Clear();
-    terrain_test::ExpectThrows<NullPointerException>([&] { g->rendertile(*tr, 1, 0); });
+    ExpectThrows<NullPointerException>([&] { g->rendertile(*tr, 1, 0); });
     for (int i = 0; i < Size * Size; ++i) ASSERT_EQ(a.colour[i], Background);
     m_pColourBuffer = nullptr;
     g->rendertile(*tr, 1, 0);

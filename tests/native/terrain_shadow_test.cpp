@@ -1,8 +1,7 @@
 // Shadow masks of tiles, their placement on the shadow map (clipping, wrapping counts, tile
 // marks) and the shadow textures that tiles rebuild from the map.
-#include "raster/SSEMath.h"
+#include "core/SSEMath.h"
 #include <cstring>
-#include <functional>
 #include <random>
 
 #include "raster/Rasterizer.h"
@@ -123,23 +122,13 @@ TEST_F(Shadows, TheScreenViewportDoesNotMoveTheMaskAndIsGivenBack) {
     Rasterizer_n::SetTargetSize(0x7FFFFFFF, 0x7FFFFFFF);
 }
 
-// A pool that runs a hook when it asks Java to free blocks, as the toolkit's "h" would.
-class HookPool final : public memorymanager {
-public:
-    explicit HookPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        if (hook) hook();
-    }
-    std::function<void()> hook;
-};
-
 TEST_F(Shadows, AToolkitGoneWhileTheMaskIsMadeLeavesNoMask) {
     HookPool small(512);
     std::vector<int> h(4, 0);
     std::unique_ptr<ground> g(new ground(&small, 1, 1, h.data(), h.data(), 128, 0, 0));
     g->add_tile_blended(0, 0, Covering(128).arrays(), 0, 0, true);
     const u32 before = allocatedmemory::allocated_size;
-    small.hook = [] { toolkit::m_pInstance = nullptr; };
+    small.on_collect = [] { toolkit::m_pInstance = nullptr; };
     tk->set_shadow_resolution(2);  // 64 x 64 cells: more than the pool holds
     ExpectThrows<IllegalStateException>([&] { g->getshadow(0, 0, nullptr); });
     toolkit::m_pInstance = tk;

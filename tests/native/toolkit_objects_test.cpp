@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "jni/peer.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
+#include "test_kit.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/clippingmask.h"
 #include "toolkit/threadresource.h"
@@ -22,17 +22,6 @@
 #include "util/memorymanager/memorymanager.h"
 
 namespace {
-
-class GcPool final : public memorymanager {
-public:
-    explicit GcPool(u32 size) : memorymanager(size) {}
-    void garbagecollect() override {
-        ++gc_calls;
-        if (on_gc) on_gc();
-    }
-    int gc_calls = 0;
-    std::function<void()> on_gc;
-};
 
 // Builds a mask from Java int arrays of a fake environment, as the create export does.
 struct JavaMask {
@@ -233,15 +222,15 @@ TEST(ClippingMask, DisagreeingArraysAndNegativeSizesAreRejected) {
 class MaskInAFullPool : public Target2D {};
 
 TEST_F(MaskInAFullPool, SurvivingMaskKeepsItsSpans) {
-    GcPool pool(4096);
+    HookPool pool(4096);
     std::vector<int> big(256, 0);
     std::unique_ptr<JavaMask> first(new JavaMask(&fake.env, &pool, big, big));
     JavaMask second(&fake.env, &pool, {2, 0}, {3, 5});
     JavaMask filler(&fake.env, &pool, std::vector<int>(200, 1), std::vector<int>(200, 1));
     const u8* secondStarts = second.mask->starts.handle.address;
-    pool.on_gc = [&] { first.reset(); };
+    pool.on_collect = [&] { first.reset(); };
     JavaMask third(&fake.env, &pool, std::vector<int>(300, 0), std::vector<int>(300, 9));
-    EXPECT_EQ(pool.gc_calls, 1);
+    EXPECT_EQ(pool.collections, 1);
     EXPECT_EQ(first, nullptr);
     EXPECT_NE(second.mask->starts.handle.address, secondStarts);  // moved by the compaction
     EXPECT_GT(pool.size, 4096u);
