@@ -20,6 +20,15 @@ execute_process(COMMAND ${GNUSTEP_CONFIG} --objc-flags OUTPUT_VARIABLE gs_flags 
                 COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${GNUSTEP_CONFIG} --gui-libs OUTPUT_VARIABLE gs_libs OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
+# gnustep-config runs make to print its flags: without make it prints nothing and succeeds.
+if(gs_flags STREQUAL "" OR gs_libs STREQUAL "")
+  find_program(GNUSTEP_MAKE make)
+  if(NOT GNUSTEP_MAKE)
+    message(FATAL_ERROR "gnustep-config printed no flags: it needs make, which is not installed (run scripts/setup)")
+  endif()
+  message(FATAL_ERROR "gnustep-config printed no flags (--objc-flags: '${gs_flags}', --gui-libs: '${gs_libs}'): "
+                      "GNUstep's make files are missing or broken (run scripts/setup)")
+endif()
 separate_arguments(gs_flags UNIX_COMMAND "${gs_flags}")
 separate_arguments(gs_libs UNIX_COMMAND "${gs_libs}")
 set(GNUSTEP_OBJC_FLAGS)

@@ -266,7 +266,8 @@ JNIEXPORT void JNICALL Java_h_e(JNIEnv* env, jobject self, jint type, jintArray 
                                 jboolean normals, jint bits, jintArray frame) {
     export_guard(env, [&] {
         model& m = edited(env, self);
-        pinned_jintArrayRO members(labels), basis(frame);
+        const s32 nlabels = pinned_jintArrayRO::length_of(labels), nframe = pinned_jintArrayRO::length_of(frame);
+        pinned_jintArrayRO members(labels, nlabels), basis(frame, nframe);
         m.animate_partialtransform(type, view(members), x, y, z, is_true(normals), bits, view(basis));
     });
 }

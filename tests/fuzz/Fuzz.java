@@ -95,7 +95,7 @@ public final class Fuzz {
     }
 
     private static final String[] MARKERS = {"ERROR: AddressSanitizer", "runtime error:", "WARNING in native method",
-        "FATAL ERROR in native method", "MXCSR", "A fatal error has been detected", "FUZZ-HANG"};
+        "FATAL ERROR in native method", "Calling other JNI functions in the scope of", "MXCSR", "A fatal error has been detected", "FUZZ-HANG"};
 
     /** Runs one child; a report that does not end the process ends it a moment later. */
     Result runChild(List<String> cmd, double limitSeconds, boolean expectStats) throws IOException, InterruptedException {

@@ -25,7 +25,7 @@ final class FuzzFinding {
     private static final Pattern UBSAN = Pattern.compile("(\\S+:\\d+:\\d+): runtime error: ([^\\n]*)");
     private static final Pattern FRAME = Pattern.compile("(?m)^\\s*#\\d+ 0x[0-9a-f]+ (?:in (.*) (\\S+)|\\(<unknown module>\\))$");
     private static final Pattern JNI_FATAL = Pattern.compile("FATAL ERROR in native method: ([^\\n]*)");
-    private static final Pattern JNI_WARN = Pattern.compile("WARNING in native method: ([^\\n]*)");
+    private static final Pattern JNI_WARN = Pattern.compile("(?:WARNING in native method: |Warning: (?=Calling other JNI functions in the scope of ))([^\\n]*)");
     private static final Pattern MXCSR = Pattern.compile("[^\\n]*MXCSR[^\\n]*");
     private static final Pattern JVM_CRASH = Pattern.compile("#\\s+(SIG\\w+|EXCEPTION_\\w+|Internal Error|Out of Memory Error)[^\\n]*");
     private static final Pattern PROBLEM = Pattern.compile("# Problematic frame:\\s*\\n#\\s+\\S\\s+\\[([^\\]]+)\\]\\s*([^\\n]*)");

@@ -24,7 +24,7 @@ class LibraryLoadingTest {
     static String load(Case c) throws Exception {
         List<String> cmd = new ArrayList<>(List.of(
             ProcessHandle.current().info().command().orElseThrow(),
-            "-cp", System.getProperty("java.class.path")));
+            "-Xcheck:jni", "-cp", System.getProperty("java.class.path")));
         if (c.property != null) cmd.add("-Dvantrel.library=" + c.property);
         if (c.libraryPath != null) cmd.add("-Djava.library.path=" + c.libraryPath);
         cmd.add("LibraryLoadingChild");

@@ -13,9 +13,12 @@ extern s32 pin_count;  // arrays pinned at this moment
 template <class T, class JArray, bool ReadOnly>
 class pinnedjniarray {
 public:
-    explicit pinnedjniarray(JArray a) : isCopy(JNI_FALSE), array(a), elements(nullptr), length(0) {
+    explicit pinnedjniarray(JArray a) : pinnedjniarray(a, length_of(a)) {}
+    // Where several arrays are pinned together, every length is read before the first pin
+    // (length_of): no other JNI call may come while one is pinned.
+    pinnedjniarray(JArray a, s32 n) : isCopy(JNI_FALSE), array(a), elements(nullptr), length(0) {
         if (!array) return;
-        length = env->GetArrayLength(array);
+        length = n;
         elements = static_cast<T*>(env->GetPrimitiveArrayCritical(array, &isCopy));
         if (!elements) {
             array = nullptr;
@@ -32,6 +35,8 @@ public:
         elements = nullptr;
         --pin_count;
     }
+
+    static s32 length_of(JArray a) { return a ? env->GetArrayLength(a) : 0; }
 
     // Bad input from Java: the array must hold at least n elements.
     void require(s64 n) const { jniregion::require_length(array != nullptr, length, n); }
