@@ -286,6 +286,8 @@ public final class Fuzz {
         System.out.printf("fuzz: seed %d, %.0f s, %d jobs: %d child JVMs, %d sequences, %d calls (%d%% returned normally),"
                 + " %d callbacks%n", seed, seconds, jobs, children, counts.getOrDefault("sequences", 0L), calls,
                 calls == 0 ? 0 : normal * 100 / calls, counts.getOrDefault("callbacks", 0L));
+        System.out.printf("fuzz: callbacks \"h\" %d, \"SA\" %d, \"WA\" %d%n", counts.getOrDefault("cb:h", 0L),
+                counts.getOrDefault("cb:SA", 0L), counts.getOrDefault("cb:WA", 0L));
         FuzzPeers peers = new FuzzPeers();
         List<String> never = new ArrayList<>(), absent = new ArrayList<>();
         for (List<java.lang.reflect.Method> ms : peers.natives.values())

@@ -75,6 +75,9 @@ final class FuzzChild {
             while (System.nanoTime() < end && exec.callCount < maxCalls) {
                 ++sequences;
                 gen.beginSequence();
+                // The own-objects mode's sequences stand alone (each makes its scene anew) and
+                // their lines are long: the trace keeps the current one only.
+                if (own != null) out.position(0);
                 if (!put(out, FuzzTrace.Action.comment("seq " + sequences))) break;
                 int length = new int[] {10, 40, 150, 400, 800}[gen.rnd.nextInt(5)];
                 length = 1 + gen.rnd.nextInt(own != null ? Math.min(length, 150) : length);
@@ -127,6 +130,7 @@ final class FuzzChild {
         byte[] line = (a + "\n").getBytes(StandardCharsets.UTF_8);
         if (out.remaining() < line.length) return false;
         out.put(line);
+        if (out.remaining() > 0) out.put(out.position(), (byte) 0);  // the end, after a rewind
         return true;
     }
 

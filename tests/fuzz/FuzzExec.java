@@ -181,9 +181,10 @@ final class FuzzExec {
                 try {
                     for (FuzzTrace.Action c = b.nested; c != null; c = c.then) {
                         Object self = c.recv.equals("this") ? tk : var(c.recv).obj;
-                        if (retargetPixels != null) touchedAfter = true;
+                        // A texture upload draws nothing.
+                        if (retargetPixels != null && !(self == tk && c.method.equals("F"))) touchedAfter = true;
                         invoke(c, self, id);
-                        if (drawing && self == tk && c.method.equals("d") && c.then == null && retargetPixels == null
+                        if (drawing && self == tk && c.method.equals("d") && retargetPixels == null
                                 && !java.util.Objects.equals(targetsAtStart.get(tk), targets.get(tk))) snapshotRetarget(tk);
                     }
                 } catch (RuntimeException | Error e) {
@@ -283,6 +284,7 @@ final class FuzzExec {
         StringBuilder b = new StringBuilder("FUZZ-STATS calls=").append(callCount).append(" normal=")
                 .append(normalReturns).append(" sequences=").append(sequences).append(" callbacks=")
                 .append(callbackCount);
+        for (Map.Entry<String, Long> e : callbacksBySlot.entrySet()) b.append(" cb:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : exceptions.entrySet()) b.append(" ex:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : calls.entrySet()) b.append(" call:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : nanos.entrySet()) b.append(" ms:").append(e.getKey()).append('=').append(e.getValue() / 1000000);

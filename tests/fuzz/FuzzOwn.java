@@ -32,8 +32,12 @@ final class FuzzOwn {
     final List<String> sprites = new ArrayList<>(), depths = new ArrayList<>(), ballast = new ArrayList<>();
     final Map<String, String> poolOf = new HashMap<>();
     final List<String> toolkits = new ArrayList<>();
+    // The models of the last call: the next one works on them more often than on the others.
+    final List<String> recent = new ArrayList<>();
+    String lastCache;
 
-    // Filling a pool before the next call: its "h" count when filling began.
+    // The next call, and the pool filled before it: its "h" count when filling began.
+    Outer pending;
     String filling;
     long fillFrom;
     int fillSteps;
@@ -97,8 +101,10 @@ final class FuzzOwn {
 
     List<FuzzTrace.Action> begin() {
         pools.clear(); trs.clear(); models.clear(); sprites.clear(); depths.clear(); ballast.clear();
-        poolOf.clear(); toolkits.clear();
+        poolOf.clear(); toolkits.clear(); recent.clear();
+        lastCache = null;
         filling = null;
+        pending = null;
         List<FuzzTrace.Action> out = new ArrayList<>();
         tk = fresh("ja");
         toolkits.add(tk);
@@ -111,8 +117,10 @@ final class FuzzOwn {
             out.add(call(s, "UA", lit(0), lit(SIZE), lit(SIZE)));
             out.add(call(d, "g", lit(SIZE), lit(SIZE)));
         }
-        out.add(call(tk, "d", addr(sprites.get(0)), addr(depths.get(0))));
-        out.add(call(tk, "ba", lit(3), lit(0xFF000000)));
+        for (int k = 1; k >= 0; --k) {
+            out.add(call(tk, "d", addr(sprites.get(k)), addr(depths.get(k))));
+            out.add(call(tk, "ba", lit(3), lit(0xFF000000)));
+        }
         int n = 4 + rnd.nextInt(3);
         for (int i = 0; i < n; ++i) out.add(model(fresh("h"), pick(pools)));
         return out;
@@ -125,13 +133,15 @@ final class FuzzOwn {
         int n = 2 + rnd.nextInt(chance(0.5) ? 6 : 22);
         int vc = n * n, fc = 2 * (n - 1) * (n - 1);
         int[] vx = new int[vc], vy = new int[vc], vz = new int[vc];
-        int x0 = rnd.nextInt(24), y0 = rnd.nextInt(24), span = 16 + rnd.nextInt(40);
+        // On a lattice of 4 from a corner on one of 8, so that the vertices of two models meet
+        // (light sharing matches them).
+        int x0 = 8 * rnd.nextInt(4), y0 = 8 * rnd.nextInt(4), step = n <= 8 ? 8 : 4;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
                 int k = i * n + j;
-                vx[k] = x0 + span * i / (n - 1);
-                vy[k] = y0 + span * j / (n - 1);
-                vz[k] = chance(0.8) ? 0 : rnd.nextInt(17) - 8;
+                vx[k] = x0 + step * i;
+                vy[k] = y0 + step * j;
+                vz[k] = chance(0.9) ? 0 : 4 * (rnd.nextInt(5) - 2);
             }
         int[] a = new int[fc], b = new int[fc], c = new int[fc], colours = new int[fc], textures = new int[fc];
         int[] transparencies = new int[fc], labels = new int[fc], types = new int[fc];
@@ -155,14 +165,15 @@ final class FuzzOwn {
         int[] boards = null;
         if (chance(0.35)) {
             int count = 1 + rnd.nextInt(3);
-            boards = new int[7 * count];
+            boards = new int[7 * count + 1];
+            boards[7 * count] = -1;  // the end of the records
             for (int i = 0; i < count; ++i) {
                 int[] r = {rnd.nextInt(fc), 4 + rnd.nextInt(12), 4 + rnd.nextInt(12), 1 + rnd.nextInt(8), rnd.nextInt(5),
                     rnd.nextInt(3), rnd.nextInt(2)};
                 System.arraycopy(r, 0, boards, 7 * i, 7);
             }
         }
-        int mask = MASKS[rnd.nextInt(MASKS.length)];
+        int mask = MASKS[rnd.nextInt(MASKS.length)] | (chance(0.4) ? FM_SHARELIGHT : 0);
         return call(v, "U", lit(0), var(pool), lit(vc), lit(vc), ints("int", vx), ints("int", vy), ints("int", vz),
                 chance(0.5) ? ints("int", vlabels) : nul(), nul(), lit(fc), ints("short", a), ints("short", b),
                 ints("short", c), chance(0.5) ? ints("byte", types) : nul(), nul(),
@@ -171,6 +182,9 @@ final class FuzzOwn {
                 lit(0), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), nul(), lit(0),
                 lit(0), lit(mask), lit(0), lit(128), lit(256), boards == null ? nul() : ints("int", boards));
     }
+
+    /** An offset between two models on the lattice, mostly one that makes vertices meet. */
+    int offset() { return chance(0.8) ? 8 * (rnd.nextInt(3) - 1) : rnd.nextInt(9) - 4; }
 
     /** The world matrix of a draw: a translation within the target. */
     FuzzTrace.Arg world() {
@@ -220,6 +234,16 @@ final class FuzzOwn {
     List<FuzzTrace.Action> next() {
         List<FuzzTrace.Action> out = repair();
         if (!out.isEmpty()) return out;
+        if (pending == null) {
+            pending = outer();
+            if (chance(0.6)) {
+                filling = poolOf.get(pick(pending.models));
+                fillFrom = exec.callbacksBySlot.getOrDefault("h", 0L);
+                fillSteps = 0;
+                out.add(FuzzTrace.Action.cb(tk, "h", "decline", null, null));
+                return out;
+            }
+        }
         if (filling != null) {
             long h = exec.callbacksBySlot.getOrDefault("h", 0L);
             if (h == fillFrom && bound(filling) && fillSteps++ < 60) {
@@ -231,21 +255,23 @@ final class FuzzOwn {
                 return out;
             }
             filling = null;
-        } else if (chance(0.5)) {
-            filling = pick(pools);
-            fillFrom = exec.callbacksBySlot.getOrDefault("h", 0L);
-            fillSteps = 0;
-            out.add(FuzzTrace.Action.cb(tk, "h", "decline", null, null));
-            return out;
         }
-        Outer o = outer();
+        Outer o = pending;
+        pending = null;
+        recent.clear();
+        recent.addAll(o.models);
         for (String slot : new String[] {"h", "SA", "WA"}) {
             if (chance(0.25)) {
                 out.add(FuzzTrace.Action.cb(tk, slot, slot.equals("WA") ? "peer" : "decline", slot.equals("WA") ? "aa" : null, null));
                 continue;
             }
-            String result = slot.equals("SA") ? "false" : slot.equals("WA") ? "aa" : "-";
-            out.add(FuzzTrace.Action.cb(tk, slot, "call", result, FuzzTrace.Action.chain(nested(o))));
+            List<FuzzTrace.Action> calls = nested(o);
+            // A request answered: the texture uploaded after whatever was done, so that the
+            // call goes on with it.
+            boolean upload = slot.equals("SA") && chance(0.5);
+            if (upload) calls.add(upload());
+            String result = slot.equals("SA") ? Boolean.toString(upload) : slot.equals("WA") ? "aa" : "-";
+            out.add(FuzzTrace.Action.cb(tk, slot, "call", result, FuzzTrace.Action.chain(calls)));
         }
         out.add(o.call);
         return out;
@@ -263,9 +289,20 @@ final class FuzzOwn {
         o.tr = pick(trs);
         o.sprite = sprites.get(0);
         o.depth = depths.get(0);
-        String m = pick(models), other = pick(models);
+        recent.retainAll(models);
+        String m = !recent.isEmpty() && chance(0.5) ? pick(recent) : pick(models), other = pick(models);
         o.models.add(m);
         double r = rnd.nextDouble();
+        // After a copy: its cache, which lent its arrays, stepped or its pool let go of.
+        if (lastCache != null && models.contains(lastCache) && chance(0.4)) {
+            String cache = lastCache;
+            o.models.set(0, cache);
+            o.call = chance(0.3) ? call(poolOf.get(cache), "ha")
+                    : call(cache, "w", lit(5 + rnd.nextInt(3)), lit(rnd.nextInt(21) - 10), lit(rnd.nextInt(3)), lit(0));
+            if (chance(0.5)) lastCache = null;
+            return o;
+        }
+        lastCache = null;
         if (r < 0.4) {
             o.call = call(o.tr, "wa", addr(o.tr), addr(m), world(), chance(0.3) ? FuzzTrace.Arg.filled("int", 4, 0) : nul(), lit(0));
         } else if (r < 0.48) {
@@ -276,14 +313,20 @@ final class FuzzOwn {
             o.models.add(cache);
             o.call = call(m, "BA", var(other), var(cache), lit(COPY_MASKS[rnd.nextInt(COPY_MASKS.length)]), lit(chance(0.5)),
                     lit(chance(0.6)));
+            lastCache = cache;
         } else if (r < 0.74) {
             o.models.add(other);
-            o.call = call(o.tr, "P", addr(o.tr), addr(m), addr(other), lit(rnd.nextInt(9) - 4), lit(rnd.nextInt(9) - 4),
-                    lit(rnd.nextInt(9) - 4), lit(chance(0.5)));
+            o.call = call(o.tr, "P", addr(o.tr), addr(m), addr(other), lit(offset()), lit(offset()), lit(offset()),
+                    lit(chance(0.5)));
         } else if (r < 0.8) {
             o.call = call(m, "ga", chance(0.5) ? FuzzTrace.Arg.newObject("aa") : nul());
-        } else if (r < 0.86) {
+        } else if (r < 0.84) {
             o.call = call(m, "PA", lit(rnd.nextInt(64)), lit(rnd.nextInt(8)), lit(rnd.nextInt(128)), lit(rnd.nextInt(129)));
+        } else if (r < 0.87) {
+            // Between calls: a pool let go of (its models keep their handles), a model destroyed
+            // or made.
+            double q = rnd.nextDouble();
+            o.call = q < 0.3 ? call(poolOf.get(m), "ha") : q < 0.6 ? call(m, "ma", lit(false)) : model(fresh("h"), pick(pools));
         } else {
             o.call = edit(m);
         }
@@ -305,12 +348,21 @@ final class FuzzOwn {
         }
     }
 
+    /** The requested texture ("id"), uploaded through the callback's toolkit. */
+    FuzzTrace.Action upload() {
+        return call("this", "F", FuzzTrace.Arg.cbid(), FuzzTrace.Arg.filled("int", 128 * 128, 0xFF000000 | rnd.nextInt(0x1000000)),
+                sh(0), lit(rnd.nextInt(3)), by(0), by(0), lit(0), lit(false), by(0), by(0), by(0), by(0), lit(false),
+                lit(false), lit(false), lit(true), lit(true), by(0), lit(false), lit(false), lit(0));
+    }
+
     /** What a callback does to the running call's own objects: one call, or a toolkit made anew. */
     List<FuzzTrace.Action> nested(Outer o) {
         List<FuzzTrace.Action> out = new ArrayList<>();
         String m = pick(o.models), pool = poolOf.get(m);
         String other = chance(0.6) ? pick(o.models) : pick(models);
         double r = rnd.nextDouble();
+        // Two models at work (a copy, a share): their pools are what the call re-reads.
+        if (o.models.size() > 1 && chance(0.25)) r = 0.15;
         if (r < 0.1) {
             out.add(call(m, "ma", lit(false)));
         } else if (r < 0.2) {
@@ -339,7 +391,8 @@ final class FuzzOwn {
             }
             out.add(call(a, "BA", var(b), var(c), lit(COPY_MASKS[rnd.nextInt(COPY_MASKS.length)]), lit(chance(0.5)), lit(chance(0.7))));
         } else if (r < 0.72) {
-            out.add(call(o.tr, "P", addr(o.tr), addr(m), addr(other), lit(0), lit(0), lit(0), lit(chance(0.5))));
+            out.add(call(o.tr, "P", addr(o.tr), addr(m), addr(other), lit(offset()), lit(offset()), lit(offset()),
+                    lit(chance(0.5))));
         } else if (r < 0.84) {
             out.add(chance(0.3) ? call(m, "PA", lit(rnd.nextInt(64)), lit(rnd.nextInt(8)), lit(rnd.nextInt(128)), lit(64)) : edit(m));
         } else if (r < 0.94) {
