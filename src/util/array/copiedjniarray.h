@@ -77,7 +77,6 @@ private:
     copiedjniarray& operator=(const copiedjniarray&) = delete;
 };
 
-
 typedef copiedjniarray<int, jintArray, true> copied_jintArrayRO;
 typedef copiedjniarray<int, jintArray, false> copied_jintArrayRW;
 typedef copiedjniarray<short, jshortArray, true> copied_jshortArrayRO;

@@ -48,7 +48,6 @@ private:
     pinnedjniarray& operator=(const pinnedjniarray&) = delete;
 };
 
-
 typedef pinnedjniarray<int, jintArray, true> pinned_jintArrayRO;
 typedef pinnedjniarray<int, jintArray, false> pinned_jintArrayRW;
 typedef pinnedjniarray<float, jfloatArray, true> pinned_jfloatArrayRO;
