@@ -81,7 +81,8 @@ final class FuzzFinding {
                         excerpt(out, out.indexOf("A fatal error"), 25));
             }
             case 5:
-                if (!(m = GLIBC.matcher(out)).find()) return null;
+                // A sanitizer's report has lines of the same words ("freed by thread"): its own.
+                if (out.contains("ERROR: AddressSanitizer") || !(m = GLIBC.matcher(out)).find()) return null;
                 return new FuzzFinding("heap-check", m.group(1).strip(), excerpt(out, m.start(), 5));
             case 6:
                 if (!(m = JNI_WARN.matcher(out)).find()) return null;
