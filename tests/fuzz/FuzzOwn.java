@@ -34,7 +34,7 @@ final class FuzzOwn {
     final List<String> toolkits = new ArrayList<>();
     // The models of the last call: the next one works on them more often than on the others.
     final List<String> recent = new ArrayList<>();
-    String lastCache;
+    String lastCache, lastSource;
 
     // The next call, and the pool filled before it: its "h" count when filling began.
     Outer pending;
@@ -297,7 +297,7 @@ final class FuzzOwn {
         if (lastCache != null && models.contains(lastCache) && chance(0.4)) {
             String cache = lastCache;
             o.models.set(0, cache);
-            o.call = chance(0.3) ? call(poolOf.get(cache), "ha")
+            o.call = chance(0.3) ? call(poolOf.get(chance(0.5) ? cache : lastSource), "ha")
                     : call(cache, "w", lit(5 + rnd.nextInt(3)), lit(rnd.nextInt(21) - 10), lit(rnd.nextInt(3)), lit(0));
             if (chance(0.5)) lastCache = null;
             return o;
@@ -314,6 +314,7 @@ final class FuzzOwn {
             o.call = call(m, "BA", var(other), var(cache), lit(COPY_MASKS[rnd.nextInt(COPY_MASKS.length)]), lit(chance(0.5)),
                     lit(chance(0.6)));
             lastCache = cache;
+            lastSource = m;
         } else if (r < 0.74) {
             o.models.add(other);
             o.call = call(o.tr, "P", addr(o.tr), addr(m), addr(other), lit(offset()), lit(offset()), lit(offset()),

@@ -2,11 +2,12 @@
 // The JNI environment that every Java-array wrapper (copied and pinned, all element types)
 // works on. The export guard stores its own environment here on entry, so an export never
 // sets it by hand. It is the thread's own: a few exports run on any thread, and an
-// environment used on another thread than its own aborts the VM.
+// environment used on another thread than its own aborts the VM. (__thread: constant
+// initialisation, so no access goes through a wrapper function.)
 #include <jni.h>
 
 namespace jniarray {
-extern thread_local JNIEnv* env;
+extern __thread JNIEnv* env;
 
 // The wrappers' `env` member: this thread's environment, read and set as a plain pointer.
 struct thread_env {
