@@ -184,8 +184,14 @@ JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
 }
 
 // No thread check: the x64 Windows build lets any thread lower a mask.
+// h.KA and h.pa run on any thread: a model that an operation holds (the toolkit's thread
+// drawing, lighting or copying it, or a callback inside one) is refused to them.
 JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
-    export_guard_with_check(env, false, [&] { peer::self<model>(env, self).updatefunctionmask((u32)mask); });
+    export_guard_with_check(env, false, [&] {
+        model& m = peer::self<model>(env, self);
+        m.check_not_in_use();
+        m.updatefunctionmask((u32)mask);
+    });
 }
 
 JNIEXPORT void JNICALL Java_h_BA(JNIEnv* env, jobject self, jobject dst, jobject cache, jint mask,
@@ -284,6 +290,7 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         model& m = peer::self<model>(env, self);
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
+        m.check_not_in_use();
         m.hillchange(type, value, g, g2, x, y, z);
     });
 }

@@ -7,7 +7,8 @@
 #include "util/liveregistry.h"
 #include "util/memorymanager/memorymanager.h"
 
-typedef LiveRegistry_c<model> live_models;
+// h.pa and h.KA look models up on any thread.
+typedef LiveRegistry_c<model, true> live_models;
 
 model::model() : model(nullptr) {}
 

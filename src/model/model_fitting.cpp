@@ -36,8 +36,9 @@ private:
     static s32 wmul(s32 a, s32 b) { return (s32)((u32)a * (u32)b); }
     static s32 wadd(s32 a, s32 b) { return (s32)((u32)a + (u32)b); }
 
-    // A second handle on the grid for as long as the fitting reads it.
-    const sharedarray<int> m_Heights;
+    // The ground's own handle, read afresh at each use: a second handle would link itself
+    // into the block's owners, which h.pa (any thread) may not change.
+    const sharedarray<int>& m_Heights;
     s32 m_Stride, m_Shift, m_Size;
 };
 

@@ -17,7 +17,8 @@
 #include "util/liveregistry.h"
 #include "util/mymath.h"
 
-typedef LiveRegistry_c<ground> live_grounds;
+// h.pa looks grounds up on any thread.
+typedef LiveRegistry_c<ground, true> live_grounds;
 
 sharedarray<Vector4_s> ground::pc;
 sharedarray<unsigned short> ground::wd;

@@ -245,6 +245,12 @@ void find_dump_directory(JNIEnv* env) {
 EXCEPTION_RECORD fault_record;
 CONTEXT fault_context;
 EXCEPTION_POINTERS fault_pointers = {&fault_record, &fault_context};
+#if defined(_WIN64)
+// Where the exception leaves from: the faulting instruction, or (fault_in_callee) the
+// library's call of the runtime routine that faulted, whose pc is a return address.
+DWORD64 fault_pc = 0, fault_sp = 0;
+bool fault_in_callee = false;
+#endif
 
 // UTF-16 as JNI's modified UTF-8 (what ThrowNew reads): one to three bytes a unit, each
 // half of a surrogate pair on its own, U+0000 as two bytes. Returns false when it does not
@@ -331,12 +337,13 @@ vantrel_se_fault_trampoline:
 // each is a return address, to find the call's region of the unwind tables. The faulting
 // frame's is the faulting instruction itself: the personality is shown the byte after it,
 // so that its step back lands on the instruction (linked with --wrap=__gxx_personality_seh0).
+// A fault in a runtime routine leaves from the call, a return address like any other.
 extern "C" EXCEPTION_DISPOSITION __real___gxx_personality_seh0(PEXCEPTION_RECORD, void*, PCONTEXT,
                                                                PDISPATCHER_CONTEXT);
 extern "C" EXCEPTION_DISPOSITION __wrap___gxx_personality_seh0(PEXCEPTION_RECORD record, void* frame,
                                                                PCONTEXT context, PDISPATCHER_CONTEXT dispatch) {
-    if (fault_in_flight && dispatch->ControlPc == fault_context.Rip && dispatch->ContextRecord &&
-        dispatch->ContextRecord->Rsp == fault_context.Rsp) {
+    if (fault_in_flight && !fault_in_callee && dispatch->ControlPc == fault_pc && dispatch->ContextRecord &&
+        dispatch->ContextRecord->Rsp == fault_sp) {
         const DWORD64 pc = dispatch->ControlPc;
         dispatch->ControlPc = pc + 1;
         EXCEPTION_DISPOSITION d = __real___gxx_personality_seh0(record, frame, context, dispatch);
@@ -377,19 +384,65 @@ bool in_library(const void* address) {
     return a >= library_begin && a < library_end;
 }
 
-// The loaded image of this library: from its base, SizeOfImage bytes.
+// A loaded image: from its base, SizeOfImage bytes.
+void image_range(HMODULE module, uintptr_t& begin, uintptr_t& end) {
+    const BYTE* base = reinterpret_cast<const BYTE*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    begin = (uintptr_t)base;
+    end = begin + nt->OptionalHeader.SizeOfImage;
+}
+
 void find_library_range() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             (LPCWSTR)(void*)&find_library_range, &self) ||
         !self)
         return;
-    const BYTE* base = reinterpret_cast<const BYTE*>(self);
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    library_begin = (uintptr_t)base;
-    library_end = library_begin + nt->OptionalHeader.SizeOfImage;
+    image_range(self, library_begin, library_end);
 }
+
+#if defined(_WIN64)
+// The C runtime's images: the library calls memcpy, memmove, memset, memchr, memcmp and
+// strlen there, on its own buffers and the render target's.
+struct image_s {
+    uintptr_t begin, end;
+};
+image_s runtime_images[2];
+
+void find_runtime_ranges() {
+    const wchar_t* names[2] = {L"msvcrt.dll", L"ucrtbase.dll"};
+    for (int i = 0; i < 2; ++i)
+        if (HMODULE m = GetModuleHandleW(names[i])) image_range(m, runtime_images[i].begin, runtime_images[i].end);
+}
+
+bool in_runtime(DWORD64 address) {
+    for (const image_s& r : runtime_images)
+        if (address >= r.begin && address < r.end) return true;
+    return false;
+}
+
+// A fault in a runtime routine that the library called is the library's fault at the call:
+// caller = the context unwound out of the runtime's frames (a routine may call another of
+// its own, memcpy memmove), when that lands in the library. A routine without unwind data
+// is a leaf, its return address at [rsp].
+bool unwind_into_library(const CONTEXT& fault, CONTEXT& caller) {
+    caller = fault;
+    for (int step = 0; step < 4 && in_runtime(caller.Rip); ++step) {
+        DWORD64 base = 0;
+        if (PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(caller.Rip, &base, nullptr)) {
+            void* data = nullptr;
+            DWORD64 frame = 0;
+            RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, caller.Rip, f, &caller, &data, &frame, nullptr);
+        } else {
+            caller.Rip = *reinterpret_cast<const DWORD64*>(caller.Rsp);
+            caller.Rsp += 8;
+        }
+        if (in_library(reinterpret_cast<const void*>(caller.Rip))) return true;
+    }
+    return false;
+}
+#endif
 
 bool is_fault(DWORD code) {
     switch (code) {
@@ -419,15 +472,29 @@ struct fault_scope {
 fault_scope* innermost_scope = nullptr;
 
 // The JVM raises and handles access violations of its own on purpose: only faults of this
-// library's code on the installing thread are taken.
+// library's code on the installing thread are taken, and on x64 those of the C runtime's
+// routines that the library called.
 LONG CALLBACK se_vectored_handler(EXCEPTION_POINTERS* info) {
     if (GetCurrentThreadId() != se_thread.load(std::memory_order_relaxed) ||
-        !is_fault(info->ExceptionRecord->ExceptionCode) || !in_library(info->ExceptionRecord->ExceptionAddress))
+        !is_fault(info->ExceptionRecord->ExceptionCode))
         return EXCEPTION_CONTINUE_SEARCH;
-    fault_record = *info->ExceptionRecord;
-    fault_context = *info->ContextRecord;
     CONTEXT* c = info->ContextRecord;
 #if defined(_WIN64)
+    // Unwound only from the runtime's images: no lock is taken for the JVM's own faults.
+    CONTEXT caller;
+    const bool in_callee = !in_library(info->ExceptionRecord->ExceptionAddress);
+    if (in_callee && !unwind_into_library(*c, caller)) return EXCEPTION_CONTINUE_SEARCH;
+    fault_in_callee = in_callee;
+#else
+    if (!in_library(info->ExceptionRecord->ExceptionAddress)) return EXCEPTION_CONTINUE_SEARCH;
+#endif
+    fault_record = *info->ExceptionRecord;
+    fault_context = *c;
+#if defined(_WIN64)
+    // The exception leaves from the library's call of the routine, as if the call threw.
+    if (fault_in_callee) *c = caller;
+    fault_pc = c->Rip;
+    fault_sp = c->Rsp;
     // The machine frame, 16-byte aligned, below the faulting rsp (the x64 convention has no
     // red zone).
     DWORD64* frame = (DWORD64*)((c->Rsp - 8 - 5 * sizeof(DWORD64)) & ~(DWORD64)15);
@@ -508,6 +575,9 @@ void setup_se_handling(JNIEnv* env) {
     find_dump_directory(env);
     VANTREL_CHECK_AT(eh == nullptr, "util/exception", 50);
     if (!library_end) find_library_range();
+#if defined(_WIN64)
+    find_runtime_ranges();
+#endif
     eh = new DumpHandler(dump_directory, &minidump_written, nullptr);
     previous_terminate = std::set_terminate(&fault_terminate);
     se_thread.store(GetCurrentThreadId(), std::memory_order_relaxed);

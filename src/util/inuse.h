@@ -3,6 +3,8 @@
 // destroy (or release) the object meanwhile. The object keeps one inuse_c; each such
 // operation holds an inuse_c::hold_c for its length, and whatever Java may reach from the
 // callback refuses while any is held. What each holder refuses: the callbacks in toolkit.h.
+#include <atomic>
+
 #include "util/exception.h"
 #include "util/types.h"
 
@@ -29,5 +31,6 @@ public:
     };
 
 private:
-    s32 m_Count = 0;
+    // Atomic: the exports that any thread may call read it beside the toolkit's thread.
+    std::atomic<s32> m_Count{0};
 };

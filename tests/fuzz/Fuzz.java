@@ -24,7 +24,11 @@ import java.util.concurrent.atomic.AtomicInteger;
  * saved as a trace and printed as Java.
  *
  *   Fuzz --seconds N --seed S [--jobs J] [--out DIR] [--child-env K=V]... [--hang S]
- *        [--child-seconds S] [--reduce-seconds S] [--ignore REGEX]
+ *        [--child-seconds S] [--reduce-seconds S] [--ignore REGEX] [--mode own] [--threads 1]
+ *
+ * --mode own makes the sequences of FuzzOwn (callbacks on the running call's own objects)
+ * instead of random ones; --threads 1 has a second thread call the exports that any thread
+ * may call meanwhile (FuzzOwn.secondThread). Both hold for replays and reductions too.
  *   Fuzz --replay TRACE [--child-env K=V]...      replays a saved trace, reports a finding
  *   Fuzz --reduce TRACE [...]                     reduces a saved trace that has a finding
  */
@@ -83,6 +87,14 @@ public final class Fuzz {
         Result(String output, int exit, FuzzFinding finding) { this.output = output; this.exit = exit; this.finding = finding; }
     }
 
+    /** The options that shape a child's calls, for campaigns and replays alike. */
+    List<String> modeArgs() {
+        List<String> a = new ArrayList<>();
+        for (String k : new String[] {"mode", "threads"})
+            if (opt.containsKey(k)) Collections.addAll(a, "--" + k, opt.get(k));
+        return a;
+    }
+
     List<String> javaCommand(String... args) {
         List<String> cmd = new ArrayList<>();
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
@@ -91,11 +103,13 @@ public final class Fuzz {
                 "-XX:-CreateCoredumpOnCrash", "-XX:ErrorFile=" + work.resolve("hs_err_%p.log"),
                 "-cp", System.getProperty("java.class.path"), "Fuzz");
         Collections.addAll(cmd, args);
+        cmd.addAll(modeArgs());
         return cmd;
     }
 
     private static final String[] MARKERS = {"ERROR: AddressSanitizer", "runtime error:", "WARNING in native method",
-        "FATAL ERROR in native method", "Calling other JNI functions in the scope of", "MXCSR", "A fatal error has been detected", "FUZZ-HANG"};
+        "FATAL ERROR in native method", "Calling other JNI functions in the scope of", "MXCSR", "A fatal error has been detected", "FUZZ-HANG",
+        "FUZZ-ORACLE"};
 
     /** Runs one child; a report that does not end the process ends it a moment later. */
     Result runChild(List<String> cmd, double limitSeconds, boolean expectStats) throws IOException, InterruptedException {
@@ -268,9 +282,12 @@ public final class Fuzz {
 
     void summary(long seed, double seconds, int jobs) {
         long calls = counts.getOrDefault("calls", 0L), normal = counts.getOrDefault("normal", 0L);
+        if (!modeArgs().isEmpty()) System.out.println("fuzz: " + String.join(" ", modeArgs()));
         System.out.printf("fuzz: seed %d, %.0f s, %d jobs: %d child JVMs, %d sequences, %d calls (%d%% returned normally),"
                 + " %d callbacks%n", seed, seconds, jobs, children, counts.getOrDefault("sequences", 0L), calls,
                 calls == 0 ? 0 : normal * 100 / calls, counts.getOrDefault("callbacks", 0L));
+        System.out.printf("fuzz: callbacks \"h\" %d, \"SA\" %d, \"WA\" %d%n", counts.getOrDefault("cb:h", 0L),
+                counts.getOrDefault("cb:SA", 0L), counts.getOrDefault("cb:WA", 0L));
         FuzzPeers peers = new FuzzPeers();
         List<String> never = new ArrayList<>(), absent = new ArrayList<>();
         for (List<java.lang.reflect.Method> ms : peers.natives.values())

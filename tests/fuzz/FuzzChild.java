@@ -56,6 +56,9 @@ final class FuzzChild {
         FuzzPeers peers = new FuzzPeers();
         FuzzExec exec = new FuzzExec(peers);
         FuzzGen gen = new FuzzGen(seed, peers, exec);
+        FuzzOwn own = "own".equals(opt.get("mode")) ? new FuzzOwn(seed, exec) : null;
+        exec.checkRetarget = own != null;
+        FuzzOwn.SecondThread second = opt.containsKey("threads") ? FuzzOwn.SecondThread.start() : null;
         for (String k : split(opt.get("creators"))) gen.creators.add(k);
         for (String k : split(opt.get("destroyers"))) gen.destroyers.add(k);
         Path tracePath = Path.of(opt.get("trace"));
@@ -72,11 +75,15 @@ final class FuzzChild {
             while (System.nanoTime() < end && exec.callCount < maxCalls) {
                 ++sequences;
                 gen.beginSequence();
+                // The own-objects mode's sequences stand alone (each makes its scene anew) and
+                // their lines are long: the trace keeps the current one only.
+                if (own != null) out.position(0);
                 if (!put(out, FuzzTrace.Action.comment("seq " + sequences))) break;
                 int length = new int[] {10, 40, 150, 400, 800}[gen.rnd.nextInt(5)];
-                length = 1 + gen.rnd.nextInt(length);
+                length = 1 + gen.rnd.nextInt(own != null ? Math.min(length, 150) : length);
                 for (int i = 0; i <= length; ++i) {
-                    List<FuzzTrace.Action> batch = i < length ? gen.next() : gen.cleanup();
+                    List<FuzzTrace.Action> batch = own == null ? (i < length ? gen.next() : gen.cleanup())
+                            : i == 0 ? own.begin() : i < length ? own.next() : own.cleanup();
                     for (FuzzTrace.Action a : batch) {
                         String line = a.toString();
                         if (!put(out, a)) break outer;
@@ -92,6 +99,7 @@ final class FuzzChild {
             }
             out.force();
         }
+        if (second != null) second.stop(exec);
         System.out.println(counts(exec, gen, sequences));
         System.out.flush();
         Runtime.getRuntime().halt(0);  // no finalizers or shutdown work after the counts
@@ -122,6 +130,7 @@ final class FuzzChild {
         byte[] line = (a + "\n").getBytes(StandardCharsets.UTF_8);
         if (out.remaining() < line.length) return false;
         out.put(line);
+        if (out.remaining() > 0) out.put(out.position(), (byte) 0);  // the end, after a rewind
         return true;
     }
 
@@ -132,6 +141,8 @@ final class FuzzChild {
         watchdog((long) (Double.parseDouble(opt.getOrDefault("hang", "30")) * 1000));
         List<FuzzTrace.Action> actions = FuzzTrace.read(Path.of(opt.get("trace")));
         FuzzExec exec = new FuzzExec(new FuzzPeers());
+        exec.checkRetarget = "own".equals(opt.get("mode"));
+        FuzzOwn.SecondThread second = opt.containsKey("threads") ? FuzzOwn.SecondThread.start() : null;
         boolean outcomes = opt.containsKey("outcomes");
         for (int i = 0; i < actions.size(); ++i) {
             FuzzTrace.Action a = actions.get(i);
@@ -140,6 +151,7 @@ final class FuzzChild {
             current = -1;
             if (outcomes) System.out.println("FUZZ-OUT " + i + " " + (t == null ? "-" : t.getClass().getName()));
         }
+        if (second != null) second.stop(exec);
         System.out.println(exec.stats(1));
         System.out.flush();
         Runtime.getRuntime().halt(0);

@@ -44,6 +44,17 @@ final class FuzzExec {
     final Map<String, Long> exceptions = new TreeMap<>();
     final Map<String, Long> absent = new TreeMap<>();
     final Map<String, Long> nanos = new TreeMap<>();
+    final Map<String, Long> callbacksBySlot = new HashMap<>();
+    /**
+     * The own-objects mode's check of a promise: a draw whose callback binds another target
+     * ends part-drawn, so that target's pixels stay as the callback left them.
+     */
+    boolean checkRetarget;
+    final Map<Object, String> targets = new HashMap<>();
+    private Map<Object, String> targetsAtStart = Map.of();
+    private boolean drawing, touchedAfter;
+    private ja retargeted;
+    private int[] retargetPixels;
     long callCount, normalReturns, callbackCount;
     int depth;
 
@@ -81,11 +92,18 @@ final class FuzzExec {
                 Var v = var(a.recv);
                 long id = nativeid(v);
                 if (id != 0) v.last = id;
+                drawing = checkRetarget && a.method.equals("wa") && v.obj instanceof a;
+                targetsAtStart = new HashMap<>(targets);
                 try {
                     invoke(a, v.obj, (short) 0);
                     return null;
                 } catch (Throwable t) {
                     return t;
+                } finally {
+                    if (retargetPixels != null && !touchedAfter) compareRetarget();
+                    drawing = false;
+                    retargetPixels = null;
+                    retargeted = null;
                 }
             }
             case CB: {
@@ -126,6 +144,7 @@ final class FuzzExec {
         try {
             m.invoke(Modifier.isStatic(m.getModifiers()) ? null : self, args);
             ++normalReturns;
+            if (self instanceof ja && a.method.equals("d")) targets.put(self, a.args.toString());
         } catch (InvocationTargetException e) {
             Throwable t = e.getCause();
             if (t instanceof UnsatisfiedLinkError) {
@@ -145,6 +164,7 @@ final class FuzzExec {
     /** The behaviour of a toolkit callback; at most one level deep per callback. */
     Object callback(Toolkit tk, String slot, short id) {
         ++callbackCount;
+        callbacksBySlot.merge(slot, 1L, Long::sum);
         FuzzTrace.Action b = tk.behaviour.get(slot);
         if (b == null) return null;
         switch (b.mode) {
@@ -159,8 +179,14 @@ final class FuzzExec {
                 if (Boolean.TRUE.equals(tk.busy.get(slot))) return null;
                 tk.busy.put(slot, true);
                 try {
-                    Object self = b.nested.recv.equals("this") ? tk : var(b.nested.recv).obj;
-                    invoke(b.nested, self, id);
+                    for (FuzzTrace.Action c = b.nested; c != null; c = c.then) {
+                        Object self = c.recv.equals("this") ? tk : var(c.recv).obj;
+                        // A texture upload draws nothing.
+                        if (retargetPixels != null && !(self == tk && c.method.equals("F"))) touchedAfter = true;
+                        invoke(c, self, id);
+                        if (drawing && self == tk && c.method.equals("d") && retargetPixels == null
+                                && !java.util.Objects.equals(targetsAtStart.get(tk), targets.get(tk))) snapshotRetarget(tk);
+                    }
                 } catch (RuntimeException | Error e) {
                     throw e;
                 } catch (Throwable t) {
@@ -168,9 +194,35 @@ final class FuzzExec {
                 } finally {
                     tk.busy.put(slot, false);
                 }
+                if (slot.equals("WA") && peers.byName.containsKey(b.result)) return newPeer(peers.byName.get(b.result));
                 return slot.equals("SA") ? Boolean.valueOf("true".equals(b.result)) : null;
             }
             default: return null;
+        }
+    }
+
+    private void snapshotRetarget(ja tk) {
+        try {
+            retargetPixels = tk.E(0, 0, FuzzOwn.SIZE, FuzzOwn.SIZE);
+            retargeted = tk;
+            touchedAfter = false;
+        } catch (Exception | Error e) {
+            retargetPixels = null;  // nothing to read there
+        }
+    }
+
+    private void compareRetarget() {
+        int[] now;
+        try {
+            now = retargeted.E(0, 0, FuzzOwn.SIZE, FuzzOwn.SIZE);
+        } catch (Exception | Error e) {
+            return;  // the target is gone
+        }
+        int changed = 0;
+        for (int i = 0; i < Math.min(now.length, retargetPixels.length); ++i) if (now[i] != retargetPixels[i]) ++changed;
+        if (changed > 0) {
+            System.out.println("FUZZ-ORACLE a draw went on into the target that its callback bound: " + changed + " pixels");
+            System.out.flush();
         }
     }
 
@@ -232,6 +284,7 @@ final class FuzzExec {
         StringBuilder b = new StringBuilder("FUZZ-STATS calls=").append(callCount).append(" normal=")
                 .append(normalReturns).append(" sequences=").append(sequences).append(" callbacks=")
                 .append(callbackCount);
+        for (Map.Entry<String, Long> e : callbacksBySlot.entrySet()) b.append(" cb:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : exceptions.entrySet()) b.append(" ex:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : calls.entrySet()) b.append(" call:").append(e.getKey()).append('=').append(e.getValue());
         for (Map.Entry<String, Long> e : nanos.entrySet()) b.append(" ms:").append(e.getKey()).append('=').append(e.getValue() / 1000000);

@@ -32,6 +32,7 @@ final class FuzzFinding {
     private static final Pattern GLIBC = Pattern.compile("(?m)^((?:free|malloc|realloc|munmap_chunk|malloc_consolidate|double free|corrupted)[^\\n]*)$");
     private static final Pattern CHECK = Pattern.compile("([^\\n:]+:\\d+): [^\\n]*check `([^\\n]*)' failed");
     private static final Pattern HANG = Pattern.compile("FUZZ-HANG action \\d+: (\\S+?)\\(");
+    private static final Pattern ORACLE = Pattern.compile("FUZZ-ORACLE ([^:\\n]*)");
 
     /** The first finding in a child's output whose signature ignore does not match, or null. */
     static FuzzFinding scan(String out, int exit, boolean expectStats, String ignore) {
@@ -47,7 +48,7 @@ final class FuzzFinding {
     /** The findings in a child's output, the most telling first. exit: the exit code (-1: killed). */
     static java.util.List<FuzzFinding> scanAll(String out, int exit, boolean expectStats) {
         java.util.List<FuzzFinding> all = new java.util.ArrayList<>();
-        for (int kind = 0; kind < 11; ++kind) {
+        for (int kind = 0; kind < 12; ++kind) {
             FuzzFinding f = scanKind(kind, out, exit, expectStats);
             if (f != null) all.add(f);
         }
@@ -80,7 +81,8 @@ final class FuzzFinding {
                         excerpt(out, out.indexOf("A fatal error"), 25));
             }
             case 5:
-                if (!(m = GLIBC.matcher(out)).find()) return null;
+                // A sanitizer's report has lines of the same words ("freed by thread"): its own.
+                if (out.contains("ERROR: AddressSanitizer") || !(m = GLIBC.matcher(out)).find()) return null;
                 return new FuzzFinding("heap-check", m.group(1).strip(), excerpt(out, m.start(), 5));
             case 6:
                 if (!(m = JNI_WARN.matcher(out)).find()) return null;
@@ -93,6 +95,9 @@ final class FuzzFinding {
                 return new FuzzFinding("hang", m.group(1), excerpt(out, m.start(), 20));
             case 9:
                 return exit == -1 ? new FuzzFinding("hang", "killed", tail(out, 20)) : null;
+            case 10:
+                if (!(m = ORACLE.matcher(out)).find()) return null;
+                return new FuzzFinding("oracle", m.group(1), excerpt(out, m.start(), 5));
             default:
                 if (exit == 0 && (!expectStats || out.contains("FUZZ-STATS"))) return null;
                 return new FuzzFinding("crash exit " + exit, "", tail(out, 25));

@@ -16,7 +16,9 @@ import java.util.Set;
  *
  *   ja0.q(null, 0, 0)                   a call; arguments as below
  *   cb ja0 SA throw                     a toolkit callback: decline, accept, object, peer CLS,
- *   cb ja0 h call - ba1.ha()              throw, or call RESULT CALL (RESULT true, false, -)
+ *   cb ja0 h call - ba1.ha()              throw, or call RESULT CALL (RESULT true, false, -, or
+ *   cb ja0 h call - ja0.ma(false) ; ja1.q(null, 0, 0)      for WA a peer class); CALL may be
+ *                                         several calls joined by " ; ", made in turn
  *   drop fa1                            the variable gets a fresh peer; the old one is collected
  *   gc                                  System.gc()
  *   # seq 4                             a comment (sequence boundaries)
@@ -130,6 +132,7 @@ final class FuzzTrace {
         final String result;  // CB call: what the callback returns afterwards
         final Action nested;  // CB call: the call made
         final String text;    // COMMENT
+        Action then;          // CALL inside a callback: the call made after this one, or null
 
         private Action(Kind kind, String recv, String method, List<Arg> args, String mode, String result,
                        Action nested, String text) {
@@ -152,7 +155,14 @@ final class FuzzTrace {
             if (recv != null && !recv.equals("this")) s.add(recv);
             if (args != null) for (Arg a : args) if (a.variable() != null) s.add(a.variable());
             if (nested != null) s.addAll(nested.variables());
+            if (then != null) s.addAll(then.variables());
             return s;
+        }
+
+        /** Calls joined in turn (inside a callback). */
+        static Action chain(List<Action> calls) {
+            for (int i = 0; i + 1 < calls.size(); ++i) calls.get(i).then = calls.get(i + 1);
+            return calls.get(0);
         }
 
         @Override public String toString() {
@@ -160,7 +170,9 @@ final class FuzzTrace {
                 case CALL: {
                     StringBuilder b = new StringBuilder(recv).append('.').append(method).append('(');
                     for (int i = 0; i < args.size(); ++i) b.append(i > 0 ? ", " : "").append(args.get(i));
-                    return b.append(')').toString();
+                    b.append(')');
+                    if (then != null) b.append(" ; ").append(then);
+                    return b.toString();
                 }
                 case CB:
                     return "cb " + recv + " " + method + " " + mode
@@ -207,7 +219,9 @@ final class FuzzTrace {
             String mode = p[3];
             if (mode.equals("call")) {
                 String[] q = p[4].split(" ", 2);
-                return Action.cb(p[1], p[2], mode, q[0], parseCall(q[1]));
+                List<Action> calls = new ArrayList<>();
+                for (String c : q[1].split(" ; ")) calls.add(parseCall(c.strip()));
+                return Action.cb(p[1], p[2], mode, q[0], Action.chain(calls));
             }
             if (mode.equals("peer")) return Action.cb(p[1], p[2], mode, p[4], null);
             return Action.cb(p[1], p[2], mode, null, null);
@@ -369,11 +383,14 @@ final class FuzzTrace {
             case "call": {
                 String busy = "busy" + cb.method;
                 String ret = cb.method.equals("SA") ? "return " + ("true".equals(cb.result)) + ";"
-                        : cb.method.equals("WA") ? "return null;" : "";
+                        : cb.method.equals("WA") ? (cb.result != null && !cb.result.equals("-")
+                                ? "return new " + cb.result + "();" : "return null;") : "";
+                StringBuilder calls = new StringBuilder();
+                for (Action c = cb.nested; c != null; c = c.then) calls.append(callJava(c, jn)).append("; ");
                 return "    boolean " + busy + ";\n    @Override " + sig + " {\n"
                         + "        if (" + busy + ") " + fallback + "\n"
                         + "        " + busy + " = true;\n"
-                        + "        try { " + callJava(cb.nested, jn) + "; } finally { " + busy + " = false; }\n"
+                        + "        try { " + calls + "} finally { " + busy + " = false; }\n"
                         + (ret.isEmpty() ? "" : "        " + ret + "\n") + "    }\n";
             }
             default: body = fallback; break;

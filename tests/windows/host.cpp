@@ -18,6 +18,7 @@
 #include "drawing.h"
 #include "fake_jni.h"
 #include "jawt_standin.h"
+#include "sprite/Sprite.h"
 
 int failures = 0;
 
@@ -700,9 +701,19 @@ void test_fault_sites(const std::string& dir) {
         {1, "a leaf function (stack 8 bytes off alignment), its caller's object live", 1},
         {2, "a destructor (may not throw)", 0},
         {3, "a noexcept function", 0},
+        // The compiler takes these calls for calls that cannot throw: the guard is entered
+        // by the jump, as from a noexcept function.
+        {4, "inside memcpy", 0},
+        {5, "inside memmove", 0},
+        {6, "inside memset", 0},
+        {7, "inside memchr", 0},
+        {8, "inside memcmp", 0},
+        {9, "inside strlen", 0},
     };
     for (int round = 0; round < 2; ++round)
         for (const site& k : table) {
+            // The C runtime's routines are followed back into the library on x64 only.
+            if (k.kind >= 4 && !thread_checked) continue;
             char what[160];
             std::snprintf(what, sizeof what, "fault site %d (%s), fault %d", k.kind, k.name, round + 1);
             size_t before = dumps_in(dir).size();
@@ -712,7 +723,7 @@ void test_fault_sites(const std::string& dir) {
             EXPECT(cleanups() - ran == k.cleanups, "%s: %d cleanups ran, not %d", what, cleanups() - ran, k.cleanups);
         }
     // The guard is whole again: an export that throws as usual still reports it.
-    fault(env, 9, 16);
+    fault(env, 10, 16);
     expect_raised("no such fault site", "java/lang/IllegalArgumentException", "no such fault site");
     restore();
     std::printf("faults: %zu kinds of fault site, twice each, checked\n", sizeof table / sizeof table[0]);
@@ -796,6 +807,57 @@ void test_faults_without_loader_lock(const std::string& dir) {
     std::printf("faults: access violations outside the library let go without the loader lock\n");
 }
 
+// A render target whose pixels fault: the fill faults in the library's own loop; the area
+// read and write fault inside the C runtime's memcpy, called by the library. Each ends as
+// NativeError (x64; the x86 DLL takes only faults of its own code).
+void test_faults_in_runtime(const std::string& dir) {
+    typedef void(JNICALL * create_sprite_f)(JNIEnv*, jobject, jint, jint, jint);
+    typedef void(JNICALL * destroy_at_f)(JNIEnv*, jobject, jlong, jboolean);
+    typedef void(JNICALL * set_target_f)(JNIEnv*, jobject, jlong, jlong);
+    typedef void(JNICALL * fill_rect_f)(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint);
+    typedef jintArray(JNICALL * read_area_f)(JNIEnv*, jobject, jint, jint, jint, jint);
+    auto create_sprite = EXPORT(lib, Java_fa_UA, create_sprite_f);
+    auto destroy_sprite = EXPORT(lib, Java_fa_M, destroy_at_f);
+    auto set_target = EXPORT(lib, Java_ja_d, set_target_f);
+    auto fill_rect = EXPORT(lib, Java_ja_B, fill_rect_f);
+    auto read_area = EXPORT(lib, Java_ja_E, read_area_f);
+    auto write_area = EXPORT(lib, Java_ja_BA, write_area_f);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::u16string v(dir.begin(), dir.end());
+    fakejni::set_tmpdir(&v);
+    fault_kit kit;
+    jobject tk = fakejni::make_object("ja");
+    kit.create_toolkit(env, tk, nullptr, 0, 0);
+    jobject target = fakejni::make_object("fa");
+    create_sprite(env, target, 0, 16, 16);
+    expect_none("toolkit and sprite");
+    // No page is mapped at 16 (the first 64 KB of the address space).
+    Sprite_c* sprite = reinterpret_cast<Sprite_c*>((intptr_t)fakejni::nativeid(target));
+    u32* pixels = sprite->m_pPixels;
+    sprite->m_pPixels = reinterpret_cast<u32*>((intptr_t)16);
+    set_target(env, tk, fakejni::nativeid(target), 0);
+    expect_none("target");
+    std::vector<int32_t> source(16 * 16, 0x123456);
+    for (int round = 0; round < 2; ++round) {
+        size_t before = dumps_in(dir).size();
+        fill_rect(env, tk, 0, 0, 16, 16, 0xFF00FF, 0);
+        check_dump(raised(), dir, before, "a fill (the library's own loop)");
+        before = dumps_in(dir).size();
+        jintArray read = read_area(env, tk, 0, 0, 16, 16);
+        check_dump(raised(), dir, before, "an area read (memcpy)");
+        EXPECT(read == nullptr, "the faulting area read returned an array");
+        before = dumps_in(dir).size();
+        write_area(env, tk, 0, 0, 16, 16, fakejni::make_ints(source), 0, 16);
+        check_dump(raised(), dir, before, "an area write (memcpy)");
+    }
+    set_target(env, tk, 0, 0);
+    sprite->m_pPixels = pixels;
+    destroy_sprite(env, target, fakejni::nativeid(target), JNI_TRUE);
+    kit.destroy_toolkit(env, tk, JNI_TRUE);
+    expect_none("sprite and toolkit destroyed");
+    std::printf("faults: fill, area read and area write into a faulting target, twice each, checked\n");
+}
+
 int test_faults(const std::string& kind) {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
@@ -803,6 +865,7 @@ int test_faults(const std::string& kind) {
     std::u16string empty, too_long(300, u'x'), no_room(219, u'y');
     std::u16string missing_dir = u"c:\\no-such-directory-here";
     if (kind == "sites") test_fault_sites(dumps);
+    else if (kind == "runtime") test_faults_in_runtime(dumps);
     else if (kind == "nonascii") test_faults_non_ascii(dumps);
     else if (kind == "lock") test_faults_without_loader_lock(dumps);
     else if (kind == "dir") test_faults_in(dumps, dumps);

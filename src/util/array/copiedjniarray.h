@@ -70,14 +70,12 @@ public:
     JArray array;
     T* elements;
 
-    static JNIEnv*& env;
+    static constexpr jniarray::thread_env env{};
 
 private:
     copiedjniarray(const copiedjniarray&) = delete;
     copiedjniarray& operator=(const copiedjniarray&) = delete;
 };
-
-template <class T, class JArray, bool ReadOnly> JNIEnv*& copiedjniarray<T, JArray, ReadOnly>::env = jniarray::env;
 
 typedef copiedjniarray<int, jintArray, true> copied_jintArrayRO;
 typedef copiedjniarray<int, jintArray, false> copied_jintArrayRW;

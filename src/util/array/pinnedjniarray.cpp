@@ -3,4 +3,4 @@
 #include "util/array/jnienv.h"
 
 s32 pin_count = 0;
-JNIEnv* jniarray::env = nullptr;
+__thread JNIEnv* jniarray::env = nullptr;

@@ -46,14 +46,12 @@ public:
     T* elements;
     s32 length;
 
-    static JNIEnv*& env;
+    static constexpr jniarray::thread_env env{};
 
 private:
     pinnedjniarray(const pinnedjniarray&) = delete;
     pinnedjniarray& operator=(const pinnedjniarray&) = delete;
 };
-
-template <class T, class JArray, bool ReadOnly> JNIEnv*& pinnedjniarray<T, JArray, ReadOnly>::env = jniarray::env;
 
 typedef pinnedjniarray<int, jintArray, true> pinned_jintArrayRO;
 typedef pinnedjniarray<int, jintArray, false> pinned_jintArrayRW;

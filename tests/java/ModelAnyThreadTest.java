@@ -1,0 +1,114 @@
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.Test;
+
+/**
+ * h.pa and h.KA may be called from any thread. Each export works on its own thread's JNI
+ * environment (the VM aborts the process when one thread's environment is used on another),
+ * and neither changes a model that the toolkit's thread is drawing or lighting at that moment.
+ */
+class ModelAnyThreadTest {
+    /** A second thread fits and re-masks its own model while this one reads pixels back. */
+    @Test void fitAndMaskBesideReadBack() throws Exception {
+        ModelScene s = new ModelScene();
+        ModelArrays a = ThreadResourceModelTest.sheet(32, 32, 0, 0x1234);
+        a.functionMask = 0x7;  // the three axis edits, so that fitting moves vertices
+        h mine = a.build(s.pool), theirs = a.build(s.pool);
+        i g = ModelCase.ground(s.pool, (x, z) -> 8 * x - 3 * z);
+        AtomicBoolean stop = new AtomicBoolean();
+        AtomicLong calls = new AtomicLong();
+        AtomicReference<Throwable> failed = new AtomicReference<>();
+        Thread other = new Thread(() -> {
+            try {
+                while (!stop.get()) {
+                    theirs.KA(0x7);
+                    theirs.pa(1, 0, g, null, 200, 0, 200);
+                    theirs.pa(3, 0x10101010, g, null, 250, 0, 250);
+                    calls.addAndGet(3);
+                }
+            } catch (Throwable t) {
+                failed.set(t);
+            }
+        });
+        try {
+            other.start();
+            long end = System.nanoTime() + 3_000_000_000L, reads = 0;
+            while (System.nanoTime() < end && failed.get() == null) {
+                s.draw(mine, ModelScene.translation(0, 0, 0));
+                assertEquals(ModelScene.W * ModelScene.H, s.tk.E(0, 0, ModelScene.W, ModelScene.H).length);
+                ++reads;
+            }
+            stop.set(true);
+            other.join();
+            assertNull(failed.get(), () -> "the second thread: " + failed.get());
+            assertTrue(calls.get() > 0 && reads > 0, "no calls");
+            System.out.println(reads + " read-backs beside " + calls.get() + " calls of h.KA and h.pa");
+        } finally {
+            stop.set(true);
+            other.join();
+            g.ma(false);
+            ModelArrays.destroy(mine, theirs);
+            s.close();
+        }
+    }
+
+    /**
+     * A model that the toolkit's thread is drawing is refused to the others: here a texture
+     * request of its draw has a second thread fit and re-mask it, and waits for the answers.
+     */
+    @Test void aModelInUseIsRefusedToASecondThread() throws Exception {
+        ModelScene s = new ModelScene();
+        s.describe(7, 0);
+        ModelArrays a = ThreadResourceModelTest.sheet(32, 32, 0, 0x1234);
+        a.textures = new short[] {7, 7};
+        a.renderTypes = new byte[] {1, 1};
+        a.functionMask = 0x7;
+        h m = a.build(s.pool);
+        i g = ModelCase.ground(s.pool, (x, z) -> 8 * x);
+        AtomicReference<Throwable> mask = new AtomicReference<>(), fit = new AtomicReference<>();
+        try {
+            s.tk.onRequest = id -> {
+                Thread t = new Thread(() -> {
+                    try {
+                        m.KA(0x3);
+                    } catch (Throwable e) {
+                        mask.set(e);
+                    }
+                    try {
+                        m.pa(1, 0, g, null, 200, 0, 200);
+                    } catch (Throwable e) {
+                        fit.set(e);
+                    }
+                });
+                t.start();
+                try {
+                    t.join();
+                } catch (InterruptedException e) {
+                    throw new RuntimeException(e);
+                }
+                return false;
+            };
+            s.draw(m, ModelScene.translation(0, 0, 0));
+            for (Throwable e : new Throwable[] {mask.get(), fit.get()}) {
+                assertInstanceOf(IllegalStateException.class, e);
+                assertEquals("the model is in use", e.getMessage());
+            }
+            // Between draws both go through, on any thread.
+            s.tk.onRequest = id -> false;
+            Thread t = new Thread(() -> {
+                m.KA(0x3);
+                m.pa(1, 0, g, null, 200, 0, 200);
+            });
+            t.start();
+            t.join();
+            assertThrows(IllegalArgumentException.class, () -> m.KA(0x7), "the mask is now 0x3");
+        } finally {
+            g.ma(false);
+            m.ma(false);
+            s.close();
+        }
+    }
+}
