@@ -340,6 +340,52 @@ void transform_in_frame(model& m, const Members& vertices, const frame_s& fr, co
     });
 }
 
+// ---- One step over member sets ----
+
+// What the three step kinds differ in, besides who takes part.
+struct step_options {
+    bool xFirst;          // a rotation turns x before z
+    bool normals;         // a rotation turns the normals too
+    bool wrapRotation;    // a billboard's rotation wraps in 14 bits
+    bool markOrigin;      // an origin taken from at least one vertex marks originfromvertices
+};
+
+// Faces and billboards of a group that was never built take no step.
+template <class Vertices, class Faces, class Boards>
+void apply_step(model& m, int type, const Vertices& vertices, const Faces& faces, const Boards& boards, int x,
+                int y, int z, const step_options& opt) {
+    switch (type) {
+    case model::AT_ORIGIN:
+        if (set_origin(m, vertices, x, y, z) > 0 && opt.markOrigin) m.originfromvertices = true;
+        break;
+    case model::AT_TRANSLATE:
+        move_by(m, vertices, (float)x, (float)y, (float)z);
+        break;
+    case model::AT_ROTATE: {
+        const rotation_s r(x, y, z, opt.xFirst);
+        rotate_members(m, vertices, r);
+        if (opt.normals) rotate_normals(m, vertices, r);
+        break;
+    }
+    case model::AT_SCALE:
+        scale_members(m, vertices, x, y, z);
+        break;
+    case model::AT_TRANSPARENCY:
+        if (faces.built()) change_transparency(m, faces, x);
+        break;
+    case model::AT_COLOUR:
+        if (faces.built()) change_colour(m, faces, x, y, z);
+        break;
+    case model::AT_BILLBOARD_OFFSET:
+    case model::AT_BILLBOARD_ROTATION:
+    case model::AT_BILLBOARD_SCALE:
+        if (boards.built()) billboard_step(m, type, boards, x, y, opt.wrapRotation);
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 // ---- Opening and closing ----
@@ -365,43 +411,8 @@ void model::animate_end() {
 void model::animate_transform(int type, const model_array<int>& labels, int x, int y, int z, int flags,
                               bool normals) {
     check_pool();
-    const label_members vertices(plist, labels);
-    switch (type) {
-    case AT_ORIGIN:
-        set_origin(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE: {
-        const rotation_s r(x, y, z, (flags & 1) != 0);
-        rotate_members(*this, vertices, r);
-        if (normals) rotate_normals(*this, vertices, r);
-        break;
-    }
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-    case AT_COLOUR: {
-        const label_members faces(flist, labels);
-        if (!faces.built()) break;
-        if (type == AT_TRANSPARENCY)
-            change_transparency(*this, faces, x);
-        else
-            change_colour(*this, faces, x, y, z);
-        break;
-    }
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE: {
-        const label_members boards(bblist, labels);
-        if (boards.built()) billboard_step(*this, type, boards, x, y, true);
-        break;
-    }
-    default:
-        break;
-    }
+    const label_members vertices(plist, labels), faces(flist, labels), boards(bblist, labels);
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {(flags & 1) != 0, normals, true, false});
 }
 
 void model::animate_partialtransform(int type, const model_array<int>& labels, int x, int y, int z, bool normals,
@@ -426,74 +437,14 @@ void model::animate_partialtransform(int type, const model_array<int>& labels, i
         }
         return;
     }
-    switch (type) {
-    case AT_ORIGIN:
-        if (set_origin(*this, vertices, x, y, z) > 0) originfromvertices = true;
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE: {
-        const rotation_s r(x, y, z, false);
-        rotate_members(*this, vertices, r);
-        if (normals) rotate_normals(*this, vertices, r);
-        break;
-    }
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-    case AT_COLOUR: {
-        const label_members faces(flist, labels, &fbits, bits);
-        if (!faces.built()) break;
-        if (type == AT_TRANSPARENCY)
-            change_transparency(*this, faces, x);
-        else
-            change_colour(*this, faces, x, y, z);
-        break;
-    }
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE: {
-        const label_members boards(bblist, labels);
-        if (boards.built()) billboard_step(*this, type, boards, x, y, true);
-        break;
-    }
-    default:
-        break;
-    }
+    const label_members faces(flist, labels, &fbits, bits), boards(bblist, labels);
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {false, normals, true, true});
 }
 
 void model::animate_shadowtransform(int type, int x, int y, int z) {
     check_pool();
     const all_members vertices(vcount), faces(fcount), boards(billboard_count(*this));
-    switch (type) {
-    case AT_ORIGIN:
-        set_origin(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE:
-        rotate_members(*this, vertices, rotation_s(x, y, z, false));
-        break;
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-        change_transparency(*this, faces, x);
-        break;
-    case AT_COLOUR:
-        change_colour(*this, faces, x, y, z);
-        break;
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE:
-        billboard_step(*this, type, boards, x, y, false);
-        break;
-    default:
-        break;
-    }
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {false, false, false, false});
 }
 
 // ---- The matrix step ----
