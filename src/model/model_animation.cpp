@@ -8,7 +8,6 @@
 #include "model/model.h"
 #include "model/model_turns.h"
 #include "util/array/jniregion.h"
-#include "util/colourutils.h"
 #include "util/exception.h"
 
 namespace {
@@ -187,20 +186,12 @@ inline s32 billboard_count(const model& m) {
     return m.bbprops.isnull() ? 0 : std::min(m.billboards.count(), m.bbprops.count());
 }
 
-void billboards_follow_alpha(model& m) {
+// f(properties, face) for every billboard.
+template <class F>
+void each_billboard(model& m, F f) {
     const billboard* boards = m.billboards.elements();
     billboard_properties* props = m.bbprops.elements();
-    const unsigned char* trans = m.ftrans.elements();
-    for (s32 b = 0, n = billboard_count(m); b < n; ++b)
-        props[b].colour = (props[b].colour & 0x00FFFFFFu) | (u32)(255 - trans[boards[b].face]) << 24;
-}
-
-void billboards_follow_colour(model& m) {
-    const billboard* boards = m.billboards.elements();
-    billboard_properties* props = m.bbprops.elements();
-    const unsigned short* hsl = m.fhsl.elements();
-    for (s32 b = 0, n = billboard_count(m); b < n; ++b)
-        props[b].colour = (props[b].colour & 0xFF000000u) | colourutils::hsl_2_rgb(hsl[boards[b].face]);
+    for (s32 b = 0, n = billboard_count(m); b < n; ++b) f(props[b], boards[b].face);
 }
 
 inline s64 clamp64(s64 v, s64 lo, s64 hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -211,7 +202,7 @@ void change_transparency(model& m, const Members& faces, int x) {
     if (m.ftrans.isnull()) return;
     unsigned char* trans = m.ftrans.elements();
     faces.each([&](s32 f) { trans[f] = (unsigned char)clamp64((s64)trans[f] + (s64)x * 8, 0, 255); });
-    billboards_follow_alpha(m);
+    m.billboards_follow_alpha();
 }
 
 // Hue + x wrapping in 6 bits; saturation + y and lightness + z kept in their ranges. Every
@@ -228,7 +219,7 @@ void change_colour(model& m, const Members& faces, int x, int y, int z) {
         hsl[f] = (unsigned short)(hue << 10 | saturation << 7 | lightness);
     });
     faces.each_label([&] { m.colourschanged = true; });
-    billboards_follow_colour(m);
+    m.billboards_follow_rgb();
 }
 
 // ---- Billboard steps ----
@@ -445,6 +436,18 @@ void model::animate_shadowtransform(int type, int x, int y, int z) {
     check_pool();
     const all_members vertices(vcount), faces(fcount), boards(billboard_count(*this));
     apply_step(*this, type, vertices, faces, boards, x, y, z, {false, false, false, false});
+}
+
+// ---- Billboards after their faces ----
+
+void model::billboards_follow_rgb() {
+    const unsigned short* hsl = fhsl.elements();
+    each_billboard(*this, [&](billboard_properties& p, u16 face) { p.follow_face_rgb(hsl[face]); });
+}
+
+void model::billboards_follow_alpha() {
+    const unsigned char* trans = ftrans.elements();
+    each_billboard(*this, [&](billboard_properties& p, u16 face) { p.follow_face_alpha(trans[face]); });
 }
 
 // ---- The matrix step ----
