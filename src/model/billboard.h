@@ -24,6 +24,12 @@ struct billboard_properties {
     // The six animated values of src; the per-draw fields stay.
     void copy(const billboard_properties& src);
 
+    // The colour of a billboard from its face: the RGB of the face's HSL colour under alpha
+    // 255 - its transparency. The follow forms take one part and keep the other.
+    static u32 face_colour(u16 hsl, u8 trans);
+    void follow_face_rgb(u16 hsl);
+    void follow_face_alpha(u8 trans);
+
     u32 colour;      // 0xAARRGGBB for the colour operation
     float scalex;    // 1.0 neutral
     float scaley;

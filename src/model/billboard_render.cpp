@@ -65,7 +65,7 @@ void model::render_billboard(const billboard* b, const billboard_properties* p) 
         } view(e->texels);
         (view.sprite.*draw)(params, Sprite_c::Target_s::of(tk));
     }
-    if (e->metrics.alphamode == 2) hastransparency = true;
+    if (e->metrics.alphamode == TEXALPHA_BLENDED) hastransparency = true;
 }
 
 template void model::render_billboard<true>(const billboard*, const billboard_properties*);

@@ -289,6 +289,10 @@ public:
     // The used vertices whose mask bits share one with bits, through matrix (or back through
     // its rotation and translation when inverse); nothing without vertex mask bits.
     void matrix_partialtransform(const Matrix_c& matrix, int bits, bool inverse);
+    // Each billboard's colour after its face changed: the RGB of the face's HSL colour, or
+    // the alpha of its transparency; the array read must be present.
+    void billboards_follow_rgb();
+    void billboards_follow_alpha();
 
     // ---- Terrain fitting (model_fitting.cpp) ----
     // Moves the vertices vertically onto ground for the model at world (x, y, z): type 1

@@ -8,7 +8,6 @@
 #include "model/model.h"
 #include "model/model_turns.h"
 #include "util/array/jniregion.h"
-#include "util/colourutils.h"
 #include "util/exception.h"
 
 namespace {
@@ -187,20 +186,12 @@ inline s32 billboard_count(const model& m) {
     return m.bbprops.isnull() ? 0 : std::min(m.billboards.count(), m.bbprops.count());
 }
 
-void billboards_follow_alpha(model& m) {
+// f(properties, face) for every billboard.
+template <class F>
+void each_billboard(model& m, F f) {
     const billboard* boards = m.billboards.elements();
     billboard_properties* props = m.bbprops.elements();
-    const unsigned char* trans = m.ftrans.elements();
-    for (s32 b = 0, n = billboard_count(m); b < n; ++b)
-        props[b].colour = (props[b].colour & 0x00FFFFFFu) | (u32)(255 - trans[boards[b].face]) << 24;
-}
-
-void billboards_follow_colour(model& m) {
-    const billboard* boards = m.billboards.elements();
-    billboard_properties* props = m.bbprops.elements();
-    const unsigned short* hsl = m.fhsl.elements();
-    for (s32 b = 0, n = billboard_count(m); b < n; ++b)
-        props[b].colour = (props[b].colour & 0xFF000000u) | colourutils::hsl_2_rgb(hsl[boards[b].face]);
+    for (s32 b = 0, n = billboard_count(m); b < n; ++b) f(props[b], boards[b].face);
 }
 
 inline s64 clamp64(s64 v, s64 lo, s64 hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -211,7 +202,7 @@ void change_transparency(model& m, const Members& faces, int x) {
     if (m.ftrans.isnull()) return;
     unsigned char* trans = m.ftrans.elements();
     faces.each([&](s32 f) { trans[f] = (unsigned char)clamp64((s64)trans[f] + (s64)x * 8, 0, 255); });
-    billboards_follow_alpha(m);
+    m.billboards_follow_alpha();
 }
 
 // Hue + x wrapping in 6 bits; saturation + y and lightness + z kept in their ranges. Every
@@ -228,7 +219,7 @@ void change_colour(model& m, const Members& faces, int x, int y, int z) {
         hsl[f] = (unsigned short)(hue << 10 | saturation << 7 | lightness);
     });
     faces.each_label([&] { m.colourschanged = true; });
-    billboards_follow_colour(m);
+    m.billboards_follow_rgb();
 }
 
 // ---- Billboard steps ----
@@ -340,6 +331,52 @@ void transform_in_frame(model& m, const Members& vertices, const frame_s& fr, co
     });
 }
 
+// ---- One step over member sets ----
+
+// What the three step kinds differ in, besides who takes part.
+struct step_options {
+    bool xFirst;          // a rotation turns x before z
+    bool normals;         // a rotation turns the normals too
+    bool wrapRotation;    // a billboard's rotation wraps in 14 bits
+    bool markOrigin;      // an origin taken from at least one vertex marks originfromvertices
+};
+
+// Faces and billboards of a group that was never built take no step.
+template <class Vertices, class Faces, class Boards>
+void apply_step(model& m, int type, const Vertices& vertices, const Faces& faces, const Boards& boards, int x,
+                int y, int z, const step_options& opt) {
+    switch (type) {
+    case model::AT_ORIGIN:
+        if (set_origin(m, vertices, x, y, z) > 0 && opt.markOrigin) m.originfromvertices = true;
+        break;
+    case model::AT_TRANSLATE:
+        move_by(m, vertices, (float)x, (float)y, (float)z);
+        break;
+    case model::AT_ROTATE: {
+        const rotation_s r(x, y, z, opt.xFirst);
+        rotate_members(m, vertices, r);
+        if (opt.normals) rotate_normals(m, vertices, r);
+        break;
+    }
+    case model::AT_SCALE:
+        scale_members(m, vertices, x, y, z);
+        break;
+    case model::AT_TRANSPARENCY:
+        if (faces.built()) change_transparency(m, faces, x);
+        break;
+    case model::AT_COLOUR:
+        if (faces.built()) change_colour(m, faces, x, y, z);
+        break;
+    case model::AT_BILLBOARD_OFFSET:
+    case model::AT_BILLBOARD_ROTATION:
+    case model::AT_BILLBOARD_SCALE:
+        if (boards.built()) billboard_step(m, type, boards, x, y, opt.wrapRotation);
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 // ---- Opening and closing ----
@@ -365,43 +402,8 @@ void model::animate_end() {
 void model::animate_transform(int type, const model_array<int>& labels, int x, int y, int z, int flags,
                               bool normals) {
     check_pool();
-    const label_members vertices(plist, labels);
-    switch (type) {
-    case AT_ORIGIN:
-        set_origin(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE: {
-        const rotation_s r(x, y, z, (flags & 1) != 0);
-        rotate_members(*this, vertices, r);
-        if (normals) rotate_normals(*this, vertices, r);
-        break;
-    }
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-    case AT_COLOUR: {
-        const label_members faces(flist, labels);
-        if (!faces.built()) break;
-        if (type == AT_TRANSPARENCY)
-            change_transparency(*this, faces, x);
-        else
-            change_colour(*this, faces, x, y, z);
-        break;
-    }
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE: {
-        const label_members boards(bblist, labels);
-        if (boards.built()) billboard_step(*this, type, boards, x, y, true);
-        break;
-    }
-    default:
-        break;
-    }
+    const label_members vertices(plist, labels), faces(flist, labels), boards(bblist, labels);
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {(flags & 1) != 0, normals, true, false});
 }
 
 void model::animate_partialtransform(int type, const model_array<int>& labels, int x, int y, int z, bool normals,
@@ -426,74 +428,26 @@ void model::animate_partialtransform(int type, const model_array<int>& labels, i
         }
         return;
     }
-    switch (type) {
-    case AT_ORIGIN:
-        if (set_origin(*this, vertices, x, y, z) > 0) originfromvertices = true;
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE: {
-        const rotation_s r(x, y, z, false);
-        rotate_members(*this, vertices, r);
-        if (normals) rotate_normals(*this, vertices, r);
-        break;
-    }
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-    case AT_COLOUR: {
-        const label_members faces(flist, labels, &fbits, bits);
-        if (!faces.built()) break;
-        if (type == AT_TRANSPARENCY)
-            change_transparency(*this, faces, x);
-        else
-            change_colour(*this, faces, x, y, z);
-        break;
-    }
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE: {
-        const label_members boards(bblist, labels);
-        if (boards.built()) billboard_step(*this, type, boards, x, y, true);
-        break;
-    }
-    default:
-        break;
-    }
+    const label_members faces(flist, labels, &fbits, bits), boards(bblist, labels);
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {false, normals, true, true});
 }
 
 void model::animate_shadowtransform(int type, int x, int y, int z) {
     check_pool();
     const all_members vertices(vcount), faces(fcount), boards(billboard_count(*this));
-    switch (type) {
-    case AT_ORIGIN:
-        set_origin(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSLATE:
-        move_by(*this, vertices, (float)x, (float)y, (float)z);
-        break;
-    case AT_ROTATE:
-        rotate_members(*this, vertices, rotation_s(x, y, z, false));
-        break;
-    case AT_SCALE:
-        scale_members(*this, vertices, x, y, z);
-        break;
-    case AT_TRANSPARENCY:
-        change_transparency(*this, faces, x);
-        break;
-    case AT_COLOUR:
-        change_colour(*this, faces, x, y, z);
-        break;
-    case AT_BILLBOARD_OFFSET:
-    case AT_BILLBOARD_ROTATION:
-    case AT_BILLBOARD_SCALE:
-        billboard_step(*this, type, boards, x, y, false);
-        break;
-    default:
-        break;
-    }
+    apply_step(*this, type, vertices, faces, boards, x, y, z, {false, false, false, false});
+}
+
+// ---- Billboards after their faces ----
+
+void model::billboards_follow_rgb() {
+    const unsigned short* hsl = fhsl.elements();
+    each_billboard(*this, [&](billboard_properties& p, u16 face) { p.follow_face_rgb(hsl[face]); });
+}
+
+void model::billboards_follow_alpha() {
+    const unsigned char* trans = ftrans.elements();
+    each_billboard(*this, [&](billboard_properties& p, u16 face) { p.follow_face_alpha(trans[face]); });
 }
 
 // ---- The matrix step ----

@@ -12,7 +12,6 @@
 #include "model/model.h"
 #include "toolkit/texturecache.h"
 #include "util/array/jniregion.h"
-#include "util/colourutils.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -132,7 +131,7 @@ void classify(const model_arrays& a, plan_s& p) {
             if (p.table[i] == -1 || a.ftex[i] == -1) continue;
             const texturemetrics* m = model::metrics_of((u16)a.ftex[i]);
             if (!m) continue;
-            if (m->alphamode == 2) p.hastransparency = true;
+            if (m->alphamode == TEXALPHA_BLENDED) p.hastransparency = true;
             if (m->speed_u != 0 || m->speed_v != 0) p.uvanimated = true;
         }
 }
@@ -308,8 +307,8 @@ model* model::build(memorymanager& memory, const model_arrays& a) {
             const int* r = &a.billboards[7 * b];
             const u16 f = (u16)r[0];
             bb[b] = billboard((u16)table[f], (u16)r[1], (u16)r[2], (s16)r[3], (u8)r[4], (u8)r[5], r[6] != 0);
-            const u32 alpha = a.ftrans.present() ? 255u - (u8)a.ftrans[f] : 255u;
-            props[b] = billboard_properties((colourutils::hsl_2_rgb((u16)a.fhsl[f]) & 0xFFFFFF) | alpha << 24);
+            const u8 trans = a.ftrans.present() ? (u8)a.ftrans[f] : 0;
+            props[b] = billboard_properties(billboard_properties::face_colour((u16)a.fhsl[f], trans));
         }
         if (a.functionmask & FM_ANIMATE_BILLBOARDS) m->getbblist(a.billboards, n);
     }

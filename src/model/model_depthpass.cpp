@@ -19,7 +19,7 @@ bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, 
             bool asked = false;
             const cachedtexture* e = textures.get(f.ftex[j], asked);
             if (asked && (after.target_changed() || !f.retake(m, false))) return Stop;
-            return e && e->metrics.alphamode == 2 ? Draw : Skip;
+            return e && e->metrics.alphamode == TEXALPHA_BLENDED ? Draw : Skip;
         });
         if (v == Skip) continue;
         if (v == Stop) return false;

@@ -1,14 +1,13 @@
 #pragma once
 // What the stages that draw a model share: the arrays one draw reads, checked against the
-// model's counts and the thread resource's scratch; the vertex transform into the scratch;
-// the packed trivial reject and the back-face test; the pass filter of translucent faces;
-// and the placement of the billboards on the screen.
+// model's counts and the thread resource's scratch; the projection of points and the vertex
+// transform into the scratch; the packed trivial reject and the back-face test; the pass
+// filter of translucent faces; and the placement of the billboards on the screen.
 #include <emmintrin.h>
 
 #include "core/Matrix.h"
 #include "core/SSEMath.h"
 #include "model/model.h"
-#include "model/model_lighting.h"
 #include "raster/Rasterizer.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
@@ -115,6 +114,10 @@ VANTREL_INLINE __m128 transform_point(const Matrix_c& M, __m128 x, __m128 y, __m
 VANTREL_INLINE __m128 transform_point(const Matrix_c& M, float x, float y, float z) {
     return transform_point(M, _mm_set1_ps(x), _mm_set1_ps(y), _mm_set1_ps(z));
 }
+// The point in the first three lanes of q.
+VANTREL_INLINE __m128 transform_point(const Matrix_c& M, __m128 q) {
+    return transform_point(M, broadcast_lane<0>(q), broadcast_lane<1>(q), broadcast_lane<2>(q));
+}
 
 // c / c.w in all four lanes; a negative clip depth (its sign bit, so -0 too) keeps a
 // negative depth, so that a point behind the eye never gets a positive one.
@@ -129,13 +132,23 @@ VANTREL_INLINE __m128 to_screen(__m128 c) {
                       _mm_load_ps(Rasterizer_n::m_ViewportAdd));
 }
 
+// A point onto the screen through M, as a face corner is drawn: (x, y, depth, w lane).
+VANTREL_INLINE __m128 project(const Matrix_c& M, float x, float y, float z) {
+    return to_screen(transform_point(M, x, y, z));
+}
+VANTREL_INLINE __m128 project(const Matrix_c& M, __m128 q) { return to_screen(transform_point(M, q)); }
+
+// |v| of a screen difference, where a value past 32 bits (INT32_MIN from NaN or infinity)
+// gives the largest: never negative.
+VANTREL_INLINE s32 magnitude(s32 v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v; }
+
 // Every used vertex onto the screen into the thread resource's vertex slots, as
 // (x, y, z, z): one division per vertex, before any face is looked at.
 inline void transform_vertices(threadresource& tr, const faces_s& f, const Matrix_c& mvp) {
     const Vector4_s* p = f.vpos;
     Vector4_s* out = tr.vertices;
     for (s32 i = 0; i < f.vused; ++i) {
-        const __m128 s = to_screen(transform_point(mvp, _mm_set1_ps(p[i].x), _mm_set1_ps(p[i].y), _mm_set1_ps(p[i].z)));
+        const __m128 s = project(mvp, p[i].x, p[i].y, p[i].z);
         _mm_store_ps(&out[i].x, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 1, 0)));
     }
 }
@@ -146,88 +159,6 @@ inline void transform_heights(threadresource& tr, const faces_s& f, const Matrix
     const float w0 = world.m[0][1], w1 = world.m[1][1], w2 = world.m[2][1], w3 = world.m[3][1];
     for (s32 i = 0; i < f.vcount; ++i) tr.vertexvalues[i] = -(((p[i].x * w0 + p[i].y * w1) + p[i].z * w2) + w3);
 }
-
-// ---- The sun ----------------------------------------------------------------------------
-
-// The sun's light level at every used vertex through its normal (the shared one where its
-// count is not 0) at weight, into the thread resource: the level of model::light_getsunlitrgb,
-// four vertices at a time in the same order of operations.
-inline void vertex_levels(threadresource& tr, const faces_s& f, const toolkit& tk, float weight) {
-    const __m128 sx = _mm_set1_ps(tk.m_SunDirection[0]), sy = _mm_set1_ps(tk.m_SunDirection[1]),
-                 sz = _mm_set1_ps(tk.m_SunDirection[2]);
-    const __m128 front = _mm_set1_ps(tk.m_SunFrontFactor), back = _mm_set1_ps(tk.m_SunBackFactor);
-    const __m128 w = _mm_set1_ps(weight), ambient = _mm_set1_ps(tk.m_Ambient), scale = _mm_set1_ps(256.0f);
-    const Vector4_s *N = f.vnormal, *shared = f.vsharednormal;
-    s32 i = 0;
-    for (; i + 4 <= f.vused; i += 4) {
-        __m128 n[4];
-        for (int k = 0; k < 4; ++k) {
-            n[k] = _mm_load_ps(&N[i + k].x);
-            if (shared) {
-                const __m128 s = _mm_load_ps(&shared[i + k].x);
-                n[k] = SSEMath::select(_mm_cmpneq_ps(broadcast_lane<3>(s), _mm_setzero_ps()), s, n[k]);
-            }
-        }
-        _MM_TRANSPOSE4_PS(n[0], n[1], n[2], n[3]);
-        const __m128 d = _mm_div_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, n[0]), _mm_mul_ps(sy, n[1])), _mm_mul_ps(sz, n[2])), n[3]);
-        const __m128 factor = SSEMath::select(_mm_cmpgt_ps(d, _mm_setzero_ps()), front, back);
-        const __m128 level = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(d, factor), w), ambient), scale);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&tr.vertexlevels[i]), _mm_cvttps_epi32(level));
-    }
-    for (; i < f.vused; ++i) {
-        const Vector4_s& n = shared && shared[i].w != 0.0f ? shared[i] : N[i];
-        tr.vertexlevels[i] = modellight_n::sun_level(tk, n, weight);
-    }
-}
-
-// The sun's channel rule (model::light_getsunlitrgb) on three corner colours at their light
-// levels, alpha 255: ((c sun) >> 8) level >> 8 within 4..252. Levels within s16, as the
-// sun's make them, run in 16-bit lanes: k <= 254, so the products fit 32 bits and a shifted
-// product fits s16; others take the scalar rule.
-class sunchannels_c {
-public:
-    explicit sunchannels_c(const toolkit& tk)
-        : m_Tk(&tk),
-          m_Sun(_mm_setr_epi16(tk.m_SunColour[2], tk.m_SunColour[1], tk.m_SunColour[0], 0, tk.m_SunColour[2],
-                               tk.m_SunColour[1], tk.m_SunColour[0], 0)) {}
-
-    VANTREL_INLINE void apply(u32 (&c)[3], s32 la, s32 lb, s32 lc) const {
-        const s32 lo = la < lb ? (la < lc ? la : lc) : (lb < lc ? lb : lc);
-        const s32 hi = la > lb ? (la > lc ? la : lc) : (lb > lc ? lb : lc);
-        if (lo < -32768 || hi > 32767) {
-            c[0] = modellight_n::sun_apply(*m_Tk, c[0], la, 255);
-            c[1] = modellight_n::sun_apply(*m_Tk, c[1], lb, 255);
-            c[2] = modellight_n::sun_apply(*m_Tk, c[2], lc, 255);
-            return;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        // Lanes B, G, R, A of corner a and then b; of c alone.
-        const __m128i ab = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c[0]), _mm_cvtsi32_si128((int)c[1])), zero);
-        const __m128i cc = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c[2]), zero);
-        const __m128i kab = _mm_srli_epi16(_mm_mullo_epi16(ab, m_Sun), 8);
-        const __m128i kc = _mm_srli_epi16(_mm_mullo_epi16(cc, m_Sun), 8);
-        const __m128i lab = _mm_setr_epi16((short)la, (short)la, (short)la, (short)la, (short)lb, (short)lb, (short)lb,
-                                           (short)lb);
-        const __m128i lcc = _mm_set1_epi16((short)lc);
-        auto shifted = [](__m128i k, __m128i l) {
-            const __m128i lo16 = _mm_mullo_epi16(k, l), hi16 = _mm_mulhi_epi16(k, l);
-            return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo16, hi16), 8),
-                                   _mm_srai_epi32(_mm_unpackhi_epi16(lo16, hi16), 8));
-        };
-        const __m128i low = _mm_set1_epi16(4), high = _mm_set1_epi16(252);
-        const __m128i vab = _mm_min_epi16(_mm_max_epi16(shifted(kab, lab), low), high);
-        const __m128i vc = _mm_min_epi16(_mm_max_epi16(shifted(kc, lcc), low), high);
-        const __m128i bytes = _mm_packus_epi16(vab, vc);
-        c[0] = (u32)_mm_cvtsi128_si32(bytes) | 0xFF000000u;
-        c[1] = (u32)_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)) | 0xFF000000u;
-        c[2] = (u32)_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)) | 0xFF000000u;
-    }
-
-private:
-    const toolkit* m_Tk;
-    __m128i m_Sun;  // the sun's blue, green, red, 0, twice
-};
 
 // ---- Trivial reject --------------------------------------------------------------------
 
@@ -350,21 +281,15 @@ bool place_billboards(model& m, faces_s& f, bool colours, const Matrix_c& world,
         const __m128 offset = _mm_setr_ps(p.offsetx, p.offsety, 0.0f, 0.0f);
         // The anchor: into view space, offset there, then projected.
         const __m128 e = _mm_add_ps(divide_by_w(transform_point(modelview, cx, cy, cz)), offset);
-        const __m128 s = to_screen(
-            transform_point(projection, broadcast_lane<0>(e), broadcast_lane<1>(e), broadcast_lane<2>(e)));
+        const __m128 s = project(projection, e);
         if (!point_visible(s, bounds)) continue;
         // The extent: the anchor in the world moved along the camera's x and y axes.
         const __m128 w = transform_point(world, cx, cy, cz);
-        auto project = [&](__m128 q) {
-            const __m128 v = _mm_add_ps(
-                divide_by_w(transform_point(camera, broadcast_lane<0>(q), broadcast_lane<1>(q), broadcast_lane<2>(q))),
-                offset);
-            return to_screen(transform_point(projection, broadcast_lane<0>(v), broadcast_lane<1>(v), broadcast_lane<2>(v)));
+        auto from_world = [&](__m128 q) {
+            return project(projection, _mm_add_ps(divide_by_w(transform_point(camera, q)), offset));
         };
-        const __m128 sw = project(_mm_add_ps(w, _mm_mul_ps(_mm_set1_ps((float)b.width), camx)));
-        const __m128 sh = project(_mm_add_ps(w, _mm_mul_ps(_mm_set1_ps((float)b.height), camy)));
-        // Never negative: a difference past 32 bits (NaN, infinity) gives the largest extent.
-        auto magnitude = [](s32 v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v; };
+        const __m128 sw = from_world(_mm_add_ps(w, _mm_mul_ps(_mm_set1_ps((float)b.width), camx)));
+        const __m128 sh = from_world(_mm_add_ps(w, _mm_mul_ps(_mm_set1_ps((float)b.height), camy)));
         p.screenx = SSEMath::round_to_int(_mm_cvtss_f32(s));
         p.screeny = SSEMath::round_to_int(SSEMath::lane<1>(s));
         p.pixelwidth = magnitude(SSEMath::round_to_int(_mm_cvtss_f32(sw) - _mm_cvtss_f32(s)));

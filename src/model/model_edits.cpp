@@ -2,14 +2,12 @@
 // space (scale, move, mirror, turns about the axes). Each tests its function-mask bits
 // before it changes anything, and leaves the cached lit colours, normals and bounds so that
 // their next use shows the change.
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "model/model.h"
 #include "model/model_turns.h"
 #include "toolkit/texturecache.h"
-#include "util/colourutils.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -111,13 +109,7 @@ void model::tint(int hue, int saturation, int lightness, int amount) {
         // A component pulled out of its field spills into its neighbours.
         hsl[i] = (unsigned short)(H << 10 | S << 7 | L);
     }
-    if (hsl) {
-        const billboard* boards = billboards.elements();
-        billboard_properties* props = bbprops.elements();
-        const s32 count = std::min(billboards.count(), bbprops.count());
-        for (s32 i = 0; i < count; ++i)
-            props[i].colour = (props[i].colour & 0xFF000000u) | colourutils::hsl_2_rgb(hsl[boards[i].face]);
-    }
+    if (hsl) billboards_follow_rgb();
     light(false);
 }
 

@@ -78,8 +78,10 @@ private:
         const float contrast = (float)m_Model.contrast;
         m_SmoothWeight = 768.0f / contrast;
         m_FlatWeight = 512.0f / contrast;
-        m_Channels = sunchannels_c(m_Tk);
-        if (m_Faces.fnormal) vertex_levels(m_Tr, m_Faces, m_Tk, m_SmoothWeight);
+        m_Channels = modellight_n::sunchannels_c(m_Tk);
+        if (m_Faces.fnormal)
+            modellight_n::vertex_levels(m_Tr.vertexlevels, m_Faces.vnormal, m_Faces.vsharednormal, m_Faces.vused, m_Tk,
+                                        m_SmoothWeight);
     }
 
     // After Java was asked for a texture: the pointers and the sun's terms again, and whether
@@ -99,7 +101,7 @@ private:
                 bool asked = false;
                 const cachedtexture* e = m_Textures.get(m_Faces.ftex[j], asked);
                 if (asked && !after_request()) return Stop;
-                return e && e->metrics.alphamode == 2 ? Draw : Skip;
+                return e && e->metrics.alphamode == TEXALPHA_BLENDED ? Draw : Skip;
             });
             if (v == Skip) continue;
             if (v == Stop) return false;
@@ -145,7 +147,7 @@ private:
         // model has no normals or the texture is drawn unlit.
         const argb& lit = f.frgb[i];
         u32 c[3] = {lit.a, lit.b, lit.c};
-        if (f.fnormal && !(e && e->metrics.type == 6)) {
+        if (f.fnormal && !(e && e->metrics.type == TEXTYPE_UNLIT)) {
             const u8 type = f.ftype ? f.ftype[i] : (u8)FT_SMOOTH;
             const u16 v[3] = {ia, ib, ic};
             if (type == FT_SMOOTH) {
@@ -186,8 +188,8 @@ private:
         _mm_store_ps(&t.TexCoord[2].x, coords(f.fuvc[i]));
         t.pTexels[0] = e->texels;
         texturedkind_e kind;
-        if (e->metrics.alphamode == 2) kind = TexelAlpha;
-        else if (e->metrics.alphamode == 1) kind = trans ? KeyedConstantAlpha : Keyed;
+        if (e->metrics.alphamode == TEXALPHA_BLENDED) kind = TexelAlpha;
+        else if (e->metrics.alphamode == TEXALPHA_KEYED) kind = trans ? KeyedConstantAlpha : Keyed;
         else kind = trans ? ConstantAlpha : Opaque;
         if (kind != Opaque && kind != Keyed) m_Model.hastransparency = true;
         Instances.Textured[e->metrics.wrap_u || e->metrics.wrap_v ? 0 : 1][kind](t);
@@ -202,7 +204,7 @@ private:
     const __m128i m_Bounds;
     faces_s m_Faces;
     float m_SmoothWeight = 0.0f, m_FlatWeight = 0.0f;
-    sunchannels_c m_Channels;
+    modellight_n::sunchannels_c m_Channels;
 };
 
 }  // namespace modeldraw_n

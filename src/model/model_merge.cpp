@@ -150,7 +150,7 @@ model::model(memorymanager* p, sharedarray<model*>& models) : model(p) {
                 fuvb[slot] = s->fuvb[i];
                 fuvc[slot] = s->fuvc[i];
                 if (const texturemetrics* m = metrics_of(id)) {
-                    if (m->alphamode == 2) hastransparency = true;
+                    if (m->alphamode == TEXALPHA_BLENDED) hastransparency = true;
                     if (m->speed_u != 0 || m->speed_v != 0) uvanimated = true;
                 }
             } else {

@@ -3,14 +3,7 @@
 // its particle points, and its screen extent, which nothing computes.
 #include "model/model_draw.h"
 
-namespace {
 using namespace modeldraw_n;
-
-// A point onto the screen through M, as a face corner is drawn: (x, y, depth, w lane).
-VANTREL_INLINE __m128 project(const Matrix_c& M, float x, float y, float z) {
-    return to_screen(transform_point(M, x, y, z));
-}
-}  // namespace
 
 bool fastinsidetriangle(float px, float py, float ya, float yb, float yc, float xa, float xb, float xc) {
     if (ya > py && yb > py && yc > py) return false;

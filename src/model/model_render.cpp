@@ -29,9 +29,6 @@ inline float dot4(const Vector4_s& p, __m128 v) {
     _mm_store_ps(w, v);
     return ((p.x * w[0] + p.y * w[1]) + p.z * w[2]) + p.w * w[3];
 }
-
-// |v|, where a value past 32 bits (INT32_MIN from NaN or infinity) gives the largest.
-inline s32 magnitude(s32 v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v; }
 }  // namespace
 
 void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
@@ -59,8 +56,8 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
     for (const Vector4_s& plane : tk.m_FrustumPlanes)
         if (-r > dot4(plane, wlow) && -r > dot4(plane, whigh)) return;
 
-    const __m128 slow = to_screen(transform_point(mvp, 0.0f, ylow, 0.0f));
-    const __m128 shigh = to_screen(transform_point(mvp, 0.0f, yhigh, 0.0f));
+    const __m128 slow = project(mvp, 0.0f, ylow, 0.0f);
+    const __m128 shigh = project(mvp, 0.0f, yhigh, 0.0f);
     const float zlow = SSEMath::lane<2>(slow), zhigh = SSEMath::lane<2>(shigh);
     const float zfar = zhigh > zlow ? zhigh : zlow;
 
@@ -75,8 +72,7 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
         const __m128 w = low ? wlow : whigh;
         const __m128 camx = _mm_setr_ps(tk.m_Camera.m[0][0], tk.m_Camera.m[1][0], tk.m_Camera.m[2][0], 0.0f);
         const __m128 q = _mm_add_ps(w, _mm_mul_ps(_mm_set1_ps(r), camx));
-        const __m128 sq = to_screen(transform_point(tk.m_CameraProjection, broadcast_lane<0>(q), broadcast_lane<1>(q),
-                                                    broadcast_lane<2>(q)));
+        const __m128 sq = project(tk.m_CameraProjection, q);
         rect[4] = magnitude(SSEMath::round_to_int(_mm_cvtss_f32(sq) - _mm_cvtss_f32(low ? slow : shigh)));
         rect[5] = 1;
     }

@@ -170,7 +170,7 @@ void texturecache::upload_texture(u16 id, pinned_jintArrayRW& src, const texture
     e.metrics = description;
     for (int i = 0; i < 4; ++i) e.u_offset[i] = e.v_offset[i] = 0.0f;
     copy_and_blur_texture(reinterpret_cast<const u32*>(src.elements), s, description.wrap_u,
-                          description.wrap_v, description.alphamode != 1);
+                          description.wrap_v, description.alphamode != TEXALPHA_KEYED);
 }
 
 void texturecache::upload_texturemetrics(u16 id, const texturemetrics& description) {

@@ -10,12 +10,18 @@
 #include "util/array/pinnedjniarray.h"
 #include "util/types.h"
 
+// texturemetrics::alphamode: texel 0 is a hole (colour-keyed), or texels blend by their
+// alpha; any other value is opaque.
+enum : s32 { TEXALPHA_KEYED = 1, TEXALPHA_BLENDED = 2 };
+// texturemetrics::type of a texture whose model faces are drawn unlit.
+enum : u8 { TEXTYPE_UNLIT = 6 };
+
 // The description of one texture id, uploaded from Java; every field is stored as given.
 // Uploads carry it whole, so no field can land in another's place on the way.
 struct texturemetrics {
     u16 averagecolour;  // 16-bit HSL
-    s32 alphamode;      // 1 colour-keyed (texel 0 is a hole), 2 blended by texel alpha, else opaque
-    u8 type;
+    s32 alphamode;      // TEXALPHA_KEYED, TEXALPHA_BLENDED, else opaque
+    u8 type;            // TEXTYPE_UNLIT: model faces drawn unlit
     u8 extra_byte_a;
     u32 extra_word_a;
     bool extra_flag_a;
