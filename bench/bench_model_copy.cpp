@@ -55,7 +55,7 @@ struct Arrays : Grid {
     model_arrays view() const {
         model_arrays a =
             Grid::view(FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_ANIMATE_TRANSPARENCY | FM_ANIMATE_BILLBOARDS);
-        a.billboards = of(boards);
+        a.billboards = view_of(boards);
         return a;
     }
 };

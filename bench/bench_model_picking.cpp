@@ -45,15 +45,14 @@ model* grid(memorymanager& pool, int x0, u32 mask) {
         }
     model_arrays a;
     a.vcount = a.vused = GW * GH;
-    using ModelBench_n::of;
-    a.vx = of(vx);
-    a.vy = of(vy);
-    a.vz = of(vz);
+    a.vx = view_of(vx);
+    a.vy = view_of(vy);
+    a.vz = view_of(vz);
     a.facecount = (s32)fa.size();
-    a.fa = of(fa);
-    a.fb = of(fb);
-    a.fc = of(fc);
-    a.fhsl = of(fhsl);
+    a.fa = view_of(fa);
+    a.fb = view_of(fb);
+    a.fc = view_of(fc);
+    a.fhsl = view_of(fhsl);
     a.functionmask = mask;
     a.ambient = 128;
     a.contrast = 256;

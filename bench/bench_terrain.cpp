@@ -76,10 +76,10 @@ struct TileFaces {
     }
     tile_arrays arrays() const {
         tile_arrays a;
-        a.vx = {vx.data(), (s32)vx.size()};
-        a.vz = {vz.data(), (s32)vz.size()};
-        a.colour = {colour.data(), (s32)colour.size()};
-        a.texture = {texture.data(), (s32)texture.size()};
+        a.vx = view_of(vx);
+        a.vz = view_of(vz);
+        a.colour = view_of(colour);
+        a.texture = view_of(texture);
         a.plancolour = a.colour;
         return a;
     }
@@ -160,10 +160,9 @@ u32 mix(u32 a, u32 b, u32 c = 0) {
 struct TileArrays {
     std::vector<int> vx, vy, vz, wd, colour, texture, scale;
     tile_arrays arrays() const {
-        auto of = [](const std::vector<int>& v) { return tile_array{v.data(), (s32)v.size()}; };
         tile_arrays a;
-        a.vx = of(vx), a.vy = of(vy), a.vz = of(vz), a.wd = of(wd);
-        a.colour = of(colour), a.texture = of(texture), a.scale = of(scale);
+        a.vx = view_of(vx), a.vy = view_of(vy), a.vz = view_of(vz), a.wd = view_of(wd);
+        a.colour = view_of(colour), a.texture = view_of(texture), a.scale = view_of(scale);
         a.plancolour = a.colour;
         return a;
     }

@@ -1,7 +1,6 @@
 #pragma once
-// What the model benchmarks share: the plain view of creation arrays that model::build reads
-// (the work of h.U after its copies of the Java arrays) and a grid model of 500 faces that
-// each benchmark dresses with the arrays it needs.
+// What the model benchmarks share: a grid model of 500 faces that each benchmark dresses
+// with the arrays it needs, handed to model::build as views of the vectors.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,14 +9,6 @@
 #include "model/model.h"
 
 namespace ModelBench_n {
-
-template <class T>
-model_array<T> of(const std::vector<T>& v) {
-    model_array<T> a;
-    a.data = v.data();
-    a.length = (s32)v.size();
-    return a;
-}
 
 // A grid of 26 x 11 vertices, 250 quads of two faces: 500 faces. Vertex labels by row (11
 // labels), face labels by column of five quads (5), every 25th face translucent.
@@ -60,17 +51,17 @@ struct Grid {
     model_arrays view(u32 mask) const {
         model_arrays a;
         a.vcount = a.vused = W * H;
-        a.vx = of(vx);
-        a.vy = of(vy);
-        a.vz = of(vz);
-        a.vlabel = of(vlabel);
+        a.vx = view_of(vx);
+        a.vy = view_of(vy);
+        a.vz = view_of(vz);
+        a.vlabel = view_of(vlabel);
         a.facecount = (s32)fa.size();
-        a.fa = of(fa);
-        a.fb = of(fb);
-        a.fc = of(fc);
-        a.ftrans = of(ftrans);
-        a.fhsl = of(fhsl);
-        a.flabel = of(flabel);
+        a.fa = view_of(fa);
+        a.fb = view_of(fb);
+        a.fc = view_of(fc);
+        a.ftrans = view_of(ftrans);
+        a.fhsl = view_of(fhsl);
+        a.flabel = view_of(flabel);
         a.functionmask = mask;
         a.ambient = 128;
         a.contrast = 256;

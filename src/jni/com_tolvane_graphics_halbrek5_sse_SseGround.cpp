@@ -23,8 +23,6 @@ void flatten(JNIEnv* env, jobjectArray grid, s32 rows, s32 cols, int* out) {
         std::memcpy(out + (s64)r * cols, values.elements, (size_t)cols * sizeof(int));
     }
 }
-
-tile_array array_of(const copied_jintArrayRO& a) { return {a.elements, a.length()}; }
 }  // namespace
 
 extern "C" {
@@ -66,14 +64,14 @@ JNIEXPORT void JNICALL Java_i_ya(JNIEnv* env, jobject self, jint x, jint z, jint
         copied_jintArrayRO avx(vx), avy(vy), avz(vz), awd(wd), acolour(colour), aplan(plancolour),
             atexture(texture), ascale(scale);
         tile_arrays a;
-        a.vx = array_of(avx);
-        a.vy = array_of(avy);
-        a.vz = array_of(avz);
-        a.wd = array_of(awd);
-        a.colour = array_of(acolour);
-        a.plancolour = array_of(aplan);
-        a.texture = array_of(atexture);
-        a.scale = array_of(ascale);
+        a.vx = avx.view();
+        a.vy = avy.view();
+        a.vz = avz.view();
+        a.wd = awd.view();
+        a.colour = acolour.view();
+        a.plancolour = aplan.view();
+        a.texture = atexture.view();
+        a.scale = ascale.view();
         g.add_tile_blended(x, z, a, (u32)wdEnable, (u32)tileColour, caster != JNI_FALSE);
     });
 }

@@ -13,22 +13,6 @@
 #include "util/exception.h"
 
 namespace {
-template <class T, class JArray>
-model_array<T> view(const copiedjniarray<T, JArray, true>& a) {
-    model_array<T> v;
-    v.data = a.elements;
-    v.length = a.length();
-    return v;
-}
-
-// A pinned Java int array as the engine takes it; null is absent.
-model_array<int> view(const pinned_jintArrayRO& a) {
-    model_array<int> v;
-    v.data = a.elements;
-    v.length = a.length;
-    return v;
-}
-
 // A Java boolean counts as true only when it is 1.
 inline bool is_true(jboolean b) { return b == 1; }
 
@@ -75,45 +59,45 @@ JNIEXPORT void JNICALL Java_h_U(JNIEnv* env, jobject self, jint, jobject memoryP
             model_arrays a;
             a.vcount = vertexCount;
             a.vused = usedVertices;
-            a.vx = view(avx);
-            a.vy = view(avy);
-            a.vz = view(avz);
-            a.vlabel = view(avlabel);
-            a.vbits = view(avbits);
+            a.vx = avx.view();
+            a.vy = avy.view();
+            a.vz = avz.view();
+            a.vlabel = avlabel.view();
+            a.vbits = avbits.view();
             a.facecount = faceCount;
-            a.fa = view(afa);
-            a.fb = view(afb);
-            a.fc = view(afc);
-            a.ftype = view(aftype);
-            a.fextra = view(afextra);
-            a.ftrans = view(aftrans);
-            a.fmap = view(afmap);
-            a.fhsl = view(afhsl);
-            a.ftex = view(aftex);
-            a.flabel = view(aflabel);
+            a.fa = afa.view();
+            a.fb = afb.view();
+            a.fc = afc.view();
+            a.ftype = aftype.view();
+            a.fextra = afextra.view();
+            a.ftrans = aftrans.view();
+            a.fmap = afmap.view();
+            a.fhsl = afhsl.view();
+            a.ftex = aftex.view();
+            a.flabel = aflabel.view();
             a.fextradefault = faceByteDefault;
-            a.fbits = view(afbits);
+            a.fbits = afbits.view();
             a.mapcount = mappingCount;
-            a.maptype = view(amaptype);
-            a.mapp = view(amapp);
-            a.mapm = view(amapm);
-            a.mapn = view(amapn);
-            a.scalex = view(ascalex);
-            a.scaley = view(ascaley);
-            a.scalez = view(ascalez);
-            a.axisturn = view(aaxis);
-            a.uvturn = view(auvturn);
-            a.offset1 = view(aoff1);
-            a.offset2 = view(aoff2);
-            a.offset3 = view(aoff3);
-            a.psvertices = view(aps);
+            a.maptype = amaptype.view();
+            a.mapp = amapp.view();
+            a.mapm = amapm.view();
+            a.mapn = amapn.view();
+            a.scalex = ascalex.view();
+            a.scaley = ascaley.view();
+            a.scalez = ascalez.view();
+            a.axisturn = aaxis.view();
+            a.uvturn = auvturn.view();
+            a.offset1 = aoff1.view();
+            a.offset2 = aoff2.view();
+            a.offset3 = aoff3.view();
+            a.psvertices = aps.view();
             a.emittercount = emitters;
             a.effectorcount = effectors;
             a.functionmask = (u32)functionMask;
             a.flags = (u32)flags;
             a.ambient = (u32)ambient;
             a.contrast = contrast;
-            a.billboards = view(abb);
+            a.billboards = abb.view();
             return model::build(pool, a);
         });
     });
@@ -264,7 +248,7 @@ JNIEXPORT void JNICALL Java_h_J(JNIEnv* env, jobject, jlong address, jint type, 
     export_guard(env, [&] {
         model& m = edited(*peer::at<model>(address));
         pinned_jintArrayRO members(labels);
-        m.animate_transform(type, view(members), x, y, z, flags, is_true(normals));
+        m.animate_transform(type, members.view(), x, y, z, flags, is_true(normals));
     });
 }
 
@@ -274,7 +258,7 @@ JNIEXPORT void JNICALL Java_h_e(JNIEnv* env, jobject self, jint type, jintArray 
         model& m = edited(env, self);
         const s32 nlabels = pinned_jintArrayRO::length_of(labels), nframe = pinned_jintArrayRO::length_of(frame);
         pinned_jintArrayRO members(labels, nlabels), basis(frame, nframe);
-        m.animate_partialtransform(type, view(members), x, y, z, is_true(normals), bits, view(basis));
+        m.animate_partialtransform(type, members.view(), x, y, z, is_true(normals), bits, basis.view());
     });
 }
 

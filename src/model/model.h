@@ -17,6 +17,7 @@
 #include "model/billboard.h"
 #include "util/array/sharedarray.h"
 #include "util/array/sharedarray2d.h"
+#include "util/arrayview.h"
 #include "util/inuse.h"
 #include "util/types.h"
 
@@ -68,12 +69,7 @@ struct argb {
 
 // One of the Java arrays of a model's creation: null data is an absent array.
 template <class T>
-struct model_array {
-    const T* data = nullptr;
-    s32 length = 0;
-    bool present() const { return data != nullptr; }
-    const T& operator[](s32 i) const { return data[i]; }
-};
+using model_array = arrayview<T>;
 
 // The 43 arguments of a model's creation as plain arrays, in argument order; indices are
 // Java face numbers (per-face arrays) and mapping numbers (per-mapping arrays).

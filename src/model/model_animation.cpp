@@ -7,7 +7,6 @@
 
 #include "model/model.h"
 #include "model/model_turns.h"
-#include "util/array/jniregion.h"
 #include "util/exception.h"
 
 namespace {
@@ -409,7 +408,7 @@ void model::animate_transform(int type, const model_array<int>& labels, int x, i
 void model::animate_partialtransform(int type, const model_array<int>& labels, int x, int y, int z, bool normals,
                                      int bits, const model_array<int>& frame) {
     const bool turnOrScale = type == AT_ROTATE || type == AT_SCALE;
-    if (frame.present()) jniregion::require_length(true, frame.length, turnOrScale ? 14 : 9);
+    if (frame.present()) frame.require(turnOrScale ? 14 : 9);
     check_pool();
     const label_members vertices(plist, labels, &vbits, bits);
     const bool inFrame = frame.present() && (type == AT_TRANSLATE || turnOrScale);

@@ -11,7 +11,6 @@
 
 #include "model/model.h"
 #include "toolkit/texturecache.h"
-#include "util/array/jniregion.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -21,7 +20,7 @@ namespace {
 
 template <class T>
 void require(const model_array<T>& a, s64 n) {
-    jniregion::require_length(a.present(), a.length, n);
+    a.require(n);
 }
 
 // A per-face array that is given holds an entry for every Java face.

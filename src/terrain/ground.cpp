@@ -347,16 +347,16 @@ struct work_arrays_c {
 
 void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, u32 tileColour, bool caster) {
     check_tile(x, z);
-    if (!a.vx.data || a.vx.count == 0) return;
+    if (!a.vx.present() || a.vx.length == 0) return;
     check_pool();
     if (finished()) throw new IllegalStateException("the ground is finished");
     if (!a.vz.data || !a.colour.data || !a.texture.data) throw new NullPointerException();
-    const s32 n = a.vx.count;
+    const s32 n = a.vx.length;
     if (n % 3 != 0) throw new IllegalArgumentException("face corners must come in threes");
     if (n / 3 > TILE_MAX_FACES) throw new IllegalArgumentException("more than 85 faces in a tile");
     // Every present array holds an entry for each face corner.
     for (const tile_array* arr : {&a.vy, &a.vz, &a.wd, &a.colour, &a.plancolour, &a.texture, &a.scale})
-        if (arr->data) jniregion::require_length(true, arr->count, n);
+        if (arr->present()) arr->require(n);
     const int *vx = a.vx.data, *vy = a.vy.data, *vz = a.vz.data, *wds = a.wd.data;
     const int *colour = a.colour.data, *plancolour = a.plancolour.data, *texture = a.texture.data;
     const int* scale = a.scale.data;
@@ -422,14 +422,14 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     }
     pc.handle.resize(vertices * (u32)sizeof(Vector4_s));
     if (useWd) wd.handle.resize(vertices * (u32)sizeof(unsigned short));
-    if (plancolour) vertex_planrgba = sharedarray<unsigned int>(manager, (u32)a.plancolour.count);
+    if (plancolour) vertex_planrgba = sharedarray<unsigned int>(manager, (u32)a.plancolour.length);
 
     const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3], c4 = counts[4];
     u8 tileflags = caster ? TF_CASTER : 0;
     if (c0 + c1 + c2 + c3 + c4 == 0) {
         tileflags |= TF_HIDDEN;
     } else {
-        vertex_rgba = sharedarray<unsigned int>(manager, (u32)a.colour.count);
+        vertex_rgba = sharedarray<unsigned int>(manager, (u32)a.colour.length);
         vertex_tex = sharedarray<unsigned short>(manager, (u32)(3 * (c0 + c1) + c2 + c3));
         tex_scale = sharedarray<scale_data>(manager, (u32)(3 * c0 + c2));
     }

@@ -9,6 +9,7 @@
 #include "terrain/genericground.h"
 #include "util/array/sharedarray.h"
 #include "util/array/simplearray.h"
+#include "util/arrayview.h"
 #include "util/list/linkable.h"
 #include "util/inuse.h"
 #include "util/types.h"
@@ -34,10 +35,7 @@ struct pointlight {
 };
 
 // One of a tile's Java int arrays: null data is an absent array.
-struct tile_array {
-    const int* data = nullptr;
-    s32 count = 0;
-};
+using tile_array = arrayview<int>;
 
 // The eight Java arrays of one tile. Face f uses entries 3f, 3f+1, 3f+2 of each.
 struct tile_arrays {

@@ -30,12 +30,9 @@ std::vector<int> frame(std::vector<float> B = {1, 0, 0, 0, 1, 0, 0, 0, 1}, std::
 }
 
 template <class T>
-model_array<T> view(const std::vector<T>& v) {
-    static const T none{};
-    model_array<T> a;
-    a.data = v.empty() ? &none : v.data();
-    a.length = (s32)v.size();
-    return a;
+arrayview<T> view(const std::vector<T>& v) {
+    static const T none{};  // an empty array is present all the same
+    return {v.empty() ? &none : v.data(), (s32)v.size()};
 }
 
 class AnimationTest : public ModelTest {

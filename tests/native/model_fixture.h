@@ -36,14 +36,10 @@ struct Arr {
         v.push_back(value);
         given = true;
     }
-    model_array<T> view() const {
+    arrayview<T> view() const {
         static const T none{};
-        model_array<T> a;
-        if (given) {
-            a.data = v.empty() ? &none : v.data();
-            a.length = (s32)v.size();
-        }
-        return a;
+        if (!given) return {};
+        return {v.empty() ? &none : v.data(), (s32)v.size()};
     }
 };
 

@@ -236,9 +236,9 @@ TEST_F(TileBuilder, InputBeyondTheTileIsRejectedAndChangesNothing) {
         int kind;  // 0 AIOOBE, 1 IAE, 2 NPE
         int index;
     } cases[] = {
-        {"vx not in threes", [](tile_arrays& a) { a.vx.count = 4; a.vz.count = 4; }, &four, 1, 1, -1},
-        {"short colour", [](tile_arrays& a) { a.colour.count = 5; }, &four, 1, 0, 5},
-        {"short texture", [](tile_arrays& a) { a.texture.count = 2; }, &four, 1, 0, 2},
+        {"vx not in threes", [](tile_arrays& a) { a.vx.length = 4; a.vz.length = 4; }, &four, 1, 1, -1},
+        {"short colour", [](tile_arrays& a) { a.colour.length = 5; }, &four, 1, 0, 5},
+        {"short texture", [](tile_arrays& a) { a.texture.length = 2; }, &four, 1, 0, 2},
         {"short vy", [&](tile_arrays& a) { a.vy = {four.vy.data(), 3}; }, &four, 1, 0, 3},
         {"short scale", [&](tile_arrays& a) { a.scale = {four.scale.data(), 0}; }, &four, 1, 0, 0},
         {"null vz", [](tile_arrays& a) { a.vz.data = nullptr; }, &four, 1, 2, -1},

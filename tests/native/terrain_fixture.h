@@ -40,14 +40,14 @@ struct Faces {
     }
     tile_arrays arrays() const {
         tile_arrays a;
-        a.vx = {vx.data(), (s32)vx.size()};
-        a.vz = {vz.data(), (s32)vz.size()};
-        a.colour = {colour.data(), (s32)colour.size()};
-        a.texture = {texture.data(), (s32)texture.size()};
-        if (withVy) a.vy = {vy.data(), (s32)vy.size()};
-        if (withWd) a.wd = {wd.data(), (s32)wd.size()};
-        if (withPlan) a.plancolour = {plancolour.data(), (s32)plancolour.size()};
-        if (withScale) a.scale = {scale.data(), (s32)scale.size()};
+        a.vx = view_of(vx);
+        a.vz = view_of(vz);
+        a.colour = view_of(colour);
+        a.texture = view_of(texture);
+        if (withVy) a.vy = view_of(vy);
+        if (withWd) a.wd = view_of(wd);
+        if (withPlan) a.plancolour = view_of(plancolour);
+        if (withScale) a.scale = view_of(scale);
         return a;
     }
 };

@@ -5,6 +5,7 @@
 
 #include "util/array/jnienv.h"
 #include "util/array/jniregion.h"
+#include "util/arrayview.h"
 #include "util/array/sharedarray.h"
 #include "util/exception.h"
 
@@ -54,7 +55,9 @@ public:
     s32 length() const { return array ? env->GetArrayLength(array) : 0; }
 
     // Bad input from Java: the array must hold at least n elements.
-    void require(s64 n) const { jniregion::require_length(array != nullptr, length(), n); }
+    void require(s64 n) const { ::require_length(array != nullptr, length(), n); }
+    // The elements as the engine takes them; null is absent.
+    arrayview<T> view() const { return {elements, length()}; }
 
     template <class U>
     sharedarray<U> toSharedarray(memorymanager* pool) const {

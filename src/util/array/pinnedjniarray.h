@@ -5,6 +5,7 @@
 
 #include "util/array/jnienv.h"
 #include "util/array/jniregion.h"
+#include "util/arrayview.h"
 #include "util/exception.h"
 #include "util/types.h"
 
@@ -39,7 +40,9 @@ public:
     static s32 length_of(JArray a) { return a ? env->GetArrayLength(a) : 0; }
 
     // Bad input from Java: the array must hold at least n elements.
-    void require(s64 n) const { jniregion::require_length(array != nullptr, length, n); }
+    void require(s64 n) const { ::require_length(array != nullptr, length, n); }
+    // The elements as the engine takes them; null is absent.
+    arrayview<T> view() const { return {elements, length}; }
 
     jboolean isCopy;
     JArray array;
