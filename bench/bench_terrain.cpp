@@ -59,9 +59,20 @@ struct Scene {
     }
 };
 
+// The builder's arrays of one tile, three entries a face; an empty one is absent.
+struct TileArrays {
+    std::vector<int> vx, vy, vz, wd, colour, texture, scale;
+    tile_arrays arrays() const {
+        tile_arrays a;
+        a.vx = view_of(vx), a.vy = view_of(vy), a.vz = view_of(vz), a.wd = view_of(wd);
+        a.colour = view_of(colour), a.texture = view_of(texture), a.scale = view_of(scale);
+        a.plancolour = a.colour;
+        return a;
+    }
+};
+
 // Six faces a tile: a fan around an inner point, textured, Gouraud and map-only faces.
-struct TileFaces {
-    std::vector<int> vx, vz, colour, texture;
+struct TileFaces : TileArrays {
     TileFaces() {
         const int ring[7][2] = {{0, 0}, {128, 0}, {128, 128}, {64, 128}, {0, 128}, {0, 64}, {0, 0}};
         for (int f = 0; f < 6; ++f) {
@@ -73,15 +84,6 @@ struct TileFaces {
                 texture.push_back(f < 3 ? 10 + f % 2 : -1);
             }
         }
-    }
-    tile_arrays arrays() const {
-        tile_arrays a;
-        a.vx = view_of(vx);
-        a.vz = view_of(vz);
-        a.colour = view_of(colour);
-        a.texture = view_of(texture);
-        a.plancolour = a.colour;
-        return a;
     }
 };
 
@@ -155,18 +157,6 @@ u32 mix(u32 a, u32 b, u32 c = 0) {
     h *= 0x5BD1E995u;
     return h ^ (h >> 15);
 }
-
-// The builder's arrays of one tile, three entries a face.
-struct TileArrays {
-    std::vector<int> vx, vy, vz, wd, colour, texture, scale;
-    tile_arrays arrays() const {
-        tile_arrays a;
-        a.vx = view_of(vx), a.vy = view_of(vy), a.vz = view_of(vz), a.wd = view_of(wd);
-        a.colour = view_of(colour), a.texture = view_of(texture), a.scale = view_of(scale);
-        a.plancolour = a.colour;
-        return a;
-    }
-};
 
 // Tile (x, z): 2, 4, 6 or 8 faces, a quad split in two or a fan around a raised or sunken
 // centre, of kinds 0-3 (textures 0-7 of the cache) and some of kind 4.

@@ -22,8 +22,9 @@ struct arrayview {
     void require(s64 n) const { require_length(present(), length, n); }
 };
 
-// The view of a contiguous container (data(), size()); an empty one may be absent.
+// The view of a contiguous container (data(), size()); an empty one is absent.
 template <class C>
 arrayview<typename C::value_type> view_of(const C& c) {
+    if (c.empty()) return {};
     return {c.data(), (s32)c.size()};
 }
