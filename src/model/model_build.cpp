@@ -18,15 +18,10 @@ namespace {
 
 // ---- Bad input: checked before anything is allocated ----------------------------------
 
-template <class T>
-void require(const model_array<T>& a, s64 n) {
-    a.require(n);
-}
-
 // A per-face array that is given holds an entry for every Java face.
 template <class T>
 void require_if_present(const model_array<T>& a, s64 n) {
-    if (a.present()) require(a, n);
+    if (a.present()) a.require(n);
 }
 
 // An index read from Java must be below n.
@@ -59,15 +54,15 @@ void check_counts(const model_arrays& a) {
     if (a.emittercount < 0 || a.effectorcount < 0) throw new IllegalArgumentException("negative particle count");
 
     if (a.vcount > 0) {
-        require(a.vx, a.vcount);
-        require(a.vy, a.vcount);
-        require(a.vz, a.vcount);
+        a.vx.require(a.vcount);
+        a.vy.require(a.vcount);
+        a.vz.require(a.vcount);
     }
     if (a.facecount > 0) {
-        require(a.fa, a.facecount);
-        require(a.fb, a.facecount);
-        require(a.fc, a.facecount);
-        require(a.fhsl, a.facecount);
+        a.fa.require(a.facecount);
+        a.fb.require(a.facecount);
+        a.fc.require(a.facecount);
+        a.fhsl.require(a.facecount);
         require_if_present(a.ftype, a.facecount);
         require_if_present(a.fextra, a.facecount);
         require_if_present(a.ftrans, a.facecount);
@@ -76,14 +71,14 @@ void check_counts(const model_arrays& a) {
         require_if_present(a.fbits, a.facecount);
     }
     if ((a.functionmask & FM_ANIMATE_VERTICES) && a.vlabel.present() && a.vlabel.length > 0) {
-        require(a.vlabel, a.vcount);
+        a.vlabel.require(a.vcount);
         for (s32 v = 0; v < a.vcount; ++v)
             if (a.vlabel[v] >= 0) require_label(a.vlabel[v]);
     }
     // Particle points name vertices.
     const s64 points = 3 * (s64)a.emittercount + a.effectorcount;
     if (points > 0) {
-        require(a.psvertices, points);
+        a.psvertices.require(points);
         for (s64 k = 0; k < points; ++k) require_index(a.psvertices[(s32)k], a.vcount);
     }
     const s32 n = a.billboards.length / 8;
@@ -161,12 +156,12 @@ void check_faces(const model_arrays& a, const plan_s& p) {
         require_index(corner(a.fc, i), a.vcount);
     }
     const s32 n = named_mappings(a);
-    if (n > 0) require(a.maptype, n);
+    if (n > 0) a.maptype.require(n);
     for (s32 j = 0; j < n; ++j) {
         if (a.maptype[j] <= 0) continue;
-        for (const model_array<short>* axis : {&a.mapp, &a.mapm, &a.mapn}) require(*axis, j + 1);
-        for (const model_array<int>* scale : {&a.scalex, &a.scaley, &a.scalez}) require(*scale, j + 1);
-        require(a.axisturn, j + 1);
+        for (const model_array<short>* axis : {&a.mapp, &a.mapm, &a.mapn}) axis->require(j + 1);
+        for (const model_array<int>* scale : {&a.scalex, &a.scaley, &a.scalez}) scale->require(j + 1);
+        a.axisturn.require(j + 1);
     }
     for (s32 i = 0; i < a.facecount; ++i) {
         const u8 h = (u8)a.fmap[i];
@@ -174,18 +169,18 @@ void check_faces(const model_arrays& a, const plan_s& p) {
         switch (a.maptype[h]) {
             case 0:
                 for (const model_array<short>* point : {&a.mapp, &a.mapm, &a.mapn}) {
-                    require(*point, h + 1);
+                    point->require(h + 1);
                     require_index((u16)(*point)[h], a.vcount);
                 }
                 break;
             case 2:
-                require(a.offset2, h + 1);
-                require(a.offset3, h + 1);
+                a.offset2.require(h + 1);
+                a.offset3.require(h + 1);
                 [[fallthrough]];
             case 1:
             case 3:
-                require(a.uvturn, h + 1);
-                require(a.offset1, h + 1);
+                a.uvturn.require(h + 1);
+                a.offset1.require(h + 1);
                 break;
             default:
                 break;  // no projection: the coordinates of no mapping

@@ -350,7 +350,7 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     if (!a.vx.present() || a.vx.length == 0) return;
     check_pool();
     if (finished()) throw new IllegalStateException("the ground is finished");
-    if (!a.vz.data || !a.colour.data || !a.texture.data) throw new NullPointerException();
+    if (!a.vz.present() || !a.colour.present() || !a.texture.present()) throw new NullPointerException();
     const s32 n = a.vx.length;
     if (n % 3 != 0) throw new IllegalArgumentException("face corners must come in threes");
     if (n / 3 > TILE_MAX_FACES) throw new IllegalArgumentException("more than 85 faces in a tile");

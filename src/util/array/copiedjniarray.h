@@ -5,8 +5,8 @@
 
 #include "util/array/jnienv.h"
 #include "util/array/jniregion.h"
-#include "util/arrayview.h"
 #include "util/array/sharedarray.h"
+#include "util/arrayview.h"
 #include "util/exception.h"
 
 template <class T, class JArray> struct jni_elements;
