@@ -58,22 +58,13 @@ struct Arrays : Grid {
     }
     model_arrays view() const {
         model_arrays a = Grid::view(FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_RECOL);
-        a.ftype = view_of(ftype);
-        a.fmap = view_of(fmap);
-        a.ftex = view_of(ftex);
+        a.ftype = view_of(ftype), a.fmap = view_of(fmap), a.ftex = view_of(ftex);
         a.mapcount = 3;
         a.maptype = view_of(maptype);
-        a.mapp = view_of(mapp);
-        a.mapm = view_of(mapm);
-        a.mapn = view_of(mapn);
-        a.scalex = view_of(scalex);
-        a.scaley = view_of(scaley);
-        a.scalez = view_of(scalez);
-        a.axisturn = view_of(axisturn);
-        a.uvturn = view_of(uvturn);
-        a.offset1 = view_of(offset1);
-        a.offset2 = view_of(offset2);
-        a.offset3 = view_of(offset3);
+        a.mapp = view_of(mapp), a.mapm = view_of(mapm), a.mapn = view_of(mapn);
+        a.scalex = view_of(scalex), a.scaley = view_of(scaley), a.scalez = view_of(scalez);
+        a.axisturn = view_of(axisturn), a.uvturn = view_of(uvturn);
+        a.offset1 = view_of(offset1), a.offset2 = view_of(offset2), a.offset3 = view_of(offset3);
         return a;
     }
 };
