@@ -33,7 +33,7 @@ inline void three_quarters_y(Vector4_s& v) {
 
 // f on the first n entries of a (none when it is absent).
 template <class F>
-void each(const sharedarray<Vector4_s>& a, s32 n, F f) {
+void each_vector(const sharedarray<Vector4_s>& a, s32 n, F f) {
     Vector4_s* v = a.elements();
     if (!v) return;
     for (s32 i = 0; i < n; ++i) f(v[i]);
@@ -125,7 +125,7 @@ void model::resize(int x, int y, int z) {
         if (scale[k] == 128) continue;
         // Exactly scale / 128; the product rounded to float, then floored.
         const float factor = (float)scale[k] * 0.0078125f;
-        each(vpos, vcount, [&](Vector4_s& p) { p.*axis[k] = std::floor(factor * p.*axis[k]); });
+        each_vector(vpos, vcount, [&](Vector4_s& p) { p.*axis[k] = std::floor(factor * p.*axis[k]); });
     }
     boundsvalid = false;
 }
@@ -136,7 +136,7 @@ void model::translate(int x, int y, int z) {
         if (offset[k] != 0) require_bits(FM_MODIFY_X << k);
     check_pool();
     const float fx = (float)x, fy = (float)y, fz = (float)z;
-    each(vpos, vcount, [&](Vector4_s& p) {
+    each_vector(vpos, vcount, [&](Vector4_s& p) {
         p.x += fx;
         p.y += fy;
         p.z += fz;
@@ -151,10 +151,10 @@ void model::mirror_z() {
     check_not_in_use();
     check_pool();
     const auto negate = [](Vector4_s& v) { v.z = -v.z; };
-    each(vpos, vcount, negate);
-    each(vnormal, vused, negate);
-    each(vsharednormal, vused, negate);
-    each(fnormal, fcount, negate);
+    each_vector(vpos, vcount, negate);
+    each_vector(vnormal, vused, negate);
+    each_vector(vsharednormal, vused, negate);
+    each_vector(fnormal, fcount, negate);
     // The reflection reverses every face's winding; trading corners b and c restores it. The
     // handles trade, not the contents, so models sharing the arrays keep their order.
     std::swap(fb, fc);
@@ -189,7 +189,7 @@ void begin_turn(const model& m, u32 bits) {
 void model::xaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_Y | FM_MODIFY_Z);
     const turn_s t(angle);
-    each(vpos, vcount, [&](Vector4_s& p) { turn_x(t, p); });
+    each_vector(vpos, vcount, [&](Vector4_s& p) { turn_x(t, p); });
     geometrychanged();
 }
 
@@ -200,29 +200,29 @@ void model::yaxis_rotate(int angle) {
     if (angle == 8192) return yaxis_rotate180();
     if (angle == 12288) return yaxis_rotate270();
     const turn_s t(angle);
-    each(vpos, vcount, [&](Vector4_s& p) { turn_y(t, p); });
+    each_vector(vpos, vcount, [&](Vector4_s& p) { turn_y(t, p); });
     geometrychanged();
 }
 
 void model::zaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_X | FM_MODIFY_Y);
     const turn_s t(angle);
-    each(vpos, vcount, [&](Vector4_s& p) { turn_z(t, p); });
+    each_vector(vpos, vcount, [&](Vector4_s& p) { turn_z(t, p); });
     geometrychanged();
 }
 
 void model::yaxis_rotate90() {
-    each(vpos, vcount, quarter_y);
+    each_vector(vpos, vcount, quarter_y);
     geometrychanged();
 }
 
 void model::yaxis_rotate180() {
-    each(vpos, vcount, half_y);
+    each_vector(vpos, vcount, half_y);
     geometrychanged();
 }
 
 void model::yaxis_rotate270() {
-    each(vpos, vcount, three_quarters_y);
+    each_vector(vpos, vcount, three_quarters_y);
     geometrychanged();
 }
 
@@ -231,9 +231,9 @@ namespace {
 // face normal, by one rule; then bounds invalid and lit colours dropped.
 template <class Turn>
 void turn_with_normals(model& m, Turn turn) {
-    each(m.vpos, m.vcount, turn);
-    each(m.vnormal, m.vused, turn);
-    each(m.fnormal, m.fnormal.count(), turn);
+    each_vector(m.vpos, m.vcount, turn);
+    each_vector(m.vnormal, m.vused, turn);
+    each_vector(m.fnormal, m.fnormal.count(), turn);
     m.boundsvalid = false;
     m.frgb = sharedarray<argb>();
 }
