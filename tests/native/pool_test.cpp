@@ -181,23 +181,26 @@ long resident_pages() {
     return n == 2 ? resident : -1;
 }
 
-// Creating a large pool clears it without touching its pages: they read zero, and only
-// what the pool's blocks write becomes resident.
+// Creating a large pool clears it without touching its pages: only what the pool's blocks
+// write becomes resident, and the rest reads zero. The zeros are read last: some kernels
+// count pages that were only read as resident.
 TEST(Pool, LargePoolIsZeroWithoutTouchingItsPages) {
-    const u32 size = 256u << 20;
+    const u32 size = 256u << 20, block = 8u << 20;
     const long page = sysconf(_SC_PAGESIZE), before = resident_pages();
     ASSERT_GT(before, 0);
     HookPool pool(size);
     const long created = resident_pages();
     EXPECT_LT((created - before) * page, 16l << 20) << "resident after creating a 256 MB pool";
     EXPECT_EQ((uintptr_t)pool.data % 128, 0u);
-    for (size_t at = 0; at < size; at += 4093) ASSERT_EQ(pool.data[at], 0) << at;
-    EXPECT_EQ(pool.data[size - 1], 0);
-    allocatedmemory_autopointer a = pool.allocate(8u << 20);
-    std::memset(a.address, 0x5A, 8u << 20);
+    allocatedmemory_autopointer a = pool.allocate(block);
+    std::memset(a.address, 0x5A, block);
     const long used = resident_pages();
     EXPECT_GE((used - created) * page, 8l << 20);
     EXPECT_LT((used - created) * page, 24l << 20);
+    const size_t from = a.address - pool.data, to = from + block;
+    for (size_t at = 0; at < size; at += 4093)
+        if (at < from || at >= to) ASSERT_EQ(pool.data[at], 0) << at;
+    EXPECT_EQ(pool.data[size - 1], 0);
 }
 
 // Growth keeps the bytes and the alignment when a heap buffer becomes a mapping and when a
