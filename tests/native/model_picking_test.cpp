@@ -143,7 +143,11 @@ TEST_F(ModelPicking, ModelsOfUpToTheScratchSlotsArePicked) {
             // would take the face off it if the last vertex were not projected.
             for (Vector4_s& slot : tr->scratch) slot = {-1000.0f, -1000.0f, 0.5f, 0.5f};
             if (n <= threadresource::ScratchSlots) {
+                const u16 stamp = tr->stamp, first = tr->stamps1[0];
                 EXPECT_EQ(pick(m, 10, 10, boundsOnly), 1);
+                // What follows the scratch stays as it was.
+                EXPECT_EQ(tr->stamp, stamp);
+                EXPECT_EQ(tr->stamps1[0], first);
                 continue;
             }
             ExpectThrows<IllegalArgumentException>([&] { pick(m, 10, 10, boundsOnly); });
