@@ -128,7 +128,7 @@ public class a {
      * part-drawn. Raises NullPointerException for an address of 0 or a null matrix,
      * IllegalArgumentException for an address of no live thread resource or model, or "the
      * model's counts exceed the drawing scratch" for a model of more than 16,768 vertices (the
-     * vertex slots of the thread resource's scratch; extra points count), ArrayIndexOutOfBoundsException
+     * thread resource's vertex slots; extra points count), ArrayIndexOutOfBoundsException
      * (with the length) for a matrix shorter than 16 or a rect shorter than 6,
      * IllegalStateException without a toolkit, once the model's pool has been released, or
      * when the model's arrays do not cover its counts; nothing is drawn then. A face or
