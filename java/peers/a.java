@@ -128,7 +128,7 @@ public class a {
      * part-drawn. Raises NullPointerException for an address of 0 or a null matrix,
      * IllegalArgumentException for an address of no live thread resource or model, or "the
      * model's counts exceed the drawing scratch" for a model of more than 16,768 vertices (the
-     * thread resource's scratch; extra points count), ArrayIndexOutOfBoundsException
+     * thread resource's vertex slots; extra points count), ArrayIndexOutOfBoundsException
      * (with the length) for a matrix shorter than 16 or a rect shorter than 6,
      * IllegalStateException without a toolkit, once the model's pool has been released, or
      * when the model's arrays do not cover its counts; nothing is drawn then. A face or
@@ -157,7 +157,8 @@ public class a {
      * when they are not valid; draws nothing. Raises NullPointerException for an address of 0
      * or a null matrix, IllegalArgumentException for an address of no live thread resource or
      * model, or "the model's counts exceed the drawing scratch" for a model with faces and more
-     * than 16,768 vertices, ArrayIndexOutOfBoundsException (with the length) for a matrix
+     * than 20,960 vertices (all of the thread resource's scratch, past the 16,768 that
+     * {@link #wa} takes), ArrayIndexOutOfBoundsException (with the length) for a matrix
      * shorter than 16, IllegalStateException without a toolkit or once the model's pool has
      * been released; the result is 0 then.
      */

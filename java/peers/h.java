@@ -17,11 +17,12 @@ public class h {
      * <p>Vertices: vertexCount (0..65535) positions vx, vy, vz (needed when vertexCount &gt; 0),
      * of which the first usedVertices (0..vertexCount) are those that faces use; vertexLabels
      * (negative: none; read with function bit 0x20) and vertexBits per vertex. A model of more
-     * than 16,768 vertices (what a thread resource's scratch projects) is copied, edited,
-     * animated, fitted, bounded, lit and shares light as any other, but is not drawn (also
-     * depth only) or picked: {@link a#wa} and {@link a#ya} raise IllegalArgumentException "the
-     * model's counts exceed the drawing scratch" before reading it; its shadow ({@link #ga})
-     * needs at most 16,768 used vertices.
+     * than 16,768 vertices (what a draw projects into a thread resource's scratch) is copied,
+     * edited, animated, fitted, bounded, lit and shares light as any other, but is not drawn
+     * (also depth only): {@link a#wa} raises IllegalArgumentException "the model's counts exceed
+     * the drawing scratch" before reading it. It is picked ({@link a#ya}) up to 20,960 vertices,
+     * the whole scratch, and refused so beyond; its shadow ({@link #ga}) needs at most 16,768
+     * used vertices.
      *
      * <p>Faces: faceCount (0..16768) Java faces of corners cornerA, cornerB, cornerC (unsigned
      * vertex indices; needed when faceCount &gt; 0) and 16-bit HSL colours (needed likewise);

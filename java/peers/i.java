@@ -47,11 +47,13 @@ public class i {
      * texture ids (-1 none) and texture scales (null: the tile size). tileColour is the tile's
      * colour, caster makes the tile cast shadows; unused is unread. A null or empty vx builds
      * nothing. Raises ArrayIndexOutOfBoundsException for a position outside the grid, an array
-     * shorter than vx (with its length) or a texture id past the toolkit's texture descriptions,
-     * NullPointerException for a null vz, colour or texture, IllegalArgumentException when vx's
-     * length is not a multiple of 3, for more than 85 faces or more than 256 distinct points,
-     * IllegalStateException without a toolkit, after {@link #SA}, or when called from a callback
-     * while a tile is being built, OutOfMemoryError when the pool has no room.
+     * shorter than vx (with its length) or, when the toolkit has a texture cache, a texture id
+     * (with the id) that is neither -1 nor below its texture count (the whole int: 65537 is not
+     * texture 1), NullPointerException for a null vz, colour or texture,
+     * IllegalArgumentException when vx's length is not a multiple of 3, for more than 85 faces
+     * or more than 256 distinct points, IllegalStateException without a toolkit, after
+     * {@link #SA}, or when called from a callback while a tile is being built, OutOfMemoryError
+     * when the pool has no room.
      */
     public native void ya(int x, int z, int[] vx, int[] vy, int[] vz, int[] wd, int[] colour, int[] planColour,
                           int[] texture, int[] scale, int tileColour, int wdEnable, int unused, boolean caster);

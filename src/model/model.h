@@ -109,8 +109,9 @@ struct model_arrays {
 class model {
 public:
     // The record's limits: vertex indices are 16-bit, a face number indexes a table of 16,768,
-    // and labels count in 256 counters. Drawing, the depth-only pass, picking and shadows
-    // project vertices into a scratch of threadresource::VertexSlots and refuse more.
+    // and labels count in 256 counters. Drawing, the depth-only pass and shadows project
+    // vertices into a scratch of threadresource::VertexSlots, picking into all
+    // threadresource::ScratchSlots; each refuses more.
     static const s32 MaxVertices = 65535;
     static const s32 MaxFaces = 16768;
     static const s32 MaxLabels = 256;

@@ -36,11 +36,12 @@ struct faces_s {
 
     enum fit_e { Fits, CountsOutOfRange, ArraysShort };
 
-    // The model's counts and pointers; colours: frgb must cover the faces. The scratch must
-    // hold every vertex, or only the used ones when usedOnly (nothing else is projected).
-    fit_e take(const model& m, bool colours, bool usedOnly = false) {
+    // The model's counts and pointers; colours: frgb must cover the faces. The scratch's slots
+    // (a draw's vertex slots unless given) must hold every vertex, or only the used ones when
+    // usedOnly (nothing else is projected).
+    fit_e take(const model& m, bool colours, bool usedOnly = false, s32 slots = threadresource::VertexSlots) {
         if (m.vcount < 0 || m.vused < 0 || m.vused > m.vcount || m.ftexcount > m.fcount ||
-            (usedOnly ? m.vused : m.vcount) > threadresource::VertexSlots)
+            (usedOnly ? m.vused : m.vcount) > slots)
             return CountsOutOfRange;
         vcount = m.vcount;
         vused = m.vused;
@@ -57,8 +58,8 @@ struct faces_s {
 
     // take, raising what its result says: IllegalArgumentException for counts beyond the
     // scratch, IllegalStateException for arrays that do not cover them.
-    void require(const model& m, bool colours, bool usedOnly = false) {
-        switch (take(m, colours, usedOnly)) {
+    void require(const model& m, bool colours, bool usedOnly = false, s32 slots = threadresource::VertexSlots) {
+        switch (take(m, colours, usedOnly, slots)) {
             case Fits: return;
             case CountsOutOfRange: throw new IllegalArgumentException("the model's counts exceed the drawing scratch");
             case ArraysShort: throw new IllegalStateException("the model's arrays do not cover its counts");

@@ -16,13 +16,14 @@ bool fastinsidetriangle(float px, float py, float ya, float yb, float yc, float 
 int model::pixelat(threadresource& tr, int x, int y, const Matrix_c& world, bool boundsOnly) {
     if (fcount == 0) return 0;
     check_pool();
-    // The scratch holds a slot per vertex, and every face corner must name a projected one.
+    // Picking keeps no heights, so every slot of the scratch takes a vertex: a slot per
+    // vertex, and every face corner must name a projected one.
     faces_s f;
-    f.require(*this, false);
+    f.require(*this, false, false, threadresource::ScratchSlots);
     if (!boundsvalid) calcbounding();
 
     const Matrix_c M = world * toolkit::instance().m_CameraProjection;
-    Vector4_s* slot = tr.vertices;
+    Vector4_s* slot = tr.scratch;
     const float bx[2] = {(float)minx, (float)maxx}, by[2] = {(float)miny, (float)maxy};
     const float bz[2] = {(float)minz, (float)maxz};
     for (int k = 0; k < 8; ++k) _mm_store_ps(&slot[k].x, project(M, bx[k & 1], by[(k >> 1) & 1], bz[k >> 2]));

@@ -360,7 +360,10 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     const int *vx = a.vx.data, *vy = a.vy.data, *vz = a.vz.data, *wds = a.wd.data;
     const int *colour = a.colour.data, *plancolour = a.plancolour.data, *texture = a.texture.data;
     const int* scale = a.scale.data;
-    toolkit::instance();  // colours and textures are the toolkit's
+    // Colours and textures are the toolkit's. Ids are checked whole: the tile keeps 16 bits,
+    // in which 65537 would be texture 1 and 65535 no texture.
+    if (const texturecache* cache = toolkit::instance().m_pTextureCache)
+        for (s32 i = 0; i < n; ++i) cache->require_id(texture[i]);
     // A Java callback of the pool may come back here while this ground is in use.
     in_use.refuse("the ground is in use");
     inuse_c::hold_c inuse(in_use);

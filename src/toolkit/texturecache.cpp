@@ -113,6 +113,12 @@ void texturecache::check_id(u16 id) const {
         throw new ArrayIndexOutOfBoundsException(id, metrics_count);
 }
 
+void texturecache::require_id(int id) const {
+    if (id == -1) return;
+    if (id < 0 || id >= (int)NoTexture) throw new ArrayIndexOutOfBoundsException(id, metrics_count);
+    check_id((u16)id);
+}
+
 texturemetrics* texturecache::getmetrics(u16 id) {
     if (id == NoTexture) return nullptr;
     check_id(id);

@@ -71,6 +71,9 @@ public:
     // The id's description; null for 0xFFFF; ArrayIndexOutOfBoundsException beyond the
     // descriptions.
     texturemetrics* getmetrics(u16 id);
+    // A texture id that Java gives as an int, checked whole before it is cut to 16 bits: -1
+    // (no texture) or an id of a description; ArrayIndexOutOfBoundsException with the id.
+    void require_id(int id) const;
 
     // Installs 16,384 texels (u + 128 v) in the least recently used slot, blurred.
     void upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description);

@@ -20,7 +20,8 @@ class threadresource {
 public:
     static const s32 VertexSlots = 16768;
     static const s32 StampSlots = 10000;
-    // Terrain takes the vertices and the vertex values together as one run of 16-byte slots.
+    // Terrain and picking take the vertices and the vertex values together as one run of
+    // 16-byte slots.
     static const s32 ScratchSlots = VertexSlots + VertexSlots / 4;
 
     // Appends itself to the tail of the toolkit's list.

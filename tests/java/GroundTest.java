@@ -202,9 +202,11 @@ class GroundTest {
         assertInstanceOf(aa.class, s);
         assertNull(g.w(1, 0, null));
         assertNull(g.w(2, 0, null));
+        // Ids are checked whole, before they are cut to the 16 bits that a tile keeps: none of
+        // these is taken as texture 0, 1 or 3, or as no texture.
         int before = tk.za();
-        assertIndex(20, () -> buildCovering(g, 0, 1, 128, false, 20));
-        assertIndex(65534, () -> buildCovering(g, 0, 1, 128, false, -2));
+        for (int id : new int[] {20, -2, 65535, 65536 + 1, 65536 + 3, -2147483647, Integer.MIN_VALUE})
+            assertIndex(id, () -> buildCovering(g, 0, 1, 128, false, id));
         assertEquals(before, tk.za());
         ((aa) s).ma(false);
         g.ma(false);

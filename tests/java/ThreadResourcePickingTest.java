@@ -267,10 +267,58 @@ class ThreadResourcePickingTest {
     }
 
     /**
-     * A model of 20,000 vertices: picking projects them all into the scratch of 16,768 and
-     * refuses it; its particle points and its light sharing read past that many.
+     * One face on corners 0, 1 and n - 1, (0, 0)-(20, 0)-(0, 20), over screen point (10, 10); the
+     * other vertices at (0, 0, 0).
      */
-    @Test void aModelOfMoreVerticesThanTheScratchIsPointedAndSharesButIsNotPicked() {
+    static ModelArrays lastCornerFace(int n) {
+        ModelArrays a = new ModelArrays();
+        a.vx = new int[n];
+        a.vy = new int[n];
+        a.vz = new int[n];
+        a.vx[1] = 20;
+        a.vy[n - 1] = 20;
+        a.face(0, 1, n - 1, GREY);
+        return a;
+    }
+
+    /**
+     * Picking projects a model's vertices into all 20,960 slots of the thread resource's
+     * scratch, past the 16,768 that a draw takes: up to that many are picked, by their bounds
+     * and by their faces; one more is refused.
+     */
+    @Test void modelsOfUpToTheScratchsSlotsArePicked() {
+        ba big = new ba();
+        big.sa(0, 4 << 20);
+        float[] world = ModelScene.translation(0, 0, 0);
+        try {
+            for (int n : new int[] {16769, 20000, 20960, 20961}) {
+                h m = lastCornerFace(n).build(big);
+                try {
+                    for (boolean boundsOnly : new boolean[] {true, false}) {
+                        String what = n + " vertices, bounds only " + boundsOnly;
+                        if (n <= 20960) {
+                            assertEquals(1, pick(m, 10, 10, world, boundsOnly), what);
+                            continue;
+                        }
+                        IllegalArgumentException e =
+                            assertThrows(IllegalArgumentException.class, () -> pick(m, 10, 10, world, boundsOnly), what);
+                        assertEquals("the model's counts exceed the drawing scratch", e.getMessage());
+                    }
+                } finally {
+                    m.ma(false);
+                }
+            }
+        } finally {
+            big.ma(false);
+        }
+    }
+
+    /**
+     * A model of 20,000 vertices, turned so that its sheet faces the viewer (screen (x, z)):
+     * its faces past the draw's 16,768 vertices are picked where they are; its particle points
+     * and its light sharing read past that many too.
+     */
+    @Test void aModelOfMoreVerticesThanADrawProjectsIsPickedPointedAndShared() {
         ba big = new ba();
         big.sa(0, 4 << 20);
         ModelArrays a = ModelTest.wideSheet(SHARELIGHT);
@@ -282,11 +330,18 @@ class ThreadResourcePickingTest {
         b.vertex(199, 0, 99).vertex(209, 0, 99).vertex(199, 10, 99).face(0, 1, 2, GREY);
         b.functionMask = SHARELIGHT;
         h other = b.build(big);
-        float[] world = ModelScene.translation(0, 0, 0);
         try {
-            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
-                                                      () -> pick(m, 10, 0, world, true));
-            assertEquals("the model's counts exceed the drawing scratch", e.getMessage());
+            // (x, y, z) to (x, z, y): the box's rectangle is (0, 0)-(199, 99); the faces' boxes
+            // are (0, 0)-(1, 1), (168, 83)-(169, 84) (vertices 16768, 16769, 16968) and
+            // (198, 98)-(199, 99) (vertices 19798, 19799, 19999).
+            float[] turned = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+            // x, y, bounds only, faces
+            int[][] cases = {{169, 84, 1, 1}, {198, 98, 1, 1}, {1, 1, 1, 1}, {100, 50, 1, 0}, {170, 84, 1, 0},
+                             {197, 98, 1, 0}, {199, 98, 0, 0}};
+            for (int[] c : cases) {
+                assertEquals(c[2], pick(m, c[0], c[1], turned, true), "bounds only at " + c[0] + "," + c[1]);
+                assertEquals(c[3], pick(m, c[0], c[1], turned, false), "faces at " + c[0] + "," + c[1]);
+            }
 
             int[] out = new int[9];
             s.tr.J(s.tr.nativeid, m.nativeid, out, ModelScene.translation(1, 2, 3));

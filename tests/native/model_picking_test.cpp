@@ -118,11 +118,43 @@ TEST_F(ModelPicking, PickingRefusesRecordsThatDoNotFitTheScratch) {
     ExpectThrows<ArrayIndexOutOfBoundsException>([&] { pick(m, 12, 12, false); }, 6);
     m->fc[1] = 5;
     // Counts past the scratch, and a released pool.
-    m->vcount = threadresource::VertexSlots + 1;
+    m->vcount = threadresource::ScratchSlots + 1;
     ExpectThrows<IllegalArgumentException>([&] { pick(m, 12, 12, false); });
     m->vcount = 6;
     pool.release_resources();
     ExpectThrows<IllegalStateException>([&] { pick(m, 12, 12, false); });
+}
+
+// One face on corners 0, 1 and n - 1, (0, 0)-(20, 0)-(0, 20), over screen point (10, 10); the
+// other vertices at the origin. Picking takes every slot of the scratch, past the vertex slots
+// that a draw takes; one vertex more is refused before anything is projected.
+TEST_F(ModelPicking, ModelsOfUpToTheScratchSlotsArePicked) {
+    HookPool big(4 << 20);
+    const s32 sizes[] = {threadresource::VertexSlots + 1, 20000, threadresource::ScratchSlots,
+                         threadresource::ScratchSlots + 1};
+    for (s32 n : sizes) {
+        Input in;
+        for (s32 i = 0; i < n; ++i) in.vertex(i == 1 ? 20 : 0, i == n - 1 ? 20 : 0, 0);
+        in.face(0, 1, n - 1);
+        model* m = build(in, big);
+        for (bool boundsOnly : {true, false}) {
+            SCOPED_TRACE(testing::Message() << n << " vertices, bounds only " << boundsOnly);
+            // What an earlier draw or pick left: a slot below and left of the point, which
+            // would take the face off it if the last vertex were not projected.
+            for (Vector4_s& slot : tr->scratch) slot = {-1000.0f, -1000.0f, 0.5f, 0.5f};
+            if (n <= threadresource::ScratchSlots) {
+                const u16 stamp = tr->stamp, first = tr->stamps1[0];
+                EXPECT_EQ(pick(m, 10, 10, boundsOnly), 1);
+                // What follows the scratch stays as it was.
+                EXPECT_EQ(tr->stamp, stamp);
+                EXPECT_EQ(tr->stamps1[0], first);
+                continue;
+            }
+            ExpectThrows<IllegalArgumentException>([&] { pick(m, 10, 10, boundsOnly); });
+            EXPECT_EQ(tr->scratch[0].x, -1000.0f) << "nothing projected";
+        }
+        models.clear();
+    }
 }
 
 // ---- Particle points ----

@@ -274,6 +274,54 @@ TEST_F(TileBuilder, InputBeyondTheTileIsRejectedAndChangesNothing) {
     EXPECT_EQ(tile(g, 0, 0)->pc.count(), 256);
 }
 
+// Texture ids are checked whole against the descriptions (64 here) before they are cut to the
+// 16 bits that a tile keeps: -1 and 0..63 build; anything else is refused with the id, on any
+// corner of any face, and changes nothing.
+TEST_F(TileBuilder, TextureIdsAreCheckedWholeBeforeTheyAreCut) {
+    delete tk;
+    tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), reinterpret_cast<jobject>(8), 64);
+    toolkit::m_pInstance = tk;
+    ground* g = make(2, 128);
+    Faces ok;
+    ok.face3({0, 128, 128}, {0, 0, 128}, {1, 1, 1}, {0, 63, 0}).face3({0, 128, 0}, {0, 128, 128}, {1, 1, 1}, {-1, 5, 5});
+    g->add_tile_blended(1, 1, ok.arrays(), 0, 0, false);
+    genericground* kept = g->tile(1, 1);
+    const sharedarray<unsigned short>& ids = tile(g, 1, 1)->vertex_tex;
+    EXPECT_EQ(std::vector<u16>(ids.elements(), ids.elements() + ids.count()), (std::vector<u16>{0, 63, 0}));
+    const u32 before = allocatedmemory::allocated_size;
+
+    const struct {
+        const char* what;
+        std::array<int, 3> colours, textures;
+        int bad;
+    } cases[] = {
+        {"past the descriptions", {1, 1, 1}, {64, 64, 64}, 64},
+        {"below -1", {1, 1, 1}, {-2, -2, -2}, -2},
+        {"no texture in 16 bits", {1, 1, 1}, {65535, 65535, 65535}, 65535},
+        {"texture 1 in 16 bits, last corner", {1, 1, 1}, {1, 1, 65537}, 65537},
+        {"texture 1 in 16 bits, negative", {1, 1, 1}, {-2147483647, 1, 1}, -2147483647},
+        {"beside no texture", {1, 1, 1}, {-1, 65537, 1}, 65537},
+        {"on a face of map colours only", {-1, -1, -1}, {65536, 65536, 65536}, 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Faces f;
+        f.face3({0, 128, 128}, {0, 0, 128}, c.colours, c.textures);
+        // The index of a negative id too, which ExpectThrows leaves unchecked.
+        try {
+            g->add_tile_blended(1, 1, f.arrays(), 0, 0, false);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (Exception* e) {
+            auto* x = dynamic_cast<ArrayIndexOutOfBoundsException*>(e);
+            EXPECT_TRUE(x && x->index() == c.bad) << (e->message() ? e->message() : "");
+            delete e;
+        }
+        EXPECT_EQ(allocatedmemory::allocated_size, before);
+        EXPECT_EQ(g->tile(1, 1), kept);
+        EXPECT_EQ(ground::pc.count(), 0);
+    }
+}
+
 TEST_F(TileBuilder, RebuildingATileFreesTheOldOne) {
     ground* g = make(2, 128);
     Faces f;
