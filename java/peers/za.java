@@ -21,27 +21,29 @@ public class za {
     public native void n(int ignored, Object awtCanvas, int width, int height);
     /**
      * Destroys the canvas, which stops being the render target, and stores 0; flag says whether
-     * the x64 Windows build checks the calling thread, and is unread elsewhere. Raises nothing
-     * (on x64 Windows with flag true, RuntimeException on a thread other than the library's).
+     * the x64 Windows build checks the calling thread, and is unread elsewhere. Raises
+     * IllegalArgumentException, destroying nothing, when "nativeid" names no live canvas (on x64
+     * Windows with flag true, RuntimeException on a thread other than the library's).
      */
     public native void ma(boolean flag);
     /**
      * Gives the canvas new buffers of width x height for awtCanvas; as the render target it stays
      * one (cleared). Raises NullPointerException when no canvas is bound or awtCanvas is null,
-     * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was),
-     * IllegalStateException as {@link #n}.
+     * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was) or when
+     * "nativeid" names no live canvas, IllegalStateException as {@link #n}.
      */
     public native void wa(Object awtCanvas, int width, int height);
     /**
      * Shows the back buffer's rectangle (x, y, w, h), clipped, at the component's top-left corner;
      * with MIT-SHM the other image then becomes the back buffer. Raises NullPointerException when
-     * no canvas is bound.
+     * no canvas is bound, IllegalArgumentException when "nativeid" names no live canvas.
      */
     public native void H(int x, int y, int w, int h);
     /**
      * Shows nothing on Linux (only the Windows canvas draws a dirty rectangle); x, y, w, h, dx, dy
      * are unread. On Windows shows the back buffer's rectangle (x + dx, y + dy, w, h), clipped, at
-     * the component's (x, y). Raises NullPointerException when no canvas is bound.
+     * the component's (x, y). Raises NullPointerException when no canvas is bound,
+     * IllegalArgumentException when "nativeid" names no live canvas.
      */
     public native void CA(int x, int y, int w, int h, int dx, int dy);
 }

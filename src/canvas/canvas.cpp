@@ -12,8 +12,12 @@
 #include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
+#include "util/liveregistry.h"
 
 namespace {
+
+// Java hands canvases back as addresses in the peers' "nativeid".
+typedef LiveRegistry_c<canvas> live_canvases;
 
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
@@ -519,6 +523,8 @@ size_t canvas::allocate_buffers(int w, int h) {
 }
 #endif
 
+bool canvas::is_live(const canvas* c) { return live_canvases::Contains(c); }
+
 JNIEnv* canvas::get_env() {
     JNIEnv* env = nullptr;
     vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
@@ -545,9 +551,11 @@ canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h) : vm(v) {
         java_canvas = nullptr;
         throw;
     }
+    live_canvases::Add(this);
 }
 
 canvas::~canvas() {
+    live_canvases::Remove(this);
     free_backbuffer();
     get_env()->DeleteWeakGlobalRef(java_canvas);
     java_canvas = nullptr;

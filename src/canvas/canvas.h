@@ -42,6 +42,9 @@ public:
     canvas(JavaVM* vm, jobject awtCanvas, int w, int h);
     ~canvas();
 
+    // Whether c is a canvas made and not yet destroyed.
+    static bool is_live(const canvas* c);
+
     JNIEnv* get_env();
     void create_backbuffer(int w, int h);
     void free_backbuffer();

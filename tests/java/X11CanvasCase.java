@@ -4,6 +4,7 @@ import java.util.Map;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 /**
  * The canvas peer in a real window. Subclasses run against an X server with MIT-SHM and
@@ -202,6 +203,39 @@ abstract class X11CanvasCase {
         assertEquals("the drawing surface cannot be locked", e.getMessage());
         assertEquals(0L, other.nativeid);
         assertEquals(shm() ? 2 : 0, newSegments().size());
+    }
+
+    /**
+     * "nativeid" is public: an address that names no live canvas (one inside a live canvas; a
+     * destroyed one, written back or copied into another peer before the destroy) is refused,
+     * not shown, resized, made the target or freed again.
+     */
+    @Test void addressOfNoLiveCanvasIsRefused() throws Exception {
+        za inside = new za();
+        inside.nativeid = canvas.nativeid + 8;
+        refusedAsNoCanvas(inside);
+        za copy = new za();
+        copy.nativeid = canvas.nativeid;
+        long stale = canvas.nativeid;
+        canvas.ma(false);
+        canvas.nativeid = stale;
+        refusedAsNoCanvas(copy);
+        refusedAsNoCanvas(canvas);
+        canvas = null;
+        assertEquals(0, newSegments().size());
+    }
+
+    /** Every use of the peer raises IllegalArgumentException and leaves "nativeid" as it is; then 0. */
+    void refusedAsNoCanvas(za peer) {
+        long held = peer.nativeid;
+        Executable[] calls = {() -> peer.H(0, 0, W, H), () -> peer.CA(0, 0, W, H, 0, 0),
+                              () -> peer.wa(window.surface, W, H), () -> tk.PA(peer), () -> peer.ma(false)};
+        for (Executable call : calls) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, call);
+            assertEquals("not a canvas", e.getMessage());
+            assertEquals(held, peer.nativeid);
+        }
+        peer.nativeid = 0;
     }
 
     /** A flip whose drawing surface cannot be locked shows nothing and swaps nothing. */
