@@ -13,8 +13,9 @@ public class za {
      * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
      * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
      * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
-     * the component has no drawing surface, IllegalArgumentException for a size outside 0..32767
-     * or buffers of 2^31 bytes or more, NullPointerException for a null awtCanvas. On Windows:
+     * the component has no drawing surface (a lightweight one, such as a Container or a Swing
+     * JPanel, has no window of its own), IllegalArgumentException for a size outside 0..32767 or
+     * buffers of 2^31 bytes or more, NullPointerException for a null awtCanvas. On Windows:
      * OutOfMemoryError when the buffers cannot be had.
      * Raises IllegalStateException, too, when this peer already holds a native object.
      */
@@ -30,7 +31,9 @@ public class za {
      * Gives the canvas new buffers of width x height for awtCanvas; as the render target it stays
      * one (cleared). Raises NullPointerException when no canvas is bound or awtCanvas is null,
      * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was) or when
-     * "nativeid" names no live canvas, IllegalStateException as {@link #n}.
+     * "nativeid" names no live canvas, IllegalStateException as {@link #n} (for a lightweight
+     * component the canvas stays as it was; otherwise it has no back buffer, and shows nothing,
+     * until a resize succeeds).
      */
     public native void wa(Object awtCanvas, int width, int height);
     /**

@@ -19,6 +19,8 @@ namespace {
 // Java hands canvases back as addresses in the peers' "nativeid".
 typedef LiveRegistry_c<canvas> live_canvases;
 
+const char* const no_drawing_surface = "no drawing surface";
+
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
 [[maybe_unused]] bool clip_span(s64 start, s64 length, s64 limit, s64& from, s64& moved, s64& count) {
@@ -234,7 +236,7 @@ public:
         }
         m_Surface = m_Awt.GetDrawingSurface(env, m_Target);
         if (!m_Surface || env->ExceptionCheck()) {
-            failure = "no drawing surface";
+            failure = no_drawing_surface;
             return;
         }
         jint state = m_Surface->Lock(m_Surface);
@@ -522,6 +524,20 @@ size_t canvas::allocate_buffers(int w, int h) {
     return bytes;
 }
 #endif
+
+void canvas::require_own_window(JNIEnv* env, jobject component) {
+    jclass type = env->FindClass("java/awt/Component");
+    throw_if_java_exception(env);
+    bool lightweight = false;
+    if (env->IsInstanceOf(component, type)) {
+        jmethodID isLightweight = env->GetMethodID(type, "isLightweight", "()Z");
+        throw_if_java_exception(env);
+        lightweight = env->CallBooleanMethod(component, isLightweight) != JNI_FALSE;
+    }
+    env->DeleteLocalRef(type);
+    throw_if_java_exception(env);
+    if (lightweight) throw new IllegalStateException(no_drawing_surface);
+}
 
 bool canvas::is_live(const canvas* c) { return live_canvases::Contains(c); }
 

@@ -39,6 +39,12 @@ public:
     size_t allocate_buffers(int w, int h);
 #endif
 
+    // IllegalStateException for a lightweight component (a Container, any Swing component):
+    // it draws in its heavyweight ancestor's window and has none of its own, and JAWT would
+    // take its peer for a window. An undisplayable one does not know its weight: JAWT
+    // refuses it. Called before JAWT sees the component.
+    static void require_own_window(JNIEnv* env, jobject component);
+
     canvas(JavaVM* vm, jobject awtCanvas, int w, int h);
     ~canvas();
 

@@ -1,6 +1,9 @@
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.awt.Component;
+import java.awt.Container;
 import java.util.Map;
+import javax.swing.JPanel;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -203,6 +206,34 @@ abstract class X11CanvasCase {
         assertEquals("the drawing surface cannot be locked", e.getMessage());
         assertEquals(0L, other.nativeid);
         assertEquals(shm() ? 2 : 0, newSegments().size());
+    }
+
+    /**
+     * A lightweight component (a Container, any Swing component) draws in its heavyweight
+     * ancestor's window and has no drawing surface of its own: refused before anything is
+     * made or freed.
+     */
+    @Test void lightweightComponentIsRefused() throws Exception {
+        Component[] lightweights = {new Container(), new JPanel()};
+        int x = W;
+        for (Component c : lightweights) {
+            c.setBounds(x, 0, 64, 48);
+            x += 64;
+            window.frame.add(c);
+            window.settle(c);
+        }
+        for (Component c : lightweights) {
+            za other = new za();
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> other.n(0, c, 64, 48));
+            assertEquals("no drawing surface", e.getMessage(), c.toString());
+            assertEquals(0L, other.nativeid);
+            e = assertThrows(IllegalStateException.class, () -> canvas.wa(c, 64, 48));
+            assertEquals("no drawing surface", e.getMessage(), c.toString());
+        }
+        assertEquals(shm() ? 2 : 0, newSegments().size());
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
     }
 
     /**

@@ -46,9 +46,12 @@ final class X11Window {
     }
 
     /** Waits until the canvas is on screen and AWT has nothing left to do. */
-    void settle() throws InterruptedException {
-        for (int i = 0; i < 200 && !surface.isShowing(); ++i) Thread.sleep(50);
-        if (!surface.isShowing()) throw new IllegalStateException("the canvas never came on screen");
+    void settle() throws InterruptedException { settle(surface); }
+
+    /** Waits until c is on screen and AWT has nothing left to do. */
+    void settle(java.awt.Component c) throws InterruptedException {
+        for (int i = 0; i < 200 && !c.isShowing(); ++i) Thread.sleep(50);
+        if (!c.isShowing()) throw new IllegalStateException("the component never came on screen");
         robot.waitForIdle();
         Toolkit.getDefaultToolkit().sync();
     }
