@@ -12,11 +12,12 @@ public class za {
     /**
      * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
      * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
-     * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
-     * the component has no drawing surface (a lightweight one, such as a Container or a Swing
-     * JPanel, has no window of its own), IllegalArgumentException for a size outside 0..32767 or
-     * buffers of 2^31 bytes or more, NullPointerException for a null awtCanvas. On Windows:
-     * OutOfMemoryError when the buffers cannot be had.
+     * in a headless JVM, in a window that is not 24-bit TrueColor with 32 bits per pixel (a
+     * translucent one, one on a screen of another depth), or when the component has no drawing
+     * surface (a lightweight one, such as a Container or a Swing JPanel, has no window of its own),
+     * IllegalArgumentException for a size outside 0..32767 or buffers of 2^31 bytes or more,
+     * NullPointerException for a null awtCanvas. On Windows: OutOfMemoryError when the buffers
+     * cannot be had.
      * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void n(int ignored, Object awtCanvas, int width, int height);

@@ -80,6 +80,7 @@ public:
     XShmSegmentInfo shm_info[2]{};
     Display* display = nullptr;
     XImage* image[2]{};
+    GC gc = nullptr;  // made for the component's window, with the images
 #endif
     s32 width = 0;  // also the pitch of both buffers
     s32 height = 0;

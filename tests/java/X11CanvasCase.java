@@ -2,6 +2,7 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import java.awt.Component;
 import java.awt.Container;
+import java.awt.GraphicsConfiguration;
 import java.util.Map;
 import javax.swing.JPanel;
 import org.junit.jupiter.api.AfterEach;
@@ -25,13 +26,22 @@ abstract class X11CanvasCase {
     /** Whether the X server of this class offers MIT-SHM. */
     abstract boolean shm();
 
+    /** The screen and visual of the window the canvas is shown in. */
+    GraphicsConfiguration configuration() { return X11Window.defaultConfiguration(0); }
+
+    /** What creation and resize say of a window whose pixels the colour buffer's words are not. */
+    static String visualRefused(int depth, int bits, String kind) {
+        return "the canvas needs a 24-bit TrueColor window with 32 bits per pixel; this one has depth " + depth + ", "
+                + bits + " bits per pixel, " + kind;
+    }
+
     X11Window window;
     Peers.TestToolkit tk;
     za canvas;
     Map<Integer, long[]> before;
 
     @BeforeEach void open() throws Exception {
-        window = new X11Window(W, H);
+        window = new X11Window(W, H, configuration());
         tk = Peers.toolkit();
         before = X11Window.segments(PID);
         canvas = new za();
@@ -206,6 +216,39 @@ abstract class X11CanvasCase {
         assertEquals("the drawing surface cannot be locked", e.getMessage());
         assertEquals(0L, other.nativeid);
         assertEquals(shm() ? 2 : 0, newSegments().size());
+    }
+
+    /**
+     * A window of configuration gc, whose pixels the colour buffer's words are not, would reject
+     * every image put into it: it is refused, at creation and at a resize, with nothing made;
+     * the canvas then takes a window it can show in again.
+     */
+    void windowIsRefused(GraphicsConfiguration gc, String refusal) throws Exception {
+        X11Window other = new X11Window(64, 48, gc);
+        try {
+            za refused = new za();
+            IllegalStateException e =
+                    assertThrows(IllegalStateException.class, () -> refused.n(0, other.surface, 64, 48));
+            assertEquals(refusal, e.getMessage());
+            assertEquals(0L, refused.nativeid);
+            e = assertThrows(IllegalStateException.class, () -> canvas.wa(other.surface, 64, 48));
+            assertEquals(refusal, e.getMessage());
+            // No back buffer until a resize succeeds: a flip meanwhile shows nothing.
+            assertEquals(0, newSegments().size());
+            canvas.H(0, 0, W, H);
+        } finally {
+            other.close();
+        }
+        canvas.wa(window.surface, W, H);
+        tk.PA(canvas);
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
+    /** A translucent window has a 32-bit ARGB visual. */
+    @Test void translucentWindowIsRefused() throws Exception {
+        windowIsRefused(X11Window.translucent(configuration()), visualRefused(32, 32, "TrueColor"));
     }
 
     /**
