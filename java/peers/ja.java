@@ -262,7 +262,8 @@ public class ja {
     /**
      * Makes canvas (a {@link za}) the render target, resetting clip and viewport and clearing it
      * (colour 0, depth 3.4e38); null, or a za without a canvas, leaves none. Raises
-     * ClassCastException for an object that is no za.
+     * ClassCastException for an object that is no za, IllegalArgumentException when its "nativeid"
+     * names no live canvas.
      */
     public native void PA(Object canvas);
     // Offscreen render target: native ids of a sprite (fa) and a depth buffer (oa), 0 for none

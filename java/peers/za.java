@@ -12,36 +12,42 @@ public class za {
     /**
      * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
      * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
-     * in a headless JVM, on a screen that is not 24-bit TrueColor with 32 bits per pixel, or when
-     * the component has no drawing surface, IllegalArgumentException for a size outside 0..32767
-     * or buffers of 2^31 bytes or more, NullPointerException for a null awtCanvas. On Windows:
-     * OutOfMemoryError when the buffers cannot be had.
+     * in a headless JVM, in a window that is not 24-bit TrueColor with 32 bits per pixel (a
+     * translucent one, one on a screen of another depth), or when the component has no drawing
+     * surface (a lightweight one, such as a Container or a Swing JPanel, has no window of its own),
+     * IllegalArgumentException for a size outside 0..32767 or buffers of 2^31 bytes or more,
+     * NullPointerException for a null awtCanvas. On Windows: OutOfMemoryError when the buffers
+     * cannot be had.
      * Raises IllegalStateException, too, when this peer already holds a native object.
      */
     public native void n(int ignored, Object awtCanvas, int width, int height);
     /**
      * Destroys the canvas, which stops being the render target, and stores 0; flag says whether
-     * the x64 Windows build checks the calling thread, and is unread elsewhere. Raises nothing
-     * (on x64 Windows with flag true, RuntimeException on a thread other than the library's).
+     * the x64 Windows build checks the calling thread, and is unread elsewhere. Raises
+     * IllegalArgumentException, destroying nothing, when "nativeid" names no live canvas (on x64
+     * Windows with flag true, RuntimeException on a thread other than the library's).
      */
     public native void ma(boolean flag);
     /**
      * Gives the canvas new buffers of width x height for awtCanvas; as the render target it stays
      * one (cleared). Raises NullPointerException when no canvas is bound or awtCanvas is null,
-     * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was),
-     * IllegalStateException as {@link #n}.
+     * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was) or when
+     * "nativeid" names no live canvas, IllegalStateException as {@link #n} (for a lightweight
+     * component the canvas stays as it was; otherwise it has no back buffer, and shows nothing,
+     * until a resize succeeds).
      */
     public native void wa(Object awtCanvas, int width, int height);
     /**
      * Shows the back buffer's rectangle (x, y, w, h), clipped, at the component's top-left corner;
      * with MIT-SHM the other image then becomes the back buffer. Raises NullPointerException when
-     * no canvas is bound.
+     * no canvas is bound, IllegalArgumentException when "nativeid" names no live canvas.
      */
     public native void H(int x, int y, int w, int h);
     /**
      * Shows nothing on Linux (only the Windows canvas draws a dirty rectangle); x, y, w, h, dx, dy
      * are unread. On Windows shows the back buffer's rectangle (x + dx, y + dy, w, h), clipped, at
-     * the component's (x, y). Raises NullPointerException when no canvas is bound.
+     * the component's (x, y). Raises NullPointerException when no canvas is bound,
+     * IllegalArgumentException when "nativeid" names no live canvas.
      */
     public native void CA(int x, int y, int w, int h, int dx, int dy);
 }

@@ -12,8 +12,14 @@
 #include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
+#include "util/liveregistry.h"
 
 namespace {
+
+// Java hands canvases back as addresses in the peers' "nativeid".
+typedef LiveRegistry_c<canvas> live_canvases;
+
+const char* const no_drawing_surface = "no drawing surface";
 
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
@@ -131,6 +137,9 @@ struct x11_functions {
     decltype(&XFree) Free;
     decltype(&XQueryExtension) QueryExtension;
     decltype(&XListPixmapFormats) ListPixmapFormats;
+    decltype(&XGetVisualInfo) GetVisualInfo;
+    decltype(&XCreateGC) CreateGC;
+    decltype(&XFreeGC) FreeGC;
     decltype(&XSync) Sync;
     decltype(&XSetErrorHandler) SetErrorHandler;
     decltype(&XShmQueryVersion) ShmQueryVersion;
@@ -169,6 +178,8 @@ void bind_x11() {
     bool found = lookup(xlib, "XCreateImage", f.CreateImage) && lookup(xlib, "XPutImage", f.PutImage) &&
                  lookup(xlib, "XFree", f.Free) && lookup(xlib, "XQueryExtension", f.QueryExtension) &&
                  lookup(xlib, "XListPixmapFormats", f.ListPixmapFormats) &&
+                 lookup(xlib, "XGetVisualInfo", f.GetVisualInfo) && lookup(xlib, "XCreateGC", f.CreateGC) &&
+                 lookup(xlib, "XFreeGC", f.FreeGC) &&
                  lookup(xlib, "XSync", f.Sync) && lookup(xlib, "XSetErrorHandler", f.SetErrorHandler) &&
                  lookup(xext, "XShmQueryVersion", f.ShmQueryVersion) &&
                  lookup(xext, "XShmCreateImage", f.ShmCreateImage) && lookup(xext, "XShmAttach", f.ShmAttach) &&
@@ -205,13 +216,13 @@ void bind_presentation(JNIEnv* env) {
     bind_jawt(env);
 }
 
-// The component's drawing surface, locked, with the X11 display and drawable of this call.
-// With holdAwtLock the AWT lock is held too, for the whole life of the object. Every step
-// taken is undone in reverse order, on every path.
+// The component's drawing surface, locked, with the X11 display, drawable and visual of this
+// call. With holdAwtLock the AWT lock is held too, for the whole life of the object. Every
+// step taken is undone in reverse order, on every path.
 class drawing_surface {
 public:
     drawing_surface(JNIEnv* env, jweak component, jint version, bool holdAwtLock)
-        : failure(nullptr), display(nullptr), drawable(0), m_Env(env), m_Target(nullptr),
+        : failure(nullptr), display(nullptr), drawable(0), visual(0), depth(0), m_Env(env), m_Target(nullptr),
           m_AwtLocked(false), m_Surface(nullptr), m_SurfaceLocked(false), m_Info(nullptr) {
         std::memset(&m_Awt, 0, sizeof m_Awt);
         m_Awt.version = version;
@@ -230,7 +241,7 @@ public:
         }
         m_Surface = m_Awt.GetDrawingSurface(env, m_Target);
         if (!m_Surface || env->ExceptionCheck()) {
-            failure = "no drawing surface";
+            failure = no_drawing_surface;
             return;
         }
         jint state = m_Surface->Lock(m_Surface);
@@ -247,6 +258,8 @@ public:
         }
         display = x->display;
         drawable = x->drawable;
+        visual = x->visualID;
+        depth = x->depth;
     }
 
     ~drawing_surface() {
@@ -260,6 +273,8 @@ public:
     const char* failure;  // null when the surface is bound
     Display* display;
     Drawable drawable;
+    VisualID visual;  // the window's own, and its depth
+    int depth;
 
 private:
     drawing_surface(const drawing_surface&) = delete;
@@ -314,28 +329,38 @@ int trap_attach_errors(Display* d, XErrorEvent* e) {
     return previous_handler ? previous_handler(d, e) : 0;
 }
 
-// The colour buffer's words reach the server unconverted, as pixels of a depth-24 image:
-// only a 24-bit TrueColor screen with 32 bits per pixel and bytes R, G, B in the low three
-// bytes of the word shows them (any other rejects every put with BadMatch).
-void require_32bit_truecolor(Display* display) {
-    const Visual* v = DefaultVisual(display, 0);
-    int depth = DefaultDepth(display, 0), bits = 0, count = 0;
-    if (XPixmapFormatValues* formats = x11.ListPixmapFormats(display, &count)) {
+// The visual of the window of a bound surface. The colour buffer's words reach the server
+// unconverted, as pixels of a depth-24 image: only a window of a 24-bit TrueColor visual with
+// 32 bits per pixel and bytes R, G, B in the low three bytes of the word shows them (any other
+// rejects every put with BadMatch). The window's visual, not the screen's: a translucent
+// window is 32-bit on a 24-bit screen, and a window on another screen has that screen's.
+Visual* require_32bit_truecolor(const drawing_surface& surface) {
+    XVisualInfo v;
+    std::memset(&v, 0, sizeof v);
+    v.visualid = surface.visual;
+    v.depth = surface.depth;  // for the message, should the server not know the visual
+    int count = 0;
+    if (XVisualInfo* found = x11.GetVisualInfo(surface.display, VisualIDMask, &v, &count)) {
+        if (count > 0) v = found[0];
+        x11.Free(found);
+    }
+    int bits = 0;
+    if (XPixmapFormatValues* formats = x11.ListPixmapFormats(surface.display, &count)) {
         for (int i = 0; i < count; ++i)
-            if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+            if (formats[i].depth == v.depth) bits = formats[i].bits_per_pixel;
         x11.Free(formats);
     }
-    bool rgb = v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
-    if (depth == 24 && bits == 32 && v->c_class == TrueColor && rgb) return;
-    const char* kind = v->c_class != TrueColor ? "not TrueColor"
+    bool rgb = v.red_mask == 0xFF0000 && v.green_mask == 0xFF00 && v.blue_mask == 0xFF;
+    if (v.visual && v.depth == 24 && bits == 32 && v.c_class == TrueColor && rgb) return v.visual;
+    const char* kind = v.c_class != TrueColor ? "not TrueColor"
                        : rgb                   ? "TrueColor"
                                                : "TrueColor of other channel masks";
     char text[160];
     throw new IllegalStateException(
         Exception::format(text, sizeof text,
-                          "the canvas needs a 24-bit TrueColor screen with 32 bits per pixel; "
+                          "the canvas needs a 24-bit TrueColor window with 32 bits per pixel; "
                           "this one has depth %d, %d bits per pixel, %s",
-                          depth, bits, kind));
+                          v.depth, bits, kind));
 }
 
 }  // namespace
@@ -347,6 +372,7 @@ void canvas::create_backbuffer(int w, int h) {
     use_shm = false;
     current = 0;
     image[0] = image[1] = nullptr;
+    gc = nullptr;
     colour_buffer = nullptr;
     for (XShmSegmentInfo& s : shm_info) {
         std::memset(&s, 0, sizeof s);
@@ -357,8 +383,10 @@ void canvas::create_backbuffer(int w, int h) {
         drawing_surface surface(get_env(), java_canvas, jawt_1_4, true);
         if (surface.failure) throw new IllegalStateException(surface.failure);
         display = surface.display;
-        require_32bit_truecolor(display);
-        Visual* visual = DefaultVisual(display, 0);
+        Visual* visual = require_32bit_truecolor(surface);
+        // Of the window's root and depth: the default one of a screen may be neither.
+        gc = x11.CreateGC(display, surface.drawable, 0, nullptr);
+        if (!gc) throw new IllegalStateException("no graphics context for the window");
         int opcode, event, error, major, minor;
         Bool pixmaps;
         if (x11.QueryExtension(display, "MIT-SHM", &opcode, &event, &error) &&
@@ -443,12 +471,18 @@ void canvas::free_backbuffer() {
     if (use_shm) toolkit::forget_buffers(reinterpret_cast<u32*>(image[current ^ 1]->data), nullptr);
     _aligned_free(depth_buffer);
     depth_buffer = nullptr;
-    if (use_shm) {
+    if (use_shm || gc) {
+        // X requests, outside a locked drawing surface.
         awt_lock lock(get_env());
-        for (int i = 0; i < 2; ++i) release_shared_image(i, true);
-        // The server lets go of the segments before the canvas is gone.
-        x11.Sync(display, False);
-    } else {
+        if (gc) x11.FreeGC(display, gc);
+        gc = nullptr;
+        if (use_shm) {
+            for (int i = 0; i < 2; ++i) release_shared_image(i, true);
+            // The server lets go of the segments before the canvas is gone.
+            x11.Sync(display, False);
+        }
+    }
+    if (!use_shm) {
         _aligned_free(colour_buffer);
         if (image[0]) x11.Free(image[0]);
         image[0] = nullptr;
@@ -462,7 +496,6 @@ void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
     drawing_surface surface(get_env(), java_canvas, jawt_1_3, false);
     // A canvas whose last resize failed has no image until the next one succeeds.
     if (surface.failure || !image[current]) return;
-    GC gc = DefaultGC(surface.display, 0);
     s64 sx = 0, sy = 0, dx = 0, dy = 0, cw = 0, ch = 0;
     // The server rejects a source rectangle outside the image, and AWT's error handler
     // would end the process; destinations are 16-bit signed coordinates.
@@ -519,6 +552,22 @@ size_t canvas::allocate_buffers(int w, int h) {
 }
 #endif
 
+void canvas::require_own_window(JNIEnv* env, jobject component) {
+    jclass type = env->FindClass("java/awt/Component");
+    throw_if_java_exception(env);
+    bool lightweight = false;
+    if (env->IsInstanceOf(component, type)) {
+        jmethodID isLightweight = env->GetMethodID(type, "isLightweight", "()Z");
+        throw_if_java_exception(env);
+        lightweight = env->CallBooleanMethod(component, isLightweight) != JNI_FALSE;
+    }
+    env->DeleteLocalRef(type);
+    throw_if_java_exception(env);
+    if (lightweight) throw new IllegalStateException(no_drawing_surface);
+}
+
+bool canvas::is_live(const canvas* c) { return live_canvases::Contains(c); }
+
 JNIEnv* canvas::get_env() {
     JNIEnv* env = nullptr;
     vm->GetEnv(reinterpret_cast<void**>(&env), 0x00010001);
@@ -545,9 +594,11 @@ canvas::canvas(JavaVM* v, jobject awtCanvas, int w, int h) : vm(v) {
         java_canvas = nullptr;
         throw;
     }
+    live_canvases::Add(this);
 }
 
 canvas::~canvas() {
+    live_canvases::Remove(this);
     free_backbuffer();
     get_env()->DeleteWeakGlobalRef(java_canvas);
     java_canvas = nullptr;

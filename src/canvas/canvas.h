@@ -39,8 +39,17 @@ public:
     size_t allocate_buffers(int w, int h);
 #endif
 
+    // IllegalStateException for a lightweight component (a Container, any Swing component):
+    // it draws in its heavyweight ancestor's window and has none of its own, and JAWT would
+    // take its peer for a window. An undisplayable one does not know its weight: JAWT
+    // refuses it. Called before JAWT sees the component.
+    static void require_own_window(JNIEnv* env, jobject component);
+
     canvas(JavaVM* vm, jobject awtCanvas, int w, int h);
     ~canvas();
+
+    // Whether c is a canvas made and not yet destroyed.
+    static bool is_live(const canvas* c);
 
     JNIEnv* get_env();
     void create_backbuffer(int w, int h);
@@ -71,6 +80,7 @@ public:
     XShmSegmentInfo shm_info[2]{};
     Display* display = nullptr;
     XImage* image[2]{};
+    GC gc = nullptr;  // made for the component's window, with the images
 #endif
     s32 width = 0;  // also the pitch of both buffers
     s32 height = 0;

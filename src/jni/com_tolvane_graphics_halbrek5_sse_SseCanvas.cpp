@@ -15,6 +15,7 @@ JNIEXPORT void JNICALL Java_za_n(JNIEnv* env, jobject self, jint, jobject awtCan
             toolkit& tk = toolkit::instance();
             canvas::check_size(width, height);
             if (!awtCanvas) throw new NullPointerException();
+            canvas::require_own_window(env, awtCanvas);
             return new canvas(tk.m_pJavaVM, awtCanvas, width, height);
         });
     });
@@ -34,6 +35,7 @@ JNIEXPORT void JNICALL Java_za_wa(JNIEnv* env, jobject self, jobject awtCanvas, 
         canvas& c = peer::find<canvas>(env, self);
         canvas::check_size(width, height);
         if (!awtCanvas) throw new NullPointerException();
+        canvas::require_own_window(env, awtCanvas);
         c.resized(awtCanvas, width, height);
     });
 }

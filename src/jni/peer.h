@@ -60,7 +60,7 @@ template <> struct binding<memorymanager> {
 };
 template <> struct binding<canvas> {
     VANTREL_BINDING(canvas, canvas)
-    static canvas* live(canvas* p) { return p; }
+    static canvas* live(canvas* p) { return registered(p, "not a canvas"); }
 };
 template <> struct binding<Sprite_c> {
     VANTREL_BINDING(Sprite_c, sprite)

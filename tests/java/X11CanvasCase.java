@@ -1,9 +1,14 @@
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.awt.Component;
+import java.awt.Container;
+import java.awt.GraphicsConfiguration;
 import java.util.Map;
+import javax.swing.JPanel;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 /**
  * The canvas peer in a real window. Subclasses run against an X server with MIT-SHM and
@@ -21,13 +26,22 @@ abstract class X11CanvasCase {
     /** Whether the X server of this class offers MIT-SHM. */
     abstract boolean shm();
 
+    /** The screen and visual of the window the canvas is shown in. */
+    GraphicsConfiguration configuration() { return X11Window.defaultConfiguration(0); }
+
+    /** What creation and resize say of a window whose pixels the colour buffer's words are not. */
+    static String visualRefused(int depth, int bits, String kind) {
+        return "the canvas needs a 24-bit TrueColor window with 32 bits per pixel; this one has depth " + depth + ", "
+                + bits + " bits per pixel, " + kind;
+    }
+
     X11Window window;
     Peers.TestToolkit tk;
     za canvas;
     Map<Integer, long[]> before;
 
     @BeforeEach void open() throws Exception {
-        window = new X11Window(W, H);
+        window = new X11Window(W, H, configuration());
         tk = Peers.toolkit();
         before = X11Window.segments(PID);
         canvas = new za();
@@ -202,6 +216,100 @@ abstract class X11CanvasCase {
         assertEquals("the drawing surface cannot be locked", e.getMessage());
         assertEquals(0L, other.nativeid);
         assertEquals(shm() ? 2 : 0, newSegments().size());
+    }
+
+    /**
+     * A window of configuration gc, whose pixels the colour buffer's words are not, would reject
+     * every image put into it: it is refused, at creation and at a resize, with nothing made;
+     * the canvas then takes a window it can show in again.
+     */
+    void windowIsRefused(GraphicsConfiguration gc, String refusal) throws Exception {
+        X11Window other = new X11Window(64, 48, gc);
+        try {
+            za refused = new za();
+            IllegalStateException e =
+                    assertThrows(IllegalStateException.class, () -> refused.n(0, other.surface, 64, 48));
+            assertEquals(refusal, e.getMessage());
+            assertEquals(0L, refused.nativeid);
+            e = assertThrows(IllegalStateException.class, () -> canvas.wa(other.surface, 64, 48));
+            assertEquals(refusal, e.getMessage());
+            // No back buffer until a resize succeeds: a flip meanwhile shows nothing.
+            assertEquals(0, newSegments().size());
+            canvas.H(0, 0, W, H);
+        } finally {
+            other.close();
+        }
+        canvas.wa(window.surface, W, H);
+        tk.PA(canvas);
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
+    /** A translucent window has a 32-bit ARGB visual. */
+    @Test void translucentWindowIsRefused() throws Exception {
+        windowIsRefused(X11Window.translucent(configuration()), visualRefused(32, 32, "TrueColor"));
+    }
+
+    /**
+     * A lightweight component (a Container, any Swing component) draws in its heavyweight
+     * ancestor's window and has no drawing surface of its own: refused before anything is
+     * made or freed.
+     */
+    @Test void lightweightComponentIsRefused() throws Exception {
+        Component[] lightweights = {new Container(), new JPanel()};
+        int x = W;
+        for (Component c : lightweights) {
+            c.setBounds(x, 0, 64, 48);
+            x += 64;
+            window.frame.add(c);
+            window.settle(c);
+        }
+        for (Component c : lightweights) {
+            za other = new za();
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> other.n(0, c, 64, 48));
+            assertEquals("no drawing surface", e.getMessage(), c.toString());
+            assertEquals(0L, other.nativeid);
+            e = assertThrows(IllegalStateException.class, () -> canvas.wa(c, 64, 48));
+            assertEquals("no drawing surface", e.getMessage(), c.toString());
+        }
+        assertEquals(shm() ? 2 : 0, newSegments().size());
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
+    }
+
+    /**
+     * "nativeid" is public: an address that names no live canvas (one inside a live canvas; a
+     * destroyed one, written back or copied into another peer before the destroy) is refused,
+     * not shown, resized, made the target or freed again.
+     */
+    @Test void addressOfNoLiveCanvasIsRefused() throws Exception {
+        za inside = new za();
+        inside.nativeid = canvas.nativeid + 8;
+        refusedAsNoCanvas(inside);
+        za copy = new za();
+        copy.nativeid = canvas.nativeid;
+        long stale = canvas.nativeid;
+        canvas.ma(false);
+        canvas.nativeid = stale;
+        refusedAsNoCanvas(copy);
+        refusedAsNoCanvas(canvas);
+        canvas = null;
+        assertEquals(0, newSegments().size());
+    }
+
+    /** Every use of the peer raises IllegalArgumentException and leaves "nativeid" as it is; then 0. */
+    void refusedAsNoCanvas(za peer) {
+        long held = peer.nativeid;
+        Executable[] calls = {() -> peer.H(0, 0, W, H), () -> peer.CA(0, 0, W, H, 0, 0),
+                              () -> peer.wa(window.surface, W, H), () -> tk.PA(peer), () -> peer.ma(false)};
+        for (Executable call : calls) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, call);
+            assertEquals("not a canvas", e.getMessage());
+            assertEquals(held, peer.nativeid);
+        }
+        peer.nativeid = 0;
     }
 
     /** A flip whose drawing surface cannot be locked shows nothing and swaps nothing. */

@@ -14,9 +14,7 @@ class X11CanvasDepth16Test {
             za canvas = new za();
             IllegalStateException e = assertThrows(IllegalStateException.class,
                     () -> canvas.n(0, window.surface, 64, 48));
-            assertEquals("the canvas needs a 24-bit TrueColor screen with 32 bits per pixel; "
-                         + "this one has depth 16, 16 bits per pixel, TrueColor of other channel masks",
-                         e.getMessage());
+            assertEquals(X11CanvasCase.visualRefused(16, 16, "TrueColor of other channel masks"), e.getMessage());
             assertEquals(0L, canvas.nativeid);
             assertEquals(before, X11Window.segments(pid).keySet());
             // The refused peer is unbound: destroying it only stores 0, and it can try again.

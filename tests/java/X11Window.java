@@ -1,6 +1,8 @@
 import java.awt.Canvas;
 import java.awt.Frame;
 import java.awt.Graphics;
+import java.awt.GraphicsConfiguration;
+import java.awt.GraphicsEnvironment;
 import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.Robot;
@@ -21,34 +23,61 @@ final class X11Window {
         // Java2D's XRender pipeline trips over pictures of windows that earlier tests
         // disposed (RenderBadPicture), and AWT's error handler then misuses JNI.
         System.setProperty("sun.java2d.xrender", "false");
+        // The robot reads the screen of its device with XGetImage: through GTK it reads
+        // screen 0 whatever its device.
+        System.setProperty("awt.robot.gtk", "false");
     }
 
     /** A canvas that never paints itself. */
     static final class Surface extends Canvas {
         private static final long serialVersionUID = 1L;
+        Surface() {}
+        Surface(GraphicsConfiguration gc) { super(gc); }
         @Override public void paint(Graphics g) {}
         @Override public void update(Graphics g) {}
     }
 
-    final Frame frame = new Frame("vantrel canvas");
-    final Surface surface = new Surface();
+    final Frame frame;
+    final Surface surface;
     final Robot robot;
 
-    X11Window(int w, int h) throws Exception {
+    X11Window(int w, int h) throws Exception { this(w, h, defaultConfiguration(0)); }
+
+    /** The window and its canvas in configuration gc (a screen, a visual). */
+    X11Window(int w, int h, GraphicsConfiguration gc) throws Exception {
+        // A canvas takes its frame's configuration when it is added.
+        frame = new Frame("vantrel canvas", gc);
+        surface = new Surface(gc);
         frame.setUndecorated(true);
         frame.setLayout(null);
-        frame.setBounds(0, 0, 480, 360);
+        Rectangle screen = gc.getBounds();
+        frame.setBounds(screen.x, screen.y, 480, 360);
         surface.setBounds(0, 0, w, h);
         frame.add(surface);
         frame.setVisible(true);
-        robot = new Robot();
+        robot = new Robot(gc.getDevice());
         settle();
     }
 
+    /** The default configuration of X screen n. */
+    static GraphicsConfiguration defaultConfiguration(int n) {
+        return GraphicsEnvironment.getLocalGraphicsEnvironment().getScreenDevices()[n].getDefaultConfiguration();
+    }
+
+    /** A translucency-capable configuration (a 32-bit ARGB visual) of gc's screen. */
+    static GraphicsConfiguration translucent(GraphicsConfiguration gc) {
+        for (GraphicsConfiguration c : gc.getDevice().getConfigurations())
+            if (c.isTranslucencyCapable()) return c;
+        throw new IllegalStateException("the X server offers no translucent visual on " + gc.getDevice());
+    }
+
     /** Waits until the canvas is on screen and AWT has nothing left to do. */
-    void settle() throws InterruptedException {
-        for (int i = 0; i < 200 && !surface.isShowing(); ++i) Thread.sleep(50);
-        if (!surface.isShowing()) throw new IllegalStateException("the canvas never came on screen");
+    void settle() throws InterruptedException { settle(surface); }
+
+    /** Waits until c is on screen and AWT has nothing left to do. */
+    void settle(java.awt.Component c) throws InterruptedException {
+        for (int i = 0; i < 200 && !c.isShowing(); ++i) Thread.sleep(50);
+        if (!c.isShowing()) throw new IllegalStateException("the component never came on screen");
         robot.waitForIdle();
         Toolkit.getDefaultToolkit().sync();
     }

@@ -458,7 +458,22 @@ void test_two_canvases(jobject tk, jobject component, window_port& port) {
     expect_none("two canvases");
     resize(env, a, component, CW, CH);
     flip(env, b, 0, 0, CW, CH);
+    jobject copy = fakejni::make_object("za");
+    fakejni::obj(copy)->nativeid = fakejni::nativeid(a);
     destroy(env, a, JNI_TRUE);
+    // The first canvas's address, copied into a peer before the destroy, names no canvas:
+    // refused, never used.
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"flip", [&] { flip(env, copy, 0, 0, CW, CH); }},
+        {"dirty flip", [&] { flip_dirty(env, copy, 0, 0, CW, CH, 0, 0); }},
+        {"resize", [&] { resize(env, copy, component, CW, CH); }},
+        {"activation", [&] { set_canvas(env, tk, copy); }},
+        {"destroy", [&] { destroy(env, copy, JNI_TRUE); }},
+    };
+    for (const auto& use : uses) {
+        use.second();
+        expect_raised(use.first, "java/lang/IllegalArgumentException", "not a canvas");
+    }
     set_canvas(env, tk, b);
     write_canvas(tk, other_pattern);
     port.fill();

@@ -441,6 +441,22 @@ void test_canvas() {
     EXPECT(fakejni::nativeid(peer) == 0 && fakejni::live_weak_refs() == refs, "destroyed canvas");
     destroy(env, peer, JNI_TRUE);
     expect_none("second destroy");
+    // The destroyed canvas's address, as a peer that copied it before the destroy holds it,
+    // names no canvas: refused, never used.
+    jobject copy = fakejni::make_object("za");
+    fakejni::obj(copy)->nativeid = (jlong)(intptr_t)c;
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"flip", [&] { flip(env, copy, 0, 0, CW, CH); }},
+        {"dirty flip", [&] { flip_dirty(env, copy, 0, 0, CW, CH, 0, 0); }},
+        {"resize", [&] { resize(env, copy, component, CW, CH); }},
+        {"activation", [&] { set_canvas(env, tk, copy); }},
+        {"destroy", [&] { destroy(env, copy, JNI_TRUE); }},
+    };
+    for (const auto& use : uses) {
+        use.second();
+        expect_raised(use.first, "java/lang/IllegalArgumentException", "not a canvas");
+    }
+    EXPECT(fakejni::nativeid(copy) == (jlong)(intptr_t)c, "a refused destroy changed the peer");
     destroy_toolkit(env, tk, JNI_TRUE);
     expect_none("toolkit destroy");
     std::printf("canvas: %zu flips checked pixel for pixel\n", sizeof cases / sizeof cases[0]);
@@ -539,18 +555,18 @@ bool is_dump_id(const std::string& id) {
 struct fault_kit {
     create_toolkit_f create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
     destroy_f destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
-    destroy_f destroy_canvas = EXPORT(lib, Java_za_ma, destroy_f);
-    jobject bogus = fakejni::make_object("za");
+    destroy_f destroy_pool = EXPORT(lib, Java_ba_ma, destroy_f);
+    jobject bogus = fakejni::make_object("ba");
 
     fault_kit() {
-        // A canvas record at an address no page is mapped at: destroying it faults inside
-        // the library, in the canvas's destructor.
+        // A pool record at an address no page is mapped at: destroying it faults inside the
+        // library, as it reads the pool.
         jfieldID id = env->GetFieldID(env->GetObjectClass(bogus), "nativeid", "J");
         env->SetLongField(bogus, id, 16);
     }
     // A fault inside an export on this thread; the pending exception it left.
     fakejni::Pending fault() {
-        destroy_canvas(env, bogus, JNI_FALSE);
+        destroy_pool(env, bogus, JNI_FALSE);
         return raised();
     }
 };
