@@ -56,6 +56,74 @@ class ModelAnyThreadTest {
     }
 
     /**
+     * ja.oa reads and resets the count of models drawn in one step: a second thread that calls
+     * the seven any-thread exports in a loop, adding up what ja.oa returns, has counted every
+     * model that this thread drew meanwhile, while this one also builds and destroys models in
+     * its own pool. The second thread's model and ground are in a pool that this one leaves
+     * alone.
+     */
+    @Test void aSecondThreadsSumOfTheCountIsTheModelsDrawn() throws Exception {
+        ModelScene s = new ModelScene();
+        ba theirPool = new ba();
+        theirPool.sa(0, 1 << 16);
+        ModelArrays a = ThreadResourceModelTest.sheet(32, 32, 0, 0x1234);
+        a.functionMask = 0x7;
+        h theirs = a.build(theirPool);
+        i g = ModelCase.ground(theirPool, (x, z) -> 8 * x - 3 * z);
+        h[] mine = new h[4];
+        for (int k = 0; k < mine.length; ++k) mine[k] = a.build(s.pool);
+        AtomicBoolean stop = new AtomicBoolean();
+        AtomicLong counted = new AtomicLong();
+        AtomicReference<Throwable> failed = new AtomicReference<>();
+        Thread other = new Thread(() -> {
+            try {
+                a peer = new a();
+                while (!stop.get()) {
+                    counted.addAndGet(s.tk.oa());
+                    s.tk.za();
+                    s.tk.j();
+                    peer.JA(s.tr.nativeid);
+                    peer.UA(s.tr.nativeid);
+                    theirs.pa(1, 0, g, null, 200, 0, 200);
+                    theirs.KA(0x7);
+                }
+            } catch (Throwable t) {
+                failed.set(t);
+            }
+        });
+        long drawn = 0;
+        try {
+            s.tk.oa();
+            other.start();
+            int[] rect = new int[6];
+            long end = System.nanoTime() + 3_000_000_000L;
+            while (System.nanoTime() < end && failed.get() == null) {
+                for (h m : mine) {
+                    rect[5] = 0;
+                    s.draw(m, ModelScene.translation(0, 0, 0), rect);
+                    drawn += rect[5];
+                }
+                ModelArrays.destroy(a.build(s.pool));
+            }
+            stop.set(true);
+            other.join();
+            assertNull(failed.get(), () -> "the second thread: " + failed.get());
+            counted.addAndGet(s.tk.oa());
+            assertTrue(drawn > 0, "nothing drawn");
+            assertEquals(drawn, counted.get(), "the second thread's sum of ja.oa, and the models drawn");
+            System.out.println(drawn + " models drawn, all counted by ja.oa on a second thread");
+        } finally {
+            stop.set(true);
+            other.join();
+            g.ma(false);
+            ModelArrays.destroy(theirs);
+            ModelArrays.destroy(mine);
+            theirPool.ma(false);
+            s.close();
+        }
+    }
+
+    /**
      * A model that the toolkit's thread is drawing is refused to the others: here a texture
      * request of its draw has a second thread fit and re-mask it, and waits for the answers.
      */
