@@ -34,6 +34,7 @@ JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSourc
             if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
             return new toolkit(env, self, textureSource, textureCount);
         });
+        std::lock_guard<std::mutex> descriptions(toolkit::descriptions_lock());
         toolkit::m_pInstance = &tk;
     });
 }
