@@ -131,7 +131,8 @@ public class h {
     /**
      * Lowers the function mask to mask, which must be a subset of it (IllegalArgumentException
      * "Can't re-enable previously disabled functions" otherwise). Dropping 0x10000 makes hidden
-     * faces smooth and relights the model at once.
+     * faces smooth and relights the model at once, in its pool, which may call {@link ja#h} on
+     * this thread. Any thread may call it.
      */
     public native void KA(int mask);
 
@@ -265,7 +266,8 @@ public class h {
      * ground's size and tile size for types 4 and 5. Nothing moves when the model's footprint
      * is off a ground it reads or the ground under it is flat at y. NullPointerException for a
      * ground that holds none, ClassCastException for one that is no i, IllegalStateException
-     * for a ground or model whose pool has been released.
+     * for a ground or model whose pool has been released. Any thread may call it; a point-lit
+     * model's new normals may call {@link ja#h} on this thread.
      */
     public native void pa(int type, int value, Object ground, Object second, int x, int y, int z);
 

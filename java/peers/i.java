@@ -34,8 +34,9 @@ public class i {
     /**
      * Destroys the ground with its tiles and shadow map, its arrays going back to the pool, and
      * stores 0; threadCheck is unread on Linux. Raises IllegalArgumentException when "nativeid"
-     * names no live ground, IllegalStateException (destroying nothing) when called from a
-     * callback while the ground is being built or shadowed.
+     * names no live ground, IllegalStateException "the ground is in use" (destroying nothing)
+     * when called from a callback while the ground is being built or shadowed, or while another
+     * thread's {@link h#pa} fits a model to it.
      */
     public native void ma(boolean threadCheck);
 

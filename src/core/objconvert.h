@@ -2,6 +2,7 @@
 // Binding of Java peers to native objects through their long field "nativeid".
 #include <jni.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "util/exception.h"
@@ -26,8 +27,10 @@ namespace objconvert {
 inline jlong to_jlong(const void* p) { return (jlong)(intptr_t)p; }
 template <class T> inline T* from_jlong(jlong v) { return reinterpret_cast<T*>((intptr_t)v); }
 
+// Each class's field id of "nativeid", filled on first use by whichever thread comes first
+// (h.KA and h.pa look peers up on any thread); null until then.
 #define VANTREL_PEER(name, type)                         \
-    extern jfieldID name##_nativeid;                     \
+    extern std::atomic<jfieldID> name##_nativeid;        \
     void set_##name(JNIEnv* env, jobject obj, type* p);  \
     type* get_##name(JNIEnv* env, jobject obj);
 VANTREL_PEER(toolkit, toolkit)

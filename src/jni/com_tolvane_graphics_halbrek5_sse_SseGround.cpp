@@ -49,9 +49,7 @@ JNIEXPORT void JNICALL Java_i_SA(JNIEnv* env, jobject self) {
 
 JNIEXPORT void JNICALL Java_i_ma(JNIEnv* env, jobject self, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        ground* g = peer::find_or_null<ground>(env, self);
-        if (g) g->in_use.refuse("the ground is in use");
-        delete g;
+        ground::destroy(peer::find_or_null<ground>(env, self));
         peer::unbind<ground>(env, self);
     });
 }

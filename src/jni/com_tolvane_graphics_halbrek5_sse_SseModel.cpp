@@ -274,6 +274,8 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         model& m = peer::self<model>(env, self);
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
+        // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.
+        const ground::fit_c fitFirst(&g), fitSecond(g2);
         m.check_not_in_use();
         m.hillchange(type, value, g, g2, x, y, z);
     });

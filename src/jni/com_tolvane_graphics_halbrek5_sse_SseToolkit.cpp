@@ -34,6 +34,7 @@ JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSourc
             if (textureCount < 0) throw new IllegalArgumentException("negative texture count");
             return new toolkit(env, self, textureSource, textureCount);
         });
+        std::lock_guard<std::mutex> descriptions(toolkit::descriptions_lock());
         toolkit::m_pInstance = &tk;
     });
 }
@@ -367,12 +368,9 @@ JNIEXPORT void JNICALL Java_ja_VA(JNIEnv* env, jobject, jint dx, jint dy) {
     });
 }
 
-// The count of models drawn since the last call, which it resets. Nothing here can fail and
-// it touches no floating-point state: no export frame.
-JNIEXPORT jint JNICALL Java_ja_oa(JNIEnv*, jobject) {
-    const s32 n = model::modelcount;
-    model::modelcount = 0;
-    return n;
-}
+// The count of models drawn since the last call, which it resets in the same step: a draw
+// on another thread between a read and a reset would be lost. Nothing here can fail and it
+// touches no floating-point state: no export frame.
+JNIEXPORT jint JNICALL Java_ja_oa(JNIEnv*, jobject) { return model::modelcount.exchange(0, std::memory_order_relaxed); }
 
 }  // extern "C"

@@ -42,7 +42,7 @@ T* registered(T* p, const char* notLive) {
 #define VANTREL_BINDING(T, name)                                                             \
     static T* get(JNIEnv* env, jobject obj) { return objconvert::get_##name(env, obj); }     \
     static void set(JNIEnv* env, jobject obj, T* p) { objconvert::set_##name(env, obj, p); } \
-    static const jfieldID& field() { return objconvert::name##_nativeid; }
+    static jfieldID field() { return objconvert::name##_nativeid.load(std::memory_order_acquire); }
 
 template <> struct binding<toolkit> {
     VANTREL_BINDING(toolkit, toolkit)
@@ -125,7 +125,7 @@ T& find(JNIEnv* env, jobject obj) {
 // once the field id is known the field is read without the class test.
 template <class T>
 T& self(JNIEnv* env, jobject obj) {
-    const jfieldID& field = binding<T>::field();
+    const jfieldID field = binding<T>::field();
     if (!field) return find<T>(env, obj);
     T* p = binding<T>::live(objconvert::from_jlong<T>(env->GetLongField(obj, field)));
     if (!p) throw new NullPointerException();

@@ -11,6 +11,7 @@
 // present holds fcount entries in this order.
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "core/Matrix.h"
@@ -323,8 +324,9 @@ public:
     model(memorymanager* pool, sharedarray<model*>& models);
 
     // ---- Drawing (model_render.cpp, model_faces.h, model_depthpass.cpp, billboard_render.cpp) ----
-    // Models drawn (not culled) since the count was last read and reset (Java_ja_oa).
-    static s32 modelcount;
+    // Models drawn (not culled) since the count was last read and reset (Java_ja_oa), which
+    // any thread may call beside the draws: the read and the reset are one step.
+    static std::atomic<s32> modelcount;
     // Draws the model with its world matrix into the rasterizer's render target through the
     // thread resource's scratch: the frustum test of its bounds, lighting when it has no lit
     // colours, the toolkit's point lights into model space, the count, then the face pipeline.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "toolkit/texturecache.h"
+#include "toolkit/toolkit.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
@@ -97,6 +98,8 @@ void model::light(bool) {
     const unsigned short* tex = ftex.elements();
     const unsigned char* trans = ftrans.elements();
     const unsigned char* type = ftype.elements();
+    // h.KA lights on any thread: the singleton and its texture descriptions stay meanwhile.
+    std::unique_lock<std::mutex> descriptions(toolkit::descriptions_lock());
     for (s32 i = 0; i < fcount; ++i) {
         // Hidden faces are not drawn; every other type gets its colour, so that no face is
         // drawn with what the pool left in its entry.
@@ -105,6 +108,7 @@ void model::light(bool) {
         const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | light_getunlitrgb(hsl[i], texture);
         out[i] = {c, c, c};
     }
+    descriptions.unlock();
     // A model that no edit can ask to relight gives up its HSL colours; one that may change
     // its textures keeps them, since retex can drop the lit colours.
     if ((functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) fhsl = sharedarray<unsigned short>();

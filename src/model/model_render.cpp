@@ -4,7 +4,7 @@
 // pipeline member of its point lights, fog, underwater mode and buffers.
 #include "model/model_draw.h"
 
-s32 model::modelcount = 0;
+std::atomic<s32> model::modelcount{0};
 
 namespace {
 using namespace modeldraw_n;
@@ -93,7 +93,8 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
         lightpos[i] = {out[0], out[1], out[2], 0.0f};
     }
 
-    ++modelcount;
+    // Nothing is ordered by the count: relaxed.
+    modelcount.fetch_add(1, std::memory_order_relaxed);
 
     const bool pointLit = (flags & MF_POINTLIT) && tk.m_PointLightCount > 0;
     const bool fog = tk.m_FogDistance > 0.0f && zfar > Rasterizer_n::m_DistanceFogStart;

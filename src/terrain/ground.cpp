@@ -133,6 +133,19 @@ ground::~ground() {
     shadowmap = nullptr;
 }
 
+void ground::destroy(ground* g) {
+    if (!g) return;
+    live_grounds::Remove(g, [](ground& x) {
+        x.in_use.refuse("the ground is in use");
+        x.fitting.refuse("the ground is in use");
+    });
+    delete g;
+}
+
+ground::fit_c::fit_c(const ground* g) : m_Held(g, [](ground& x) -> inuse_c& { return x.fitting; }) {
+    if (g && !m_Held.held()) throw new IllegalArgumentException("not a ground");
+}
+
 bool ground::is_live(const ground* g) { return live_grounds::Contains(g); }
 
 ground* ground::from_address(jlong address) {

@@ -12,6 +12,7 @@
 #include "util/arrayview.h"
 #include "util/list/linkable.h"
 #include "util/inuse.h"
+#include "util/liveregistry.h"
 #include "util/types.h"
 
 class complexground;
@@ -61,6 +62,9 @@ public:
     ground(memorymanager* manager, int width, int length, const int* heights, const int* lightheights,
            int tilesize, unsigned int, unsigned int flags);
     ~ground();
+    // Deletes g (null: nothing). IllegalStateException "the ground is in use", and g kept,
+    // while an operation holds it, on this thread or on another (h.pa).
+    static void destroy(ground* g);
 
     // Corner height; 0 outside the grid.
     int geth(int x, int z) const;
@@ -139,6 +143,18 @@ public:
     // be destroyed, nor another such operation begin, meanwhile.
     inuse_c in_use;
     bool busy() const { return in_use.held(); }
+    // Held by h.pa, on any thread, while it reads the heights: only the destroy refuses.
+    inuse_c fitting;
+    // fitting of a live ground (none for null) entered in one step with the look-up, so that
+    // a destroy on the toolkit's thread cannot come between; IllegalArgumentException
+    // "not a ground" when g is not live.
+    class fit_c {
+    public:
+        explicit fit_c(const ground* g);
+
+    private:
+        LiveRegistry_c<ground, true>::hold_c m_Held;
+    };
 
     simplearray<genericground*> tiles;
     sharedarray<unsigned char> shadow_tex_pool;

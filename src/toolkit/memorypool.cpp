@@ -16,7 +16,5 @@ JNIEnv* memorypool::env() const {
     return e;
 }
 
-void memorypool::garbagecollect() {
-    // A toolkit destroyed before its pools has no Java object left to ask.
-    if (toolkit::is_live(m_pToolkit)) m_pToolkit->garbagecollect();
-}
+// A toolkit destroyed before its pools has no Java object left to ask.
+void memorypool::garbagecollect() { toolkit::garbagecollect_live(m_pToolkit); }

@@ -15,13 +15,18 @@
 
 toolkit* toolkit::m_pInstance = nullptr;
 inuse_c toolkit::callbacks;
-jmethodID toolkit::mid_request_texture = nullptr;
-jmethodID toolkit::mid_garbagecollect = nullptr;
-jmethodID toolkit::mid_createshadow = nullptr;
+std::atomic<jmethodID> toolkit::mid_request_texture{nullptr};
+std::atomic<jmethodID> toolkit::mid_garbagecollect{nullptr};
+std::atomic<jmethodID> toolkit::mid_createshadow{nullptr};
 
-// Toolkits created and not yet destroyed; pools check theirs before calling into Java, and
-// a released buffer is looked for in every one of them.
-typedef LiveRegistry_c<toolkit> live_toolkits;
+// Toolkits created and not yet destroyed; pools check theirs before calling into Java, on
+// any thread, and a released buffer is looked for in every one of them.
+typedef LiveRegistry_c<toolkit, true> live_toolkits;
+
+std::mutex& toolkit::descriptions_lock() {
+    static std::mutex lock;
+    return lock;
+}
 
 // The toolkit whose render target the rasterizer was given last.
 static const toolkit* rasterizer_target_owner = nullptr;
@@ -92,9 +97,10 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
         jmethodID shadow = gc ? env->GetMethodID(cls, "WA", "()Ljava/lang/Object;") : nullptr;
         env->DeleteLocalRef(cls);
         throw_if_java_exception(env);
-        mid_request_texture = request;
-        mid_garbagecollect = gc;
-        mid_createshadow = shadow;
+        // The same ids for the same class: nothing is ordered by them.
+        mid_request_texture.store(request, std::memory_order_relaxed);
+        mid_garbagecollect.store(gc, std::memory_order_relaxed);
+        mid_createshadow.store(shadow, std::memory_order_relaxed);
     } catch (...) {
         delete m_pTextureCache;
         if (m_JavaToolkit) env->DeleteWeakGlobalRef(m_JavaToolkit);
@@ -107,14 +113,18 @@ toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int te
 
 void toolkit::destroy(toolkit* tk) {
     if (!tk) return;
-    callbacks.refuse("the toolkit is in use");
+    live_toolkits::Remove(tk, [](toolkit&) { callbacks.refuse("the toolkit is in use"); });
     delete tk;
 }
 
 toolkit::~toolkit() {
     restore_se_handling();
     live_toolkits::Remove(this);
-    if (m_pInstance == this) m_pInstance = nullptr;
+    {
+        // Once no longer the singleton, no other thread reaches its texture cache.
+        std::lock_guard<std::mutex> descriptions(descriptions_lock());
+        if (m_pInstance == this) m_pInstance = nullptr;
+    }
     // Its target is no one's now: triangles drawn from here on reach none of its buffers.
     if (rasterizer_target_owner == this) {
         Rasterizer_n::m_pColourBuffer = nullptr;
@@ -164,7 +174,7 @@ bool toolkit::request_texture(u16 id) {
     jboolean r;
     {
         JavaFloatMode_c mode;
-        r = env->CallBooleanMethod(peer.get(), mid_request_texture, (jshort)id);
+        r = env->CallBooleanMethod(peer.get(), mid_request_texture.load(std::memory_order_relaxed), (jshort)id);
     }
     throw_if_java_exception(env);
     return r == 1;
@@ -176,9 +186,14 @@ void toolkit::garbagecollect() {
     if (!peer.get()) return;
     {
         JavaFloatMode_c mode;
-        env->CallVoidMethod(peer.get(), mid_garbagecollect);
+        env->CallVoidMethod(peer.get(), mid_garbagecollect.load(std::memory_order_relaxed));
     }
     throw_if_java_exception(env);
+}
+
+void toolkit::garbagecollect_live(toolkit* t) {
+    live_toolkits::hold_c held(t, [](toolkit&) -> inuse_c& { return callbacks; });
+    if (held.held()) t->garbagecollect();
 }
 
 jobject toolkit::createshadow() {
@@ -188,7 +203,7 @@ jobject toolkit::createshadow() {
     jobject r;
     {
         JavaFloatMode_c mode;
-        r = env->CallObjectMethod(peer.get(), mid_createshadow);
+        r = env->CallObjectMethod(peer.get(), mid_createshadow.load(std::memory_order_relaxed));
     }
     throw_if_java_exception(env);
     return r;
@@ -416,5 +431,7 @@ void toolkit::upload_texture(u16 id, pinned_jintArrayRW& texels, const textureme
 }
 
 void toolkit::upload_texturemetrics(u16 id, const texturemetrics& description) {
-    require_cache(m_pTextureCache).upload_texturemetrics(id, description);
+    texturecache& cache = require_cache(m_pTextureCache);
+    std::lock_guard<std::mutex> descriptions(descriptions_lock());
+    cache.upload_texturemetrics(id, description);
 }

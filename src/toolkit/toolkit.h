@@ -3,6 +3,9 @@
 // library. Its fields are read directly by terrain, models, sprites and the canvases.
 #include <jni.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "core/Matrix.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/inuse.h"
@@ -23,7 +26,8 @@ public:
     toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount);
     ~toolkit();
     // Deletes tk (null: nothing). IllegalStateException, and tk kept, while Java runs inside
-    // a callback: the export that called it goes on with its toolkit afterwards.
+    // a callback, on this thread or another: the export that called it goes on with its
+    // toolkit afterwards.
     static void destroy(toolkit* tk);
 
     // The singleton, or IllegalStateException when no toolkit exists.
@@ -37,7 +41,8 @@ public:
     // The callbacks into Java: "SA" for a texture the cache lacks, "h" when a pool is full,
     // "WA" for a new shadow's peer. Java may call any export from inside one, but the export
     // that called back still holds objects that Java can reach; what Java may do to each:
-    // - every toolkit: not destroyed ("the toolkit is in use"; `callbacks` below);
+    // - every toolkit: not destroyed ("the toolkit is in use"; `callbacks` below), also not
+    //   on the toolkit's thread while a second thread's h.KA or h.pa runs its pool's "h";
     // - the pool that allocates ("h"): not released or destroyed ("pool is allocating");
     // - the models the export works on (model::in_use): not destroyed, edited, animated,
     //   copied (as source, destination or cache), shared, shadowed or drawn, which would
@@ -60,6 +65,15 @@ public:
     jobject createshadow();
     // Held while Java runs inside any callback of any toolkit.
     static inuse_c callbacks;
+    // A pool's call for space, on the thread that allocates, which may be a second one (h.KA
+    // and h.pa there allocate in their model's pool): "h" of t unless t has been destroyed.
+    // callbacks is held from the look-up on, so t's destroy is refused until Java returns.
+    static void garbagecollect_live(toolkit* t);
+
+    // What another thread's h.KA reads of the toolkits as it lights a model (the singleton
+    // and its texture descriptions) is changed only under this lock, and read under it on any
+    // thread but the toolkit's, the only one that changes it.
+    static std::mutex& descriptions_lock();
 
     void setclipping(int left, int top, int right, int bottom);
     void setsubclipping(int left, int top, int right, int bottom);
@@ -179,9 +193,10 @@ public:
     u32 m_PointLightColours[4];
 
     static toolkit* m_pInstance;
-    static jmethodID mid_request_texture;
-    static jmethodID mid_garbagecollect;
-    static jmethodID mid_createshadow;
+    // Looked up again by every creation, as another thread's call for space reads them.
+    static std::atomic<jmethodID> mid_request_texture;
+    static std::atomic<jmethodID> mid_garbagecollect;
+    static std::atomic<jmethodID> mid_createshadow;
 
     // Allocation through the aligned heap: the matrices are read with aligned loads.
     static void* operator new(size_t size);

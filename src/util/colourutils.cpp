@@ -1,6 +1,7 @@
 #include "util/colourutils.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace colourutils {
 u32 coltab[65536];
@@ -15,7 +16,7 @@ static float channel(float t, float p, float q) {
 // Brightening gamma; channels stay below 1 so the bytes are 0..255.
 static u32 to_byte(float c) { return (u32)(powf(c, 0.7f) * 256.0f); }
 
-void init() {
+static void fill() {
     for (u32 i = 0; i < 65536; ++i) {
         float s = (float)((i >> 7) & 7) * 0.125f + 0.0625f;
         float l = (float)(i & 0x7F) * 0.0078125f;
@@ -32,5 +33,10 @@ void init() {
         u32 b = to_byte(channel(tb, p, q));
         coltab[i] = (r << 16) + (g << 8) + b;
     }
+}
+
+void init() {
+    static std::once_flag once;
+    std::call_once(once, fill);
 }
 }  // namespace colourutils

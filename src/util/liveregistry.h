@@ -3,11 +3,14 @@
 // objects back as bare addresses in longs: only an address found here names a live object.
 // A client may hold thousands of sprites, so the look-up is hashed. The registries that an
 // export of any thread reads (AnyThread) are locked where the set is read or changed; the
-// toolkit's thread alone changes them, so its walks need no lock.
+// toolkit's thread alone changes them, so its walks need no lock. What another thread goes
+// on to use of an object it found there is held from the look-up on (hold_c), in one step
+// with it, and the object's destroy refuses while it is held (Remove with a check).
 #include <mutex>
 #include <unordered_set>
 
 #include "util/exception.h"
+#include "util/inuse.h"
 #include "util/types.h"
 
 template <class T, bool AnyThread = false>
@@ -19,6 +22,14 @@ public:
     }
     static void Remove(const T* p) {
         lock_c lock;
+        Set().erase(p);
+    }
+    // check(p), which raises to keep p, then p's removal, in one step against hold_c: a
+    // destroy that refuses while p is held.
+    template <class Check>
+    static void Remove(T* p, Check check) {
+        lock_c lock;
+        check(*p);
         Set().erase(p);
     }
     static bool Contains(const T* p) {
@@ -35,6 +46,28 @@ public:
         if (!Contains(p)) throw new IllegalArgumentException(notLive);
         return p;
     }
+
+    // The guard that guard(p) names entered while p is live, in one step with the look-up;
+    // nothing is held when p is not live.
+    class hold_c {
+    public:
+        hold_c(const T* p, inuse_c& (*guard)(T&)) : m_pGuard(nullptr) {
+            if (!p) return;
+            lock_c lock;
+            if (!Set().count(p)) return;
+            m_pGuard = &guard(*const_cast<T*>(p));
+            m_pGuard->enter();
+        }
+        ~hold_c() {
+            if (m_pGuard) m_pGuard->leave();
+        }
+        hold_c(const hold_c&) = delete;
+        hold_c& operator=(const hold_c&) = delete;
+        bool held() const { return m_pGuard != nullptr; }
+
+    private:
+        inuse_c* m_pGuard;
+    };
 
     // f(T&) for every live object; f must neither create nor destroy one.
     template <class F>

@@ -1,13 +1,14 @@
 #include "util/mymath.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace mymath {
 float sintabf[16384];
 float costabf[16384];
 const double TRIG_ANGLEREVERSEFACTOR = 2607.594482421875;
 
-void init() {
+static void fill() {
     const float k = 0.0003834952f;  // 2pi / 16384 in single precision
     sintabf[0] = 0.0f;
     costabf[0] = 1.0f;
@@ -16,5 +17,10 @@ void init() {
         sintabf[i] = sinf(a);
         costabf[i] = cosf(a);
     }
+}
+
+void init() {
+    static std::once_flag once;
+    std::call_once(once, fill);
 }
 }  // namespace mymath

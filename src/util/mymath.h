@@ -7,6 +7,8 @@ extern float sintabf[16384];
 extern float costabf[16384];
 extern const double TRIG_ANGLEREVERSEFACTOR;  // 16384 / 2pi rounded to float, widened
 
+// Fills the tables, once per process: every toolkit creation calls it, and another thread's
+// h.pa may be reading them meanwhile; the values never change.
 void init();
 inline float sin(u32 angle) { return sintabf[angle & 0x3FFF]; }
 inline float cos(u32 angle) { return costabf[angle & 0x3FFF]; }

@@ -251,7 +251,7 @@ TEST_F(ModelFaces, RejectAndBackFace) {
         model* m = build(one_face(c.f));
         draw(m);
         EXPECT_EQ(!untouched(), c.drawn) << c.name;
-        EXPECT_EQ(model::modelcount, 1) << c.name << ": a drawn model counts whatever its faces";
+        EXPECT_EQ(model::modelcount.load(), 1) << c.name << ": a drawn model counts whatever its faces";
         model::modelcount = 0;
     }
 }

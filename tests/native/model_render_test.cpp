@@ -31,13 +31,13 @@ TEST_F(ModelRender, NothingIsDrawnOrCountedWithoutFacesOrBuffers) {
     model* m = build(square());
     target(false, false);
     draw(m, translation(16, 16, 0), rect);
-    EXPECT_EQ(model::modelcount, 0);
+    EXPECT_EQ(model::modelcount.load(), 0);
     for (s32 v : rect) EXPECT_EQ(v, -1);
     EXPECT_TRUE(m->frgb.isnull()) << "not lit";
     // Depth alone is drawn, and counted.
     target(false, true);
     draw(m, translation(16, 16, 0), rect);
-    EXPECT_EQ(model::modelcount, 1);
+    EXPECT_EQ(model::modelcount.load(), 1);
     EXPECT_EQ(rect[5], 1);
     EXPECT_NE(live.z(16, 16), Far);
 }
@@ -70,7 +70,7 @@ TEST_F(ModelRender, TheCapsuleOfTheBoundsAgainstTheFrustum) {
         s32 rect[6] = {7, 7, 7, 7, 7, 0};
         model::modelcount = 0;
         draw(m, translation(c.x, c.y, c.z), rect);
-        EXPECT_EQ(model::modelcount, c.drawn ? 1 : 0) << c.name;
+        EXPECT_EQ(model::modelcount.load(), c.drawn ? 1 : 0) << c.name;
         EXPECT_EQ(rect[5], c.drawn ? 1 : 0) << c.name;
         EXPECT_EQ(m->boundsvalid, true) << c.name;
         EXPECT_EQ(!m->frgb.isnull(), c.drawn) << c.name << ": lit only when drawn";
@@ -132,7 +132,7 @@ TEST_F(ModelRender, PointLightsIntoModelSpace) {
     model* m = build(square());
     m->lightpos[2] = {9, 9, 9, 9};
     draw(m, world);
-    ASSERT_EQ(model::modelcount, 1);
+    ASSERT_EQ(model::modelcount.load(), 1);
     const float want[3][3] = {{5, -3, 7}, {0, 16, 0}, {9, 9, 9}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m->lightpos[i].x, want[i][0]) << i;
@@ -218,7 +218,7 @@ TEST_F(ModelRender, CountsAndArraysAreCheckedBeforeAnythingIsRead) {
         }
         if (c.kind != AIOOBE) {
             EXPECT_TRUE(untouched()) << c.name;
-            EXPECT_EQ(model::modelcount, 0) << c.name;
+            EXPECT_EQ(model::modelcount.load(), 0) << c.name;
         }
         model::modelcount = 0;
         models.clear();
