@@ -53,11 +53,13 @@ public class h {
      * vertexLabels, when read, vertexCount; particleVertices 3 * emitters + effectors; each
      * mapping array the mappings read) and (with the index) for a corner of a face in the model
      * not below usedVertices, a corner, planar vertex or particle vertex not below vertexCount, a
-     * mapping number not below mappingCount, a billboard's face not below faceCount, a label read
-     * above 255, or a texture id not below the toolkit's texture count; IllegalStateException for
-     * texture ids without a toolkit or when this peer already holds a native object (the peer
-     * keeps it), OutOfMemoryError when the pool has no room (after {@link ja#h}). A create that
-     * fails binds nothing and leaves nothing in the pool.
+     * mapping number not below mappingCount, a billboard's face not in 0..faceCount-1, a label
+     * read above 255, a texture id not below the toolkit's texture count, or a billboard's
+     * texture id other than -1 that is not in 0..65534 or, when the toolkit has a texture cache,
+     * not below its texture count (the whole int: 65537 is not texture 1); IllegalStateException
+     * for texture ids without a toolkit or when this peer already holds a native object (the
+     * peer keeps it), OutOfMemoryError when the pool has no room (after {@link ja#h}). A create
+     * that fails binds nothing and leaves nothing in the pool.
      */
     public native void U(int ignored, Object memoryPool, int vertexCount, int usedVertices, int[] vx, int[] vy,
                          int[] vz, int[] vertexLabels, short[] vertexBits, int faceCount, short[] cornerA,

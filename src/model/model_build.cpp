@@ -11,6 +11,7 @@
 
 #include "model/model.h"
 #include "toolkit/texturecache.h"
+#include "toolkit/toolkit.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -81,8 +82,18 @@ void check_counts(const model_arrays& a) {
         a.psvertices.require(points);
         for (s64 k = 0; k < points; ++k) require_index(a.psvertices[(s32)k], a.vcount);
     }
+    // A billboard keeps 16 bits of its face and texture id, in which face 65536 would be face 0,
+    // texture 65537 texture 1 and 65535 no texture: both are checked whole.
     const s32 n = a.billboards.length / 8;
-    for (s32 b = 0; b < n; ++b) require_index((u16)a.billboards[7 * b], a.facecount);
+    const texturecache* cache = toolkit::m_pInstance ? toolkit::m_pInstance->m_pTextureCache : nullptr;
+    for (s32 b = 0; b < n; ++b) {
+        require_index(a.billboards[7 * b], a.facecount);
+        const int texture = a.billboards[7 * b + 3];
+        if (cache)
+            cache->require_id(texture);
+        else
+            texturecache::require_storable_id(texture);
+    }
     if (a.functionmask & FM_ANIMATE_BILLBOARDS)
         for (s32 b = 0; b < n; ++b)
             if (a.billboards[a.billboards.length - n + b] >= 0) require_label(a.billboards[a.billboards.length - n + b]);

@@ -113,10 +113,13 @@ void texturecache::check_id(u16 id) const {
         throw new ArrayIndexOutOfBoundsException(id, metrics_count);
 }
 
+void texturecache::require_storable_id(int id) {
+    if (id != -1 && (id < 0 || id >= (int)NoTexture)) throw new ArrayIndexOutOfBoundsException(id, NoTexture);
+}
+
 void texturecache::require_id(int id) const {
-    if (id == -1) return;
-    if (id < 0 || id >= (int)NoTexture) throw new ArrayIndexOutOfBoundsException(id, metrics_count);
-    check_id((u16)id);
+    require_storable_id(id);
+    if (id != -1) check_id((u16)id);
 }
 
 texturemetrics* texturecache::getmetrics(u16 id) {

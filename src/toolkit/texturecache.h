@@ -74,6 +74,9 @@ public:
     // A texture id that Java gives as an int, checked whole before it is cut to 16 bits: -1
     // (no texture) or an id of a description; ArrayIndexOutOfBoundsException with the id.
     void require_id(int id) const;
+    // The same where no descriptions are known: -1 or an id that 16 bits keep apart from no
+    // texture (0..65534).
+    static void require_storable_id(int id);
 
     // Installs 16,384 texels (u + 128 v) in the least recently used slot, blurred.
     void upload_texture(u16 id, pinned_jintArrayRW& texels, const texturemetrics& description);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,52 @@ TEST_F(ModelTest, BadInputIsRefusedBeforeAnythingIsAllocated) {
         EXPECT_EQ(allocatedmemory::allocated_size, bytes);
         EXPECT_EQ(pool.compactions, compactions);
         EXPECT_EQ((s32)pool.size, size);
+    }
+}
+
+// A billboard keeps 16 bits of its face number and texture id, in which face 65536 would be
+// face 0, texture 65537 texture 1 and 65535 no texture: both are checked whole, the id also
+// against the descriptions when there are any (10 here). A refusal allocates nothing.
+TEST_F(ModelTest, BillboardFacesAndTextureIdsAreCheckedWholeBeforeTheyAreCut) {
+    const struct {
+        const char* what;
+        bool descriptions;
+        int face, texture;
+        std::optional<int> refused;  // the index reported
+        s16 kept;
+    } cases[] = {
+        {"face 0 in 16 bits", true, 65536, 0, 65536, 0},
+        {"texture 1 in 16 bits", true, 1, 65537, 65537, 0},
+        {"no texture in 16 bits", true, 1, 65535, 65535, 0},
+        {"texture 1 in 16 bits, negative", true, 1, -2147483647, -2147483647, 0},
+        {"past the descriptions", true, 1, 10, 10, 0},
+        {"no texture", true, 1, -1, std::nullopt, -1},
+        {"the last description", true, 1, 9, std::nullopt, 9},
+        {"without descriptions, texture 1 in 16 bits", false, 1, 65537, 65537, 0},
+        {"without descriptions, no texture in 16 bits", false, 1, 65535, 65535, 0},
+        {"without descriptions, the highest id", false, 1, 65534, std::nullopt, (s16)65534},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.descriptions) {
+            textures(10);
+        } else {
+            delete tk;
+            tk = new toolkit(&fake.env, reinterpret_cast<jobject>(7), nullptr, 0);
+            toolkit::m_pInstance = tk;
+        }
+        Input in = faces(2);
+        in.board(c.face, 1, 1, c.texture, 0, 0, 0).billboards.push(-1);
+        const u32 bytes = allocatedmemory::allocated_size;
+        if (c.refused) {
+            ExpectThrows<ArrayIndexOutOfBoundsException>([&] { build(in); }, *c.refused);
+            EXPECT_EQ(allocatedmemory::allocated_size, bytes);
+        } else {
+            const model& m = *build(in);
+            ASSERT_EQ(m.billboards.count(), 1);
+            EXPECT_EQ(m.billboards[0].face, 1);
+            EXPECT_EQ(m.billboards[0].texture, c.kept);
+        }
     }
 }
 

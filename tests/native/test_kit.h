@@ -3,6 +3,7 @@
 // exception that a call raises.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <type_traits>
 
 #include "hook_pool.h"
@@ -11,7 +12,7 @@
 // The native exception a call raises, as its class (and, for an index out of range, the
 // index when given), checked and deleted.
 template <class E, class F>
-void ExpectThrows(F f, int index = -1) {
+void ExpectThrows(F f, std::optional<int> index = std::nullopt) {
     try {
         f();
         ADD_FAILURE() << "nothing thrown";
@@ -19,8 +20,8 @@ void ExpectThrows(F f, int index = -1) {
         E* typed = dynamic_cast<E*>(e);
         EXPECT_NE(typed, nullptr) << "wrong class: " << (e->message() ? e->message() : "");
         if constexpr (std::is_same_v<E, ArrayIndexOutOfBoundsException>) {
-            if (typed && index >= 0) {
-                EXPECT_EQ(typed->index(), index);
+            if (typed && index) {
+                EXPECT_EQ(typed->index(), *index);
             }
         }
         delete e;
