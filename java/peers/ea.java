@@ -9,7 +9,7 @@ public class ea {
 
     static { ja.loadLibrary(); }
 
-    /** Creates the font: ignored, memoryPool (ba), glyphBitmaps (width x height bytes each, rows from the top), widths, heights, xOffsets, yOffsets (one per glyph; null is empty); raises NullPointerException (null or released pool, null glyphBitmaps), ArrayIndexOutOfBoundsException (a metric array shorter than glyphBitmaps, a bitmap shorter than its size), IllegalStateException (already created), OutOfMemoryError. */
+    /** Creates the font: ignored, memoryPool (ba), glyphBitmaps (width x height bytes each, rows from the top), widths, heights, xOffsets, yOffsets (one per glyph; null is empty); raises NullPointerException (null or released pool, null glyphBitmaps), ArrayIndexOutOfBoundsException (a metric array shorter than glyphBitmaps, a bitmap shorter than its size), IllegalArgumentException (a pool whose nativeid names no live pool), IllegalStateException (already created), OutOfMemoryError. */
     public native void n(int ignored, Object memoryPool, byte[][] glyphBitmaps, int[] widths, int[] heights,
                          int[] xOffsets, int[] yOffsets);
     /** Destroys the font and stores 0 in nativeid: threadCheck (not read); raises IllegalArgumentException (nativeid names no alpha font). */

@@ -46,7 +46,8 @@ public class h {
      *
      * <p>Everything is checked before anything is allocated. Raises NullPointerException for a
      * null, released or destroyed pool or an array needed and null, ClassCastException for a pool
-     * that is no ba, IllegalArgumentException for a count out of range (or a negative mapping,
+     * that is no ba, IllegalArgumentException for a pool whose "nativeid" names no live pool, for
+     * a count out of range (or a negative mapping,
      * emitter or effector count), ArrayIndexOutOfBoundsException (with the length) for an array
      * shorter than its count (every per-face array that is given holds faceCount entries;
      * vertexLabels, when read, vertexCount; particleVertices 3 * emitters + effectors; each

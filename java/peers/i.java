@@ -19,7 +19,8 @@ public class i {
      * resolution now; none when a tile would have more than 252 cells along an edge or none),
      * 0x20 textures marked omitted count as absent and no shadow map is kept.
      * Raises NullPointerException for a null, released or destroyed pool, a null grid or row,
-     * ClassCastException for an object that is no ba, IllegalArgumentException when width and
+     * ClassCastException for an object that is no ba, IllegalArgumentException for a pool whose
+     * "nativeid" names no live pool and when width and
      * length differ or are below 1 or the ground is too large, ArrayIndexOutOfBoundsException
      * for a grid with fewer than width + 1 rows or a row shorter than length + 1 (with that
      * length), IllegalStateException for a shadow map without a toolkit or when this peer

@@ -94,7 +94,8 @@ public class ja {
     public native void da();
     /**
      * Makes memoryPool (a {@link ba}; a released or destroyed one means none) the current pool.
-     * Raises NullPointerException for null, ClassCastException for an object that is no ba.
+     * Raises NullPointerException for null, ClassCastException for an object that is no ba,
+     * IllegalArgumentException when its "nativeid" names no live pool.
      */
     public native void n(Object memoryPool);
     /**

@@ -9,7 +9,7 @@ public class wa {
      * lengths[r] (a null starts gives no rows), and binds it; ignored is unread, first and second
      * are kept as its width and height. Raises NullPointerException for a null, released or
      * destroyed pool, ClassCastException for an object that is no ba, IllegalArgumentException for
-     * a negative first or second, ArrayIndexOutOfBoundsException when lengths is shorter than
+     * a pool whose "nativeid" names no live pool or a negative first or second, ArrayIndexOutOfBoundsException when lengths is shorter than
      * starts, OutOfMemoryError when the pool has no room.
      * Raises IllegalStateException, too, when this peer already holds a native object.
      */

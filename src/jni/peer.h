@@ -18,6 +18,7 @@
 #include "terrain/shadow.h"
 #include "toolkit/DepthBuffer.h"
 #include "toolkit/clippingmask.h"
+#include "toolkit/memorypool.h"
 #include "util/memorymanager/memorymanager.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
@@ -31,11 +32,11 @@ namespace peer {
 // an address that Java hands back in a long (0 raises NullPointerException).
 template <class T> struct binding;
 
-// A class that keeps a registry of its live objects: an address that names none raises
-// IllegalArgumentException with the message.
-template <class T>
+// A class that keeps a registry of its live objects (Registry::is_live): an address that
+// names none raises IllegalArgumentException with the message.
+template <class T, class Registry = T>
 T* registered(T* p, const char* notLive) {
-    if (p && !T::is_live(p)) throw new IllegalArgumentException(notLive);
+    if (p && !Registry::is_live(p)) throw new IllegalArgumentException(notLive);
     return p;
 }
 
@@ -56,7 +57,9 @@ template <> struct binding<toolkit> {
 };
 template <> struct binding<memorymanager> {
     VANTREL_BINDING(memorymanager, memorypool)
-    static memorymanager* live(memorymanager* p) { return p; }
+    static memorymanager* live(memorymanager* p) {
+        return registered<memorymanager, memorypool>(p, "not a memory pool");
+    }
 };
 template <> struct binding<canvas> {
     VANTREL_BINDING(canvas, canvas)

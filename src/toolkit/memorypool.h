@@ -13,6 +13,9 @@ public:
     memorypool(toolkit& tk, jobject javaPool, u32 size);
     ~memorypool();
 
+    // Whether p is a pool made for Java and not yet destroyed (a released one still is).
+    static bool is_live(const memorymanager* p);
+
     void garbagecollect() override;
 
     // Held while an allocation runs: Java must not release or destroy the pool then.

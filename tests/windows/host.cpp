@@ -19,6 +19,7 @@
 #include "fake_jni.h"
 #include "jawt_standin.h"
 #include "sprite/Sprite.h"
+#include "util/memorymanager/memorymanager.h"
 
 int failures = 0;
 
@@ -162,6 +163,20 @@ void test_thread_check() {
         EXPECT(fakejni::nativeid(pool) != 0, "no pool made on the second thread");
     destroy_pool(env, pool, JNI_TRUE);
     expect_none("pool destroy");
+    // A destroyed pool's address, as a peer that copied it holds it, names no pool: its
+    // destroy is refused on any thread, never run.
+    jobject copy = fakejni::make_object("ba");
+    create_pool(env, pool, 0, 100000);
+    fakejni::obj(copy)->nativeid = fakejni::nativeid(pool);
+    destroy_pool(env, pool, JNI_TRUE);
+    expect_none("pool made and destroyed");
+    on_other_thread([&](DWORD) {
+        destroy_pool(env, copy, JNI_FALSE);
+        expect_raised("a destroyed pool's address on a second thread", "java/lang/IllegalArgumentException",
+                      "not a memory pool");
+    });
+    destroy_pool(env, copy, JNI_TRUE);
+    expect_raised("a destroyed pool's address", "java/lang/IllegalArgumentException", "not a memory pool");
 
     // The owner stays when the toolkit goes: a toolkit made on another thread is refused.
     destroy_toolkit(env, tk, JNI_TRUE);
@@ -555,24 +570,42 @@ bool is_dump_id(const std::string& id) {
 struct fault_kit {
     create_toolkit_f create_toolkit = EXPORT(lib, Java_ja_q, create_toolkit_f);
     destroy_f destroy_toolkit = EXPORT(lib, Java_ja_ma, destroy_f);
+    create_pool_f create_pool = EXPORT(lib, Java_ba_sa, create_pool_f);
+    void_f release_pool = EXPORT(lib, Java_ba_ha, void_f);
     destroy_f destroy_pool = EXPORT(lib, Java_ba_ma, destroy_f);
-    jobject bogus = fakejni::make_object("ba");
+    // Made at the first fault, under the toolkit that is the instance then.
+    jobject pool = nullptr;       // faults on this thread
+    jobject elsewhere = nullptr;  // the fault on another thread
 
-    fault_kit() {
-        // A pool record at an address no page is mapped at: destroying it faults inside the
-        // library, as it reads the pool.
-        jfieldID id = env->GetFieldID(env->GetObjectClass(bogus), "nativeid", "J");
-        env->SetLongField(bogus, id, 16);
+    // A live pool whose block list leads to an address no page is mapped at: releasing or
+    // destroying it faults inside the library, in its own walk over the blocks. A release
+    // faults before it changes anything, so one pool serves every fault on this thread.
+    jobject faulting_pool() {
+        jobject p = fakejni::make_object("ba");
+        create_pool(env, p, 0, 4096);
+        expect_none("the faulting pool");
+        if (!fakejni::nativeid(p)) std::abort();  // nothing to fault through
+        memorymanager* m = reinterpret_cast<memorymanager*>((intptr_t)fakejni::nativeid(p));
+        m->blocks.next = reinterpret_cast<linkable*>((intptr_t)16);
+        return p;
     }
     // A fault inside an export on this thread; the pending exception it left.
     fakejni::Pending fault() {
-        destroy_pool(env, bogus, JNI_FALSE);
+        if (!pool) {
+            pool = faulting_pool();
+            elsewhere = faulting_pool();
+        }
+        release_pool(env, pool);
         return raised();
     }
+    // For fault_on_thread: on x64 a destroy whose boolean is false is the pool export that
+    // runs on another thread. It faults in the pool's destructor, once the pool has left the
+    // registry, so it needs a pool of its own.
+    void fault_elsewhere() { destroy_pool(env, elsewhere, JNI_FALSE); }
 };
 
 DWORD WINAPI fault_on_thread(void* kit) {
-    static_cast<fault_kit*>(kit)->fault();
+    static_cast<fault_kit*>(kit)->fault_elsewhere();
     return 0;
 }
 
