@@ -573,7 +573,8 @@ struct fault_kit {
     create_pool_f create_pool = EXPORT(lib, Java_ba_sa, create_pool_f);
     void_f release_pool = EXPORT(lib, Java_ba_ha, void_f);
     destroy_f destroy_pool = EXPORT(lib, Java_ba_ma, destroy_f);
-    jobject pool = nullptr;       // faults on this thread: made at the first, under a toolkit
+    // Made at the first fault, under the toolkit that is the instance then.
+    jobject pool = nullptr;       // faults on this thread
     jobject elsewhere = nullptr;  // the fault on another thread
 
     // A live pool whose block list leads to an address no page is mapped at: releasing or
@@ -582,20 +583,24 @@ struct fault_kit {
     jobject faulting_pool() {
         jobject p = fakejni::make_object("ba");
         create_pool(env, p, 0, 4096);
+        expect_none("the faulting pool");
+        if (!fakejni::nativeid(p)) std::abort();  // nothing to fault through
         memorymanager* m = reinterpret_cast<memorymanager*>((intptr_t)fakejni::nativeid(p));
         m->blocks.next = reinterpret_cast<linkable*>((intptr_t)16);
         return p;
     }
     // A fault inside an export on this thread; the pending exception it left.
     fakejni::Pending fault() {
-        if (!pool) pool = faulting_pool();
+        if (!pool) {
+            pool = faulting_pool();
+            elsewhere = faulting_pool();
+        }
         release_pool(env, pool);
         return raised();
     }
-    // A pool made here for fault_on_thread: on x64 a destroy whose boolean is false is the
-    // pool export that runs on another thread. It faults in the pool's destructor, once the
-    // pool has left the registry, so it needs a pool of its own.
-    void arm_elsewhere() { elsewhere = faulting_pool(); }
+    // For fault_on_thread: on x64 a destroy whose boolean is false is the pool export that
+    // runs on another thread. It faults in the pool's destructor, once the pool has left the
+    // registry, so it needs a pool of its own.
     void fault_elsewhere() { destroy_pool(env, elsewhere, JNI_FALSE); }
 };
 
@@ -654,7 +659,6 @@ void test_faults_in(const std::string& value, const std::string& dir) {
     RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
     EXPECT(faults_seen == 1, "a fault raised outside the library did not reach the host's handler");
     // A fault inside the library on another thread is not translated either.
-    kit.arm_elsewhere();
     HANDLE t = CreateThread(nullptr, 0, &fault_on_thread, &kit, 0, nullptr);
     WaitForSingleObject(t, INFINITE);
     DWORD code = 0;
