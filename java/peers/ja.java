@@ -88,7 +88,8 @@ public class ja {
      * Destroys this peer's toolkit, if it holds one, and stores 0; threadCheck is unread on Linux.
      * Raises IllegalStateException "the toolkit is in use" (destroying nothing) when called from
      * inside a callback ({@link #SA}, {@link #h}, {@link #WA}), or while another thread's
-     * {@link h#KA} or {@link h#pa} runs {@link #h}, and nothing else.
+     * {@link h#KA} or {@link h#pa} runs {@link #h}, and IllegalArgumentException (destroying
+     * nothing) when "nativeid" names no live toolkit.
      */
     public native void ma(boolean threadCheck);
     /** Marks the toolkit as quitting; nothing else changes. */

@@ -47,7 +47,7 @@ T* registered(T* p, const char* notLive) {
 
 template <> struct binding<toolkit> {
     VANTREL_BINDING(toolkit, toolkit)
-    static toolkit* live(toolkit* p) { return p; }
+    static toolkit* live(toolkit* p) { return registered(p, "not a toolkit"); }
     static toolkit* at(jlong address) {
         toolkit* tk = objconvert::from_jlong<toolkit>(address);
         if (!tk) throw new NullPointerException();

@@ -29,6 +29,22 @@ class ToolkitTest {
         assertEquals(0L, never.nativeid);
     }
 
+    /** A destroyed toolkit's address, written back or copied before the destroy, is not deleted again. */
+    @Test void addressOfNoLiveToolkitIsRefused() {
+        long address = tk.nativeid;
+        ja copy = new ja();
+        copy.nativeid = address;
+        tk.ma(false);
+        tk.nativeid = address;
+        for (ja peer : new ja[] {tk, copy}) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> peer.ma(false));
+            assertEquals("not a toolkit", e.getMessage());
+            assertEquals(address, peer.nativeid);
+            peer.nativeid = 0;
+        }
+        tk = null;
+    }
+
     @Test void exportsWithoutAToolkitRaiseIllegalState() {
         tk.ma(false);
         tk = null;
