@@ -9,8 +9,11 @@ import org.junit.jupiter.api.Test;
  */
 class X11CanvasSecondScreen16Test {
     @Test void windowOnTheSecondScreenIsRefused() throws Exception {
-        assertEquals(2, java.awt.GraphicsEnvironment.getLocalGraphicsEnvironment().getScreenDevices().length);
+        // X11Window's set-up (no XRender pipeline) must come before anything starts AWT's
+        // graphics environment: it is read once, and RENDER pictures of the 16-bit screen's
+        // windows fail with BadMatch, which AWT's error handler reports by misusing JNI.
         X11Window first = new X11Window(64, 48, X11Window.defaultConfiguration(0));
+        assertEquals(2, java.awt.GraphicsEnvironment.getLocalGraphicsEnvironment().getScreenDevices().length);
         X11Window second = new X11Window(64, 48, X11Window.defaultConfiguration(1));
         Peers.TestToolkit tk = Peers.toolkit();
         za canvas = new za();
