@@ -910,7 +910,8 @@ void test_faults_in_runtime(const std::string& dir) {
 int test_faults(const std::string& kind) {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
-    std::string dumps = std::string(cwd) + "\\dumps-" + (thread_checked ? "x64" : "x86");
+    // A directory of each run's own: run-wine runs two at a time, and each counts its dumps.
+    std::string dumps = std::string(cwd) + "\\dumps-" + (thread_checked ? "x64-" : "x86-") + kind;
     std::u16string empty, too_long(300, u'x'), no_room(219, u'y');
     std::u16string missing_dir = u"c:\\no-such-directory-here";
     if (kind == "sites") test_fault_sites(dumps);
