@@ -135,7 +135,10 @@ public class h {
      * Lowers the function mask to mask, which must be a subset of it (IllegalArgumentException
      * "Can't re-enable previously disabled functions" otherwise). Dropping 0x10000 makes hidden
      * faces smooth and relights the model at once, in its pool, which may call {@link ja#h} on
-     * this thread. Any thread may call it.
+     * this thread. Any thread may call it. On another thread than the toolkit's it holds the
+     * model's pool for its length and moves no block of it: where the pool's free space does
+     * not hold the new arrays even after {@link ja#h}, IllegalStateException "the pool is
+     * full, and only the toolkit's thread may compact or grow it: ...", and nothing changes.
      */
     public native void KA(int mask);
 
@@ -153,12 +156,15 @@ public class h {
      * when the copy takes its lit colours. Raises NullPointerException for a null dst or cache
      * or one that holds no model, IllegalArgumentException when this, dst and cache are not
      * three different models, IllegalStateException for an empty model (no pool) as this one,
-     * for a model whose pool has been released and for any of the three while an operation
-     * that called Java holds it, OutOfMemoryError when the pool has no room (dst is then as it
-     * was). A model given as cache holds the copies' arrays from then on, not arrays for its
-     * own counts: it serves as a cache, or as a copy's dst (which makes it a model again), and
-     * everything else raises IllegalStateException "the model is a copy's cache". A model that
-     * has never been a cache lends none of its own arrays: the copy gets new ones.
+     * "the model's pool has been released" for any of the three whose pool has been released
+     * or destroyed (before anything is held or written), and for any of the three while an
+     * operation that called Java holds it, OutOfMemoryError when the pool has no room (dst is
+     * then as it was). A model given as cache holds the copies' arrays from then on, not arrays
+     * for its own counts: it serves as a cache, or as a copy's dst (which makes it a model
+     * again), and everything else raises IllegalStateException "the model is a copy's cache".
+     * A model that has never been a cache lends none of its own arrays: the copy gets new
+     * ones; when it first lends, it lets go of its pool and of its own arrays of the kinds that
+     * copies take, so that its pool may be released or destroyed while it serves on.
      */
     public native void BA(Object dst, Object cache, int mask, boolean reserve, boolean prelight);
 
@@ -270,7 +276,11 @@ public class h {
      * is off a ground it reads or the ground under it is flat at y. NullPointerException for a
      * ground that holds none, ClassCastException for one that is no i, IllegalStateException
      * for a ground or model whose pool has been released. Any thread may call it; a point-lit
-     * model's new normals may call {@link ja#h} on this thread.
+     * model's new normals may call {@link ja#h} on this thread. On another thread than the
+     * toolkit's it holds the model's and the grounds' pools for its length and moves no block
+     * of them: where type 3 may need new normals that the free space does not hold even after
+     * {@link ja#h}, IllegalStateException "the pool is full, and only the toolkit's thread
+     * may compact or grow it: ...", and nothing changes.
      */
     public native void pa(int type, int value, Object ground, Object second, int x, int y, int z);
 

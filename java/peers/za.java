@@ -11,10 +11,16 @@ public class za {
 
     /**
      * Creates the back buffer (colour and depth) of width x height for awtCanvas, a displayable AWT
-     * component, and binds it; ignored is unread. Raises IllegalStateException without a toolkit,
+     * component with a window of its own (a java.awt.Canvas, which may sit inside a JFrame), and
+     * binds it; ignored is unread. width and height are in device pixels: on a scaled display
+     * (sun.java2d.uiScale or GDK_SCALE above 1) the component's size scaled by its
+     * GraphicsConfiguration's default transform. Raises IllegalStateException without a toolkit,
      * in a headless JVM, in a window that is not 24-bit TrueColor with 32 bits per pixel (a
-     * translucent one, one on a screen of another depth), or when the component has no drawing
-     * surface (a lightweight one, such as a Container or a Swing JPanel, has no window of its own),
+     * translucent one, one on a screen of another depth), for a lightweight component (a
+     * Container, a Swing JPanel or JRootPane: "the component is lightweight and has no window of
+     * its own: pass a java.awt.Canvas (which may sit inside a JFrame)"), or on Linux for one that
+     * is not displayable (never added to a window, removed from it, or in a disposed frame: "the
+     * component is not displayable: add it to a window that has been packed or shown"),
      * IllegalArgumentException for a size outside 0..32767 or buffers of 2^31 bytes or more,
      * NullPointerException for a null awtCanvas. On Windows: OutOfMemoryError when the buffers
      * cannot be had.
@@ -33,8 +39,8 @@ public class za {
      * one (cleared). Raises NullPointerException when no canvas is bound or awtCanvas is null,
      * IllegalArgumentException for a size as {@link #n} (the canvas then stays as it was) or when
      * "nativeid" names no live canvas, IllegalStateException as {@link #n} (for a lightweight
-     * component the canvas stays as it was; otherwise it has no back buffer, and shows nothing,
-     * until a resize succeeds).
+     * component the canvas stays as it was; otherwise, as for one that is not displayable, it
+     * has no back buffer, and shows nothing, until a resize succeeds).
      */
     public native void wa(Object awtCanvas, int width, int height);
     /**

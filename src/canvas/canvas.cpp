@@ -19,7 +19,11 @@ namespace {
 // Java hands canvases back as addresses in the peers' "nativeid".
 typedef LiveRegistry_c<canvas> live_canvases;
 
-const char* const no_drawing_surface = "no drawing surface";
+// What creation and resize say of a component that has no window of its own, and how to
+// get one.
+const char* const lightweight_component =
+    "the component is lightweight and has no window of its own: pass a java.awt.Canvas (which may sit inside a "
+    "JFrame)";
 
 // The part of [start, start + length) inside [0, limit): the first index, how far it moved
 // and the count; false when nothing of it is inside. 64-bit sums.
@@ -216,6 +220,10 @@ void bind_presentation(JNIEnv* env) {
     bind_jawt(env);
 }
 
+// What creation and resize say of a component whose window does not exist (yet, or any more).
+const char* const not_displayable =
+    "the component is not displayable: add it to a window that has been packed or shown";
+
 // The component's drawing surface, locked, with the X11 display, drawable and visual of this
 // call. With holdAwtLock the AWT lock is held too, for the whole life of the object. Every
 // step taken is undone in reverse order, on every path.
@@ -239,14 +247,17 @@ public:
             failure = "the component is gone";
             return;
         }
+        // None for an object that is not a Component, or when JAWT has no memory for one.
         m_Surface = m_Awt.GetDrawingSurface(env, m_Target);
         if (!m_Surface || env->ExceptionCheck()) {
-            failure = no_drawing_surface;
+            failure = "no drawing surface";
             return;
         }
+        // Lightweight components are refused before this: the lock fails only for a
+        // component without a peer.
         jint state = m_Surface->Lock(m_Surface);
         if ((state & JAWT_LOCK_ERROR) || env->ExceptionCheck()) {
-            failure = "the drawing surface cannot be locked";
+            failure = not_displayable;
             return;
         }
         m_SurfaceLocked = true;
@@ -563,7 +574,7 @@ void canvas::require_own_window(JNIEnv* env, jobject component) {
     }
     env->DeleteLocalRef(type);
     throw_if_java_exception(env);
-    if (lightweight) throw new IllegalStateException(no_drawing_surface);
+    if (lightweight) throw new IllegalStateException(lightweight_component);
 }
 
 bool canvas::is_live(const canvas* c) { return live_canvases::Contains(c); }

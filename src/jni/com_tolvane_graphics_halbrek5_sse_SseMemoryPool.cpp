@@ -8,13 +8,7 @@
 
 namespace {
 memorypool* find_pool(JNIEnv* env, jobject self) {
-    memorypool* pool = static_cast<memorypool*>(peer::find_or_null<memorymanager>(env, self));
-    // Releasing a pool from inside its own allocation (the Java "h" callback) would pull
-    // the buffer from under it.
-    if (pool) pool->allocating.refuse("pool is allocating");
-    // Nor while an operation that called Java works on objects in it.
-    if (pool) pool->in_use.refuse("the pool is in use");
-    return pool;
+    return static_cast<memorypool*>(peer::find_or_null<memorymanager>(env, self));
 }
 }  // namespace
 
@@ -35,7 +29,9 @@ JNIEXPORT void JNICALL Java_ba_ha(JNIEnv* env, jobject self) {
         memorypool* pool = find_pool(env, self);
         if (pool) {
             // The record stays for the rest of the process: handles may still leave its list.
-            pool->release_resources();
+            // Refused from inside the pool's own allocation (its Java "h") or an operation on
+            // objects in it that called Java, and while another thread's call waits for it.
+            pool->release();
             toolkit* tk = toolkit::m_pInstance;
             if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
         }
@@ -47,9 +43,9 @@ JNIEXPORT void JNICALL Java_ba_ma(JNIEnv* env, jobject self, jboolean checkThrea
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
         memorypool* pool = find_pool(env, self);
         if (pool) {
+            memorypool::destroy(pool);
             toolkit* tk = toolkit::m_pInstance;
             if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;
-            delete pool;
         }
         peer::unbind<memorymanager>(env, self);
     });

@@ -169,11 +169,15 @@ JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
 
 // No thread check: the x64 Windows build lets any thread lower a mask.
 // h.KA and h.pa run on any thread: a model that an operation holds (the toolkit's thread
-// drawing, lighting or copying it, or a callback inside one) is refused to them.
+// drawing, lighting or copying it, or a callback inside one) is refused to them. On another
+// thread than the toolkit's they hold the pools they work in for their length, and what they
+// allocate is placed first (sharedcall_c).
 JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
     export_guard_with_check(env, false, [&] {
         model& m = peer::self<model>(env, self);
         m.check_not_in_use();
+        memorymanager::demand_s demand[memorymanager::MaxDemand];
+        const sharedcall_c call(m.pool, nullptr, nullptr, demand, m.mask_demand((u32)mask, demand));
         m.updatefunctionmask((u32)mask);
     });
 }
@@ -277,6 +281,8 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.
         const ground::fit_c fitFirst(&g), fitSecond(g2);
         m.check_not_in_use();
+        memorymanager::demand_s demand[memorymanager::MaxDemand];
+        const sharedcall_c call(m.pool, g.manager, g2 ? g2->manager : nullptr, demand, m.fit_demand(type, demand));
         m.hillchange(type, value, g, g2, x, y, z);
     });
 }

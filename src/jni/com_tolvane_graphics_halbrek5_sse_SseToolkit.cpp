@@ -36,6 +36,7 @@ JNIEXPORT void JNICALL Java_ja_q(JNIEnv* env, jobject self, jobject textureSourc
         });
         std::lock_guard<std::mutex> descriptions(toolkit::descriptions_lock());
         toolkit::m_pInstance = &tk;
+        toolkit::set_toolkit_thread();
     });
 }
 

@@ -59,10 +59,18 @@ bool model::is_live(const model* m) { return live_models::Contains(m); }
 
 model* model::from_address(jlong address) { return live_models::FromAddress(address, "not a model"); }
 
-// A built model always holds its positions' block, if empty: a pool that lets go of its
-// memory empties every handle into it.
 void model::check_pool() const {
     check_not_cache();
+    check_pool_alive();
+}
+
+// Read from the positions' handle, never from the pool record, which may be freed, or hold
+// a new pool at the same address: releasing or destroying a pool empties every handle into
+// it for good. Every model with a pool holds its positions in that pool, if empty (building,
+// merging and copying give them there; a copy's are its source's or its cache's, which lie
+// in its source's pool); a model without one (h.ba's, or a cache, which let go of its pool
+// when it first lent) has no pool to check.
+void model::check_pool_alive() const {
     if (pool && !vpos.elements()) throw new IllegalStateException("the model's pool has been released");
 }
 

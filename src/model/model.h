@@ -136,6 +136,8 @@ public:
     // IllegalStateException once the model's pool has been released or destroyed: its arrays
     // are empty then and the pool may be gone, so nothing may allocate.
     void check_pool() const;
+    // As check_pool for a model that may serve as a copy's cache: a copy's dst and cache.
+    void check_pool_alive() const;
     // IllegalStateException (empty message) unless the mask holds every one of bits.
     void require_bits(u32 bits) const;
     // IllegalStateException while an operation that may call into Java holds the model:
@@ -218,8 +220,9 @@ public:
     // arrays that mask keeps fixed and owns the others, which it takes from cache (reused when
     // large enough and in this model's pool, otherwise allocated there and given to cache).
     // reserve gives a new render-type array 100 spare entries; prelight lights this model
-    // first when the copy shares or copies its lit colours. The three models must differ.
-    // Nothing of dst changes when this raises.
+    // first when the copy shares or copies its lit colours. The three models must differ, and
+    // none may have a pool that has been released or destroyed (IllegalStateException before
+    // any is held). Nothing of dst changes when this raises.
     void copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight);
 
     // ---- Colour, texture and geometric edits (model_edits.cpp) ----
@@ -291,6 +294,14 @@ public:
     // the alpha of its transparency; the array read must be present.
     void billboards_follow_rgb();
     void billboards_follow_alpha();
+
+    // ---- Calls from another thread than the toolkit's (model_copy.cpp, model_fitting.cpp) ----
+    // The blocks that updatefunctionmask(mask), and hillchange of a type, will at most
+    // allocate in the model's pool, in the order they are allocated: placed beforehand, so
+    // that such a call never moves a block, and is refused before anything changes when they
+    // do not fit. Each returns their count (at most memorymanager::MaxDemand) into out.
+    int mask_demand(u32 mask, memorymanager::demand_s* out) const;
+    int fit_demand(int type, memorymanager::demand_s* out) const;
 
     // ---- Terrain fitting (model_fitting.cpp) ----
     // Moves the vertices vertically onto ground for the model at world (x, y, z): type 1
@@ -370,7 +381,7 @@ public:
     void sharelight(threadresource& tr, model& other, s32 dx, s32 dy, s32 dz, bool flag);
 
     // ---- The record ----
-    memorymanager* pool;        // holds every array; null for the empty model
+    memorymanager* pool;        // holds every array; null for the empty model and a cache
     u32 functionmask;           // FM_ bits
     u32 flags;                  // MF_ bits; the others are stored and copied
     s32 vcount;
@@ -433,6 +444,9 @@ public:
     };
     // Set once the model has lent its arrays to a copy as its cache: its own counts no longer
     // describe them, so it serves only as a cache, or as a copy's destination, from then on.
+    // On its first lending it lets go of its pool, and of its own arrays of the kinds that
+    // copies take from it: those it holds from then on are lent ones, each in the pool of a
+    // copy's source.
     bool iscache;
 
 private:

@@ -2,6 +2,7 @@
 // copy's mask keeps fixed and own the others, taken from a cache model so that repeated
 // copies through one cache allocate nothing.
 #include <cstring>
+#include <initializer_list>
 
 #include "model/model.h"
 #include "util/exception.h"
@@ -34,6 +35,21 @@ struct lender_s {
     const bool warm;
 };
 
+// A model's first lending makes it a cache. It lets go of its own arrays of the kinds that
+// copies take from a cache, so that a later copy through it never takes one of them (shared
+// with other models, perhaps) for a lent one; and of its pool: what it lends lies in the
+// pools of the copies' sources, while its own pool may be released or destroyed as the cache
+// lives on.
+void become_cache(model& m) {
+    m.iscache = true;
+    m.pool = nullptr;
+    for (sharedarray<Vector4_s>* a : {&m.vpos, &m.vnormal, &m.fnormal}) *a = sharedarray<Vector4_s>();
+    for (sharedarray<unsigned short>* a : {&m.fhsl, &m.ftex}) *a = sharedarray<unsigned short>();
+    for (sharedarray<unsigned char>* a : {&m.ftrans, &m.ftype}) *a = sharedarray<unsigned char>();
+    m.frgb = sharedarray<argb>();
+    m.bbprops = sharedarray<billboard_properties>();
+}
+
 // The cache's array of a field when it can serve a copy of n elements: a warm cache's, in
 // the source's pool (a block of another pool would outlive or die with the wrong pool), that
 // holds at least n and is not the source's own block. Otherwise a new array of `allocate`
@@ -42,7 +58,7 @@ struct lender_s {
 template <class T>
 T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n, u32 allocate,
           const T* source = nullptr) {
-    lender.cache.iscache = true;
+    if (!lender.cache.iscache) become_cache(lender.cache);
     if (!lender.warm || cache.pool != pool || !cache.elements() || (u32)cache.count() < n || cache.elements() == source)
         cache = sharedarray<T>(pool, allocate);
     return cache.elements();
@@ -61,6 +77,18 @@ void copy_into(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, con
 }
 
 }  // namespace
+
+int model::mask_demand(u32 mask, memorymanager::demand_s* out) const {
+    int n = 0;
+    if (!pool || !(functionmask & FM_SHARELIGHT) || (mask & FM_SHARELIGHT)) return n;
+    // As light() allocates: the normals when there are none, then the lit colours.
+    if (vnormal.isnull()) {
+        out[n++] = {(u32)vused * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+        out[n++] = {(u32)fcount * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+    }
+    if (frgb.isnull()) out[n++] = {(u32)fcount * (u32)sizeof(argb), sharedarray_alignment<argb>::value};
+    return n;
+}
 
 void model::updatefunctionmask(u32 mask) {
     require_subset(functionmask, mask);
@@ -81,9 +109,15 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     require_subset(functionmask, mask);
     if (&dst == this || &cache == this || &dst == &cache)
         throw new IllegalArgumentException("a copy needs three different models");
+    // A cache has no pool either, but is refused as what it is.
+    check_not_cache();
     // The empty model has no pool to copy into.
     if (!pool) throw new IllegalStateException("the model has no pool");
-    check_pool();
+    check_pool_alive();
+    // dst and cache may be empty models or caches, but not models of a pool that has gone:
+    // the holds below would enter it.
+    dst.check_pool_alive();
+    cache.check_pool_alive();
     check_not_in_use();
     dst.check_not_in_use();
     cache.check_not_in_use();

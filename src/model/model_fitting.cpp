@@ -68,6 +68,18 @@ inline s32 wsub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
 
 }  // namespace
 
+int model::fit_demand(int type, memorymanager::demand_s* out) const {
+    // Only tilting turns the model, at most twice, and a point-lit model gets new normals
+    // after each turn (geometrychanged).
+    if (!pool || type != 3 || !(flags & MF_POINTLIT)) return 0;
+    int n = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        out[n++] = {(u32)vused * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+        out[n++] = {(u32)fcount * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+    }
+    return n;
+}
+
 int model::hillchange(int type, int value, ground& g, ground* second, int x, int y, int z) {
     require_bits(type == 3 ? FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z : FM_MODIFY_Y);
     check_pool();

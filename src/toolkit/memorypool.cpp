@@ -11,7 +11,7 @@ typedef LiveRegistry_c<memorymanager, true> live_pools;
 }  // namespace
 
 memorypool::memorypool(toolkit& tk, jobject javaPool, u32 size)
-    : memorymanager(size), m_pToolkit(&tk), m_pJavaVM(tk.m_pJavaVM), m_JavaPool(nullptr) {
+    : memorymanager(size), m_pToolkit(&tk), m_ToolkitSerial(tk.m_Serial), m_pJavaVM(tk.m_pJavaVM), m_JavaPool(nullptr) {
     m_JavaPool = env()->NewWeakGlobalRef(javaPool);
     live_pools::Add(this);
 }
@@ -30,4 +30,44 @@ JNIEnv* memorypool::env() const {
 }
 
 // A toolkit destroyed before its pools has no Java object left to ask.
-void memorypool::garbagecollect() { toolkit::garbagecollect_live(m_pToolkit); }
+void memorypool::garbagecollect() { toolkit::garbagecollect_live(m_pToolkit, m_ToolkitSerial); }
+
+bool memorypool::may_move() const { return memorymanager::may_move() && toolkit::on_toolkit_thread(); }
+
+void memorypool::enter_shared(memorymanager* (&pools)[3]) {
+    for (memorymanager*& p : pools)
+        if (!live_pools::Enter(p, [](memorymanager& x) -> inuse_c& { return x.shared_calls; })) p = nullptr;
+}
+
+// Under the lock, what may still hold the pool is this thread's own work (an allocation
+// whose call for space runs Java, an operation that called Java), or another thread's call
+// that has not locked it yet.
+void memorypool::refuse_in_use() const {
+    allocating.refuse("pool is allocating");
+    in_use.refuse("the pool is in use");
+    shared_calls.refuse("the pool is in use");
+}
+
+void memorypool::release() {
+    lock_c locked(this);
+    refuse_in_use();
+    release_resources();
+}
+
+void memorypool::destroy(memorypool* pool) {
+    {
+        lock_c locked(pool);
+        live_pools::Remove(pool, [](memorymanager& p) { static_cast<memorypool&>(p).refuse_in_use(); });
+    }
+    delete pool;
+}
+
+sharedcall_c::sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
+                           const memorymanager::demand_s* demand, int count) {
+    if (toolkit::on_toolkit_thread()) return;
+    // Each pool counted in once, as shared_c counts it out once.
+    memorymanager* pools[3] = {model, ground1 != model ? ground1 : nullptr,
+                               ground2 != model && ground2 != ground1 ? ground2 : nullptr};
+    memorypool::enter_shared(pools);
+    m_Call.emplace(pools, demand, count);
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <jni.h>
 
+#include <optional>
+
 #include "util/inuse.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -17,16 +19,46 @@ public:
     static bool is_live(const memorymanager* p);
 
     void garbagecollect() override;
+    // Only the toolkit's thread moves blocks, and not inside another thread's call.
+    bool may_move() const override;
 
+    // Counts a call of another thread than the toolkit's into each pool of pools that is
+    // live (made for Java and not destroyed), in one step with the look-up; the others
+    // become null. The call's memorymanager::shared_c counts them out.
+    static void enter_shared(memorymanager* (&pools)[3]);
+    // The release and the destroy of the Java peer: each waits for the lock, so for any other
+    // thread's call under way, and then refuses ("the pool is in use") while another thread's
+    // call has counted itself in but not yet locked the pool, or waits in its call for space.
+    void release();
+    static void destroy(memorypool* pool);
+
+private:
+    void refuse_in_use() const;
+
+public:
     // Held while an allocation runs: Java must not release or destroy the pool then.
     inuse_c allocating;
     void monitor_enter() override { allocating.enter(); }
     void monitor_exit() override { allocating.leave(); }
 
     toolkit* m_pToolkit;
+    const u64 m_ToolkitSerial;  // tells m_pToolkit from a later toolkit at its address
     JavaVM* m_pJavaVM;  // outlives any toolkit; used for the environment
     jweak m_JavaPool;
 
 private:
     JNIEnv* env() const;
+};
+
+// What h.KA and h.pa hold for their length on another thread than the toolkit's: the live
+// pools among pools (the model's first) counted in and locked, the demand placed in the
+// first (memorymanager::shared_c). Nothing on the toolkit's thread, whose allocations may
+// move blocks as ever.
+class sharedcall_c {
+public:
+    sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
+                 const memorymanager::demand_s* demand, int count);
+
+private:
+    std::optional<memorymanager::shared_c> m_Call;
 };

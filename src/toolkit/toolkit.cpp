@@ -14,6 +14,8 @@
 #include "util/mymath.h"
 
 toolkit* toolkit::m_pInstance = nullptr;
+std::atomic<std::thread::id> toolkit::thread_of_toolkit{};
+static std::atomic<u64> serials{0};
 inuse_c toolkit::callbacks;
 std::atomic<jmethodID> toolkit::mid_request_texture{nullptr};
 std::atomic<jmethodID> toolkit::mid_garbagecollect{nullptr};
@@ -46,7 +48,8 @@ toolkit& toolkit::instance() {
 bool toolkit::is_live(const toolkit* t) { return live_toolkits::Contains(t); }
 
 toolkit::toolkit(JNIEnv* env, jobject javaToolkit, jobject textureSource, int textureCount)
-    : m_Quit(false),
+    : m_Serial(++serials),
+      m_Quit(false),
       m_pJavaVM(nullptr),
       m_JavaToolkit(nullptr),
       m_pCurrentPool(nullptr),
@@ -191,9 +194,12 @@ void toolkit::garbagecollect() {
     throw_if_java_exception(env);
 }
 
-void toolkit::garbagecollect_live(toolkit* t) {
-    live_toolkits::hold_c held(t, [](toolkit&) -> inuse_c& { return callbacks; });
-    if (held.held()) t->garbagecollect();
+void toolkit::garbagecollect_live(toolkit* t, u64 serial) {
+    // The serial is read under the registry's lock, while t is live.
+    bool same = false;
+    live_toolkits::hold_c held(t, [](toolkit& x) -> inuse_c& { return callbacks; });
+    if (held.held()) same = t->m_Serial == serial;
+    if (same) t->garbagecollect();
 }
 
 jobject toolkit::createshadow() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "core/Matrix.h"
 #include "util/array/pinnedjniarray.h"
@@ -32,6 +33,12 @@ public:
 
     // The singleton, or IllegalStateException when no toolkit exists.
     static toolkit& instance();
+    // The toolkit's thread is the one that made the latest toolkit: it alone moves pool
+    // blocks, which it reads unlocked as it draws.
+    static void set_toolkit_thread() { thread_of_toolkit.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    static bool on_toolkit_thread() {
+        return thread_of_toolkit.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     // Whether t is a toolkit that has been created and not yet destroyed.
     static bool is_live(const toolkit* t);
 
@@ -66,9 +73,12 @@ public:
     // Held while Java runs inside any callback of any toolkit.
     static inuse_c callbacks;
     // A pool's call for space, on the thread that allocates, which may be a second one (h.KA
-    // and h.pa there allocate in their model's pool): "h" of t unless t has been destroyed.
-    // callbacks is held from the look-up on, so t's destroy is refused until Java returns.
-    static void garbagecollect_live(toolkit* t);
+    // and h.pa there allocate in their model's pool): "h" of t unless t has been destroyed
+    // (serial tells it from a later toolkit at its address). callbacks is held from the
+    // look-up on, so t's destroy is refused until Java returns.
+    static void garbagecollect_live(toolkit* t, u64 serial);
+    // Each toolkit's own number, never reused.
+    const u64 m_Serial;
 
     // What another thread's h.KA reads of the toolkits as it lights a model (the singleton
     // and its texture descriptions) is changed only under this lock, and read under it on any
@@ -193,6 +203,7 @@ public:
     u32 m_PointLightColours[4];
 
     static toolkit* m_pInstance;
+    static std::atomic<std::thread::id> thread_of_toolkit;
     // Looked up again by every creation, as another thread's call for space reads them.
     static std::atomic<jmethodID> mid_request_texture;
     static std::atomic<jmethodID> mid_garbagecollect;

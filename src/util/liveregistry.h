@@ -69,6 +69,15 @@ public:
         inuse_c* m_pGuard;
     };
 
+    // As hold_c, for a guard that is left later, elsewhere: entered and true when p is live.
+    static bool Enter(const T* p, inuse_c& (*guard)(T&)) {
+        if (!p) return false;
+        lock_c lock;
+        if (!Set().count(p)) return false;
+        guard(*const_cast<T*>(p)).enter();
+        return true;
+    }
+
     // f(T&) for every live object; f must neither create nor destroy one.
     template <class F>
     static void ForEach(F f) {

@@ -1,8 +1,12 @@
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.Test;
@@ -129,7 +133,8 @@ class ModelAnyThreadTest {
      * In a pool that is full, h.KA's relighting and h.pa's new normals call "h" on the thread
      * that called them. While Java runs there, this thread may not destroy the toolkit ("the
      * toolkit is in use"), nor the ground that h.pa reads ("the ground is in use"); once the
-     * calls are over both go.
+     * calls are over both go. Java frees nothing, and a pool grows only on the toolkit's
+     * thread, so both calls are refused, changing nothing.
      */
     @Test void aSecondThreadsCallForSpaceHoldsItsToolkitAndItsGround() throws Exception {
         Peers.TestToolkit tk = Peers.toolkit();
@@ -155,6 +160,7 @@ class ModelAnyThreadTest {
         };
         AtomicReference<Throwable> failed = new AtomicReference<>();
         boolean destroyed = false;
+        final int[] bounds = bounds(fitted);
         try {
             Runnable[] calls = {() -> masked.KA(0x7), () -> fitted.pa(3, 0x10101010, g, null, 250, 0, 250)};
             for (int k = 0; k < calls.length; ++k) {
@@ -179,8 +185,19 @@ class ModelAnyThreadTest {
                 }
                 release.get().countDown();
                 t.join();
-                assertNull(failed.get(), () -> "the second thread: " + failed.get());
+                // Java let go of nothing, and only this thread may grow the pool: refused,
+                // with the model as it was.
+                assertInstanceOf(IllegalStateException.class, failed.get());
+                assertTrue(failed.get().getMessage().startsWith("the pool is full, and only the toolkit's thread"),
+                           failed.get().getMessage());
+                failed.set(null);
             }
+            assertEquals(0x10007, masked.m(), "the refused mask");
+            assertArrayEquals(bounds, bounds(fitted), "the refused fit's bounds");
+            // Here the pool grows.
+            tk.onGc = () -> {};
+            masked.KA(0x7);
+            assertEquals(0x7, masked.m());
             g.ma(false);
             tk.ma(false);
             destroyed = true;
@@ -250,5 +267,137 @@ class ModelAnyThreadTest {
             m.ma(false);
             s.close();
         }
+    }
+
+    /**
+     * The usual loading thread, in the one pool of the client's models: this thread draws a
+     * lit model A over and over, and meanwhile builds, copies into and destroys other models
+     * of the pool, which fills, compacts and grows; the loading thread lowers the masks of 64
+     * models (relighting each, which allocates its normals and colours in the pool) and tilts
+     * the point-lit ones onto a ground of the pool (new normals after each turn). Every frame
+     * of A stays as the first. The loading thread may only be refused for room, which it
+     * hands back to this thread; at the end every loaded model draws as one loaded here.
+     */
+    @Test @org.junit.jupiter.api.Timeout(120) void aLoadingThreadInThePoolThisThreadDrawsFrom() throws Exception {
+        ModelScene s = new ModelScene();
+        ba shared = new ba();
+        shared.sa(0, 48 << 10);
+        ModelArrays lit = ThreadResourceModelTest.sheet(32, 32, 0, 0x1234);
+        lit.functionMask = 0x7;  // its copies own their positions, so each copy allocates
+        ModelArrays loaded = grid(10, 0x10007, 0), pointLit = grid(10, 0x10007, 0x10);
+        i g = ModelCase.ground(shared, (x, z) -> 8 * x - 3 * z);
+        h first = lit.build(shared);
+        AtomicInteger callsHere = new AtomicInteger(), callsThere = new AtomicInteger();
+        Thread self = Thread.currentThread();
+        s.tk.onGc = () -> (Thread.currentThread() == self ? callsHere : callsThere).incrementAndGet();
+        List<h> models = new ArrayList<>(), traffic = new ArrayList<>();
+        h copy = new h(), cache = new h();
+        copy.ba(0);
+        cache.ba(0);
+        ConcurrentLinkedQueue<Runnable> handedBack = new ConcurrentLinkedQueue<>();
+        AtomicReference<Throwable> failed = new AtomicReference<>();
+        AtomicInteger refused = new AtomicInteger();
+        Thread loader = null;
+        try {
+            s.clear(ModelScene.BACKGROUND);
+            s.draw(first, ModelScene.translation(0, 0, 0));
+            final int[] want = s.pixels();
+            for (int k = 0; k < 64; ++k) models.add((k % 2 == 0 ? loaded : pointLit).build(shared));
+            loader = new Thread(() -> {
+                try {
+                    for (int k = 0; k < models.size(); ++k) {
+                        h m = models.get(k);
+                        List<Runnable> steps = new ArrayList<>(List.of(() -> m.KA(0x7)));
+                        if (k % 2 == 1) steps.add(() -> m.pa(3, 0x08081010, g, null, 250, 0, 250));
+                        Thread.sleep(1);  // beside this thread's frames, which grow the pool
+                        for (Runnable step : steps) {
+                            try {
+                                step.run();
+                            } catch (IllegalStateException e) {
+                                if (!e.getMessage().startsWith("the pool is full, and only the toolkit's thread"))
+                                    throw e;
+                                refused.incrementAndGet();
+                                handedBack.add(step);
+                            }
+                        }
+                    }
+                } catch (Throwable t) {
+                    failed.set(t);
+                }
+            });
+            loader.start();
+            int frames = 0;
+            while ((loader.isAlive() || frames < 200) && failed.get() == null) {
+                s.clear(ModelScene.BACKGROUND);
+                s.draw(first, ModelScene.translation(0, 0, 0));
+                assertArrayEquals(want, s.pixels(), "frame " + frames);
+                // Pool traffic that allocates, moves and frees blocks beside the loading
+                // thread: a copy, models made, and the oldest of them destroyed.
+                copy.ma(false);
+                cache.ma(false);
+                copy.ba(0);
+                cache.ba(0);
+                first.BA(copy, cache, 0x7, frames % 3 == 0, true);
+                traffic.add((frames % 2 == 0 ? loaded : lit).build(shared));
+                if (traffic.size() > 12) ModelArrays.destroy(traffic.remove(0));
+                for (Runnable step; (step = handedBack.poll()) != null;) step.run();
+                ++frames;
+            }
+            loader.join();
+            assertNull(failed.get(), () -> "the loading thread: " + failed.get());
+            for (Runnable step; (step = handedBack.poll()) != null;) step.run();
+            assertTrue(callsHere.get() > 0, "the pool never filled on this thread");
+            // Each loaded model draws as one built and loaded here.
+            for (int k = 0; k < models.size(); ++k) {
+                h m = models.get(k), here = (k % 2 == 0 ? loaded : pointLit).build(s.pool);
+                try {
+                    here.KA(0x7);
+                    if (k % 2 == 1) here.pa(3, 0x08081010, g, null, 250, 0, 250);
+                    assertEquals(here.m(), m.m(), "mask of model " + k);
+                    assertArrayEquals(bounds(here), bounds(m), "bounds of model " + k);
+                    s.clear(ModelScene.BACKGROUND);
+                    s.draw(here, ModelScene.translation(0, 0, 0));
+                    int[] expected = s.pixels();
+                    s.clear(ModelScene.BACKGROUND);
+                    s.draw(m, ModelScene.translation(0, 0, 0));
+                    assertArrayEquals(expected, s.pixels(), "pixels of model " + k);
+                } finally {
+                    ModelArrays.destroy(here);
+                }
+            }
+            System.out.println(frames + " frames beside the loading thread, " + refused.get() + " of its steps "
+                               + "refused for room; calls for space: " + callsHere.get() + " here, "
+                               + callsThere.get() + " there");
+        } finally {
+            if (loader != null) loader.join();
+            models.addAll(traffic);
+            models.add(first);
+            models.add(copy);
+            models.add(cache);
+            for (h m : models) m.ma(false);
+            g.ma(false);
+            shared.ma(false);
+            s.close();
+        }
+    }
+
+    /** An n x n grid of smooth quads over (8, 8)-(56, 56), bumped so that its normals differ. */
+    static ModelArrays grid(int n, int functionMask, int flags) {
+        ModelArrays a = new ModelArrays();
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) a.vertex(8 + 48 * x / n, 8 + 48 * y / n, (x * 7 + y * 3) % 5 - 2);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                int c = y * (n + 1) + x;
+                a.face(c, c + 1, c + n + 1, 0x1234 + 64 * x).face(c + 1, c + n + 2, c + n + 1, 0x2345 + 64 * y);
+            }
+        a.renderTypes = new byte[2 * n * n];
+        a.functionMask = functionMask;
+        a.flags = flags;
+        return a;
+    }
+
+    static int[] bounds(h m) {
+        return new int[] {m.RA(), m.ya(), m.YA(), m.o(), m.AA(), m.ha()};
     }
 }

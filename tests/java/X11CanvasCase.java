@@ -5,6 +5,7 @@ import java.awt.Container;
 import java.awt.GraphicsConfiguration;
 import java.util.Map;
 import javax.swing.JPanel;
+import javax.swing.JRootPane;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -28,6 +29,14 @@ abstract class X11CanvasCase {
 
     /** The screen and visual of the window the canvas is shown in. */
     GraphicsConfiguration configuration() { return X11Window.defaultConfiguration(0); }
+
+    /** What creation and resize say of a component that has no window of its own. */
+    static final String LIGHTWEIGHT =
+            "the component is lightweight and has no window of its own: "
+            + "pass a java.awt.Canvas (which may sit inside a JFrame)";
+    /** What creation and resize say of a component whose window does not exist. */
+    static final String NOT_DISPLAYABLE =
+            "the component is not displayable: add it to a window that has been packed or shown";
 
     /** What creation and resize say of a window whose pixels the colour buffer's words are not. */
     static String visualRefused(int depth, int bits, String kind) {
@@ -208,14 +217,40 @@ abstract class X11CanvasCase {
         canvas = null;
     }
 
-    /** A canvas whose component has no window cannot be made. */
+    /**
+     * A canvas whose component has no window (never added to one, removed from it, its frame
+     * disposed; a Swing component that is not displayable does not know it is lightweight)
+     * cannot be made; a resize to one leaves the canvas without a back buffer, showing nothing,
+     * until a resize succeeds.
+     */
     @Test void createOnAComponentWithoutAWindowRaises() throws Exception {
-        za other = new za();
-        IllegalStateException e = assertThrows(IllegalStateException.class,
-                () -> other.n(0, new X11Window.Surface(), 64, 64));
-        assertEquals("the drawing surface cannot be locked", e.getMessage());
-        assertEquals(0L, other.nativeid);
+        X11Window.Surface removed = new X11Window.Surface();
+        removed.setBounds(W, 0, 64, 48);
+        window.frame.add(removed);
+        window.settle(removed);
+        window.frame.remove(removed);
+        X11Window disposed = new X11Window(64, 48, configuration());
+        disposed.close();
+        Component[] windowless = {new X11Window.Surface(), removed, disposed.surface, new JPanel()};
+        for (Component c : windowless) {
+            assertFalse(c.isDisplayable(), c.toString());
+            za other = new za();
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> other.n(0, c, 64, 64));
+            assertEquals(NOT_DISPLAYABLE, e.getMessage(), c.toString());
+            assertEquals(0L, other.nativeid);
+        }
         assertEquals(shm() ? 2 : 0, newSegments().size());
+        for (Component c : windowless) {
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> canvas.wa(c, 64, 48));
+            assertEquals(NOT_DISPLAYABLE, e.getMessage(), c.toString());
+            assertEquals(0, newSegments().size());
+            canvas.H(0, 0, W, H);
+        }
+        canvas.wa(window.surface, W, H);
+        tk.PA(canvas);
+        int[] a = frame1();
+        canvas.H(0, 0, W, H);
+        assertArrayEquals(a, window.read(0, 0, W, H));
     }
 
     /**
@@ -253,11 +288,11 @@ abstract class X11CanvasCase {
 
     /**
      * A lightweight component (a Container, any Swing component) draws in its heavyweight
-     * ancestor's window and has no drawing surface of its own: refused before anything is
+     * ancestor's window and has no window of its own: refused before anything is
      * made or freed.
      */
     @Test void lightweightComponentIsRefused() throws Exception {
-        Component[] lightweights = {new Container(), new JPanel()};
+        Component[] lightweights = {new Container(), new JPanel(), new JRootPane()};
         int x = W;
         for (Component c : lightweights) {
             c.setBounds(x, 0, 64, 48);
@@ -268,10 +303,10 @@ abstract class X11CanvasCase {
         for (Component c : lightweights) {
             za other = new za();
             IllegalStateException e = assertThrows(IllegalStateException.class, () -> other.n(0, c, 64, 48));
-            assertEquals("no drawing surface", e.getMessage(), c.toString());
+            assertEquals(LIGHTWEIGHT, e.getMessage(), c.toString());
             assertEquals(0L, other.nativeid);
             e = assertThrows(IllegalStateException.class, () -> canvas.wa(c, 64, 48));
-            assertEquals("no drawing surface", e.getMessage(), c.toString());
+            assertEquals(LIGHTWEIGHT, e.getMessage(), c.toString());
         }
         assertEquals(shm() ? 2 : 0, newSegments().size());
         int[] a = frame1();

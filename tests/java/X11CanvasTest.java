@@ -22,8 +22,11 @@ class X11CanvasTest extends X11CanvasCase {
         return lib;
     }
 
-    /** A child JVM running X11CanvasChild; with a failing call, its shared memory fails there. */
-    static ProcessBuilder child(String failing, String mode) {
+    /**
+     * A child JVM running X11CanvasChild, with JVM options; with a failing call, its shared
+     * memory fails there.
+     */
+    static ProcessBuilder child(String failing, String mode, String... options) {
         List<String> cmd = new ArrayList<>();
         String preload = System.getenv("LD_PRELOAD");
         if (failing != null) preload = preload == null ? failShm() : preload + ":" + failShm();
@@ -32,6 +35,7 @@ class X11CanvasTest extends X11CanvasCase {
             cmd.add("LD_PRELOAD=" + preload);
         }
         cmd.add(ProcessHandle.current().info().command().orElseThrow());
+        cmd.addAll(List.of(options));
         cmd.addAll(List.of("-Xcheck:jni", "-cp", System.getProperty("java.class.path"), "X11CanvasChild", mode));
         ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
         pb.environment().remove("LD_PRELOAD");
@@ -88,6 +92,23 @@ class X11CanvasTest extends X11CanvasCase {
             left.retainAll(allSegments());
         }
         assertTrue(left.isEmpty(), "segments left: " + left);
+    }
+
+    /**
+     * On a display scaled by 2 (through the JVM's option, through GDK's variable) a canvas
+     * fills its window when made at its Java size scaled by its default transform, and only a
+     * quarter of it when made at its Java size.
+     */
+    @Test void canvasOfTheScaledSizeFillsAScaledWindow() throws Exception {
+        record Scaling(String gdkScale, String... options) {}
+        Scaling[] scalings = {new Scaling(null, "-Dsun.java2d.uiScale=2"), new Scaling("2")};
+        for (Scaling s : scalings) {
+            ProcessBuilder pb = child(null, "scaled", s.options());
+            pb.environment().remove("J2D_UISCALE");
+            pb.environment().remove("GDK_SCALE");
+            if (s.gdkScale() != null) pb.environment().put("GDK_SCALE", s.gdkScale());
+            run(pb);
+        }
     }
 
     static Set<Integer> allSegments() throws Exception {

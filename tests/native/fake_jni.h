@@ -38,6 +38,7 @@ struct Recorder {
     bool pinInPlace = false;
     std::vector<jshort> requests;    // texture ids asked for through "SA", in order
     std::function<void()> onCall = [] {};  // runs inside every Java method called
+    std::function<void()> onGetEnv = [] {};  // runs as the library asks the VM for its environment
     // Java's answer to "SA": by default a toolkit that has no such texture declines.
     std::function<bool(jshort)> onRequest = [](jshort) { return false; };
     // Java's answer to "WA": by default an object to bind the new shadow to.
@@ -193,8 +194,14 @@ inline jfieldID JNICALL GetFieldID(JNIEnv*, jclass, const char* name, const char
     if (std::strcmp(name, "nativeid") || std::strcmp(sig, "J")) return nullptr;
     return reinterpret_cast<jfieldID>(1);
 }
-inline jlong JNICALL GetLongField(JNIEnv*, jobject o, jfieldID) { return obj(o)->nativeid; }
-inline void JNICALL SetLongField(JNIEnv*, jobject o, jfieldID, jlong v) { obj(o)->nativeid = v; }
+// A Java field read on one thread while another writes it is no data race of the program's:
+// relaxed atomic accesses, as the VM's own are.
+inline jlong JNICALL GetLongField(JNIEnv*, jobject o, jfieldID) {
+    return __atomic_load_n(&obj(o)->nativeid, __ATOMIC_RELAXED);
+}
+inline void JNICALL SetLongField(JNIEnv*, jobject o, jfieldID, jlong v) {
+    __atomic_store_n(&obj(o)->nativeid, v, __ATOMIC_RELAXED);
+}
 
 inline void JNICALL CallVoidMethodV(JNIEnv*, jobject, jmethodID, va_list) {
     record("CallVoidMethod");
@@ -304,6 +311,7 @@ struct Env {
         return JNI_OK;
     }
     static jint JNICALL GetEnv(JavaVM*, void** out, jint) {
+        rec().onGetEnv();
         *out = &current()->env;
         return JNI_OK;
     }
@@ -377,7 +385,7 @@ inline jobject make_object(const char* cls) {
     class_named(cls);
     return reinterpret_cast<jobject>(new_object(cls));
 }
-inline jlong nativeid(jobject peer) { return obj(peer)->nativeid; }
+inline jlong nativeid(jobject peer) { return __atomic_load_n(&obj(peer)->nativeid, __ATOMIC_RELAXED); }
 inline jintArray make_ints(const std::vector<int32_t>& values) {
     jintArray a = NewIntArray(nullptr, (jsize)values.size());
     std::memcpy(unwrap(a).values.data(), values.data(), values.size() * 4);

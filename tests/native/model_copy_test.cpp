@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "alloc_failure.h"
 #include "model_edit_fixture.h"
 #include "terrain/ground.h"
+#include "toolkit/threadresource.h"
 
 namespace model_test {
 namespace {
@@ -407,6 +409,135 @@ TEST_F(CopyTest, ACacheArrayOfAnotherPoolIsNotReused) {
     EXPECT_TRUE(shares(dst.vpos, cache.vpos));
     cache.vpos = sharedarray<Vector4_s>();
     dst.vpos = sharedarray<Vector4_s>();  // before the other pool goes
+}
+
+// A pool that a test releases or destroys, and on whose record's address it may then make a
+// new pool: the allocator's reuse of a freed address, made certain.
+class PlacedPool {
+public:
+    PlacedPool() { make(); }
+    ~PlacedPool() {
+        if (p) p->~HookPool();
+    }
+    HookPool& operator*() const { return *p; }
+    HookPool* operator->() const { return p; }
+    void destroy() {
+        p->~HookPool();
+        p = nullptr;
+    }
+    void make() { p = new (storage) HookPool(1 << 16); }
+
+private:
+    alignas(HookPool) unsigned char storage[sizeof(HookPool)];
+    HookPool* p = nullptr;
+};
+
+// Every call of several models, with a model whose pool has been released, destroyed, or
+// destroyed with a new pool made at its address, in each place: refused before anything is
+// held or written, the other models, the live pool and the new one untouched.
+TEST_F(CopyTest, AModelOfAGonePoolIsRefusedInEveryPlaceOfACallOfSeveralModels) {
+    threadresource tr(*tk, 0, 0);
+    const struct {
+        const char* name;
+        std::function<void(model& gone, model& live, model& a, model& b)> call;
+    } calls[] = {
+        {"copy from it", [](model& g, model&, model& a, model& b) { g.copy(a, b, FM_MODIFY_X, false, true); }},
+        {"copy into it", [](model& g, model& l, model& a, model&) { l.copy(g, a, FM_MODIFY_X, false, true); }},
+        {"copy through it", [](model& g, model& l, model& a, model&) { l.copy(a, g, FM_MODIFY_X, false, true); }},
+        {"share light with it", [&](model& g, model& l, model&, model&) { l.sharelight(tr, g, 0, 0, 0, false); }},
+        {"share its light", [&](model& g, model& l, model&, model&) { g.sharelight(tr, l, 0, 0, 0, false); }},
+    };
+    enum Fate { Released, Destroyed, Replaced };
+    for (const auto& c : calls) {
+        for (Fate fate : {Released, Destroyed, Replaced}) {
+            SCOPED_TRACE(std::string(c.name) + (fate == Released ? ", released" : fate == Destroyed ? ", destroyed" : ", replaced"));
+            PlacedPool doomed;
+            std::unique_ptr<model> gone(model::build(*doomed, rich().arrays()));
+            model& live = source();
+            model &a = empty(), &b = empty();
+            const HookPool* address = &*doomed;
+            if (fate == Released) doomed->release_resources();
+            else doomed.destroy();
+            if (fate == Replaced) {
+                doomed.make();
+                ASSERT_EQ(&*doomed, address);
+            }
+            const std::vector<P3> where = positions(live);
+            const allocatedmemory *normals = live.vnormal.handle.block, *sums = live.vsharednormal.handle.block;
+            const int liveBlocks = blocks(pool);
+            const u32 bytes = allocatedmemory::allocated_size;
+
+            EXPECT_EQ(message_of<IllegalStateException>([&] { c.call(*gone, live, a, b); }),
+                      "the model's pool has been released");
+            EXPECT_EQ(gone->pool, address);
+            EXPECT_EQ(gone->functionmask, 0xFFFFFFFFu);
+            EXPECT_EQ(gone->vcount, 10);
+            EXPECT_FALSE(gone->iscache);
+            EXPECT_EQ(positions(live), where);
+            EXPECT_EQ(live.vnormal.handle.block, normals);
+            EXPECT_EQ(live.vsharednormal.handle.block, sums);
+            EXPECT_FALSE(live.in_use.held());
+            for (const model* m : {&a, &b}) {
+                EXPECT_EQ(m->pool, nullptr);
+                EXPECT_FALSE(m->iscache);
+                for (const Field& f : fields()) EXPECT_EQ(f.block(*m), nullptr) << f.name;
+            }
+            EXPECT_EQ(blocks(pool), liveBlocks);
+            EXPECT_EQ(allocatedmemory::allocated_size, bytes);
+            EXPECT_FALSE(pool.in_use.held());
+            if (fate == Replaced) {
+                EXPECT_EQ(blocks(*doomed), 0);
+                EXPECT_EQ(doomed->collections, 0);
+                EXPECT_FALSE(doomed->in_use.held());
+            }
+            gone.reset();
+        }
+    }
+}
+
+// On its first lending a model lets go of its own arrays and of its pool: a later copy
+// through it never writes into an array that it shared with another model, and its former
+// pool may go while it serves on.
+TEST_F(CopyTest, AModelFirstLentAsACacheLetsGoOfItsOwnArraysAndItsPool) {
+    model& a = source();
+    Input shifted = rich();
+    for (int& x : shifted.vx.v) x += 1000;
+    model& b = *build(shifted);
+    b.light(false);
+    {
+        model& m = *build(rich());
+        model &sharer = empty(), &unused = empty(), &first = empty(), &second = empty();
+        m.copy(sharer, unused, 0, false, false);  // shares m's positions
+        const std::vector<P3> where = positions(sharer);
+        a.copy(first, m, FM_ANIMATE_COLOURS, false, false);
+        EXPECT_TRUE(m.iscache);
+        EXPECT_EQ(m.pool, nullptr);
+        // Of the kinds a copy takes from its cache, it holds the lent ones only.
+        const std::set<std::string> lent = {"fhsl", "frgb", "bbprops"};
+        for (const char* name : {"vpos", "vnormal", "fnormal", "fhsl", "ftex", "ftrans", "ftype", "frgb", "bbprops"})
+            for (const Field& f : fields()) {
+                if (f.name == name) {
+                    EXPECT_EQ(f.block(m) != nullptr, lent.count(name) == 1) << name;
+                }
+            }
+        b.copy(second, m, FM_MODIFY_X | FM_ANIMATE_COLOURS, false, false);
+        EXPECT_EQ(positions(sharer), where);
+        EXPECT_EQ(positions(second), positions(b));
+        EXPECT_FALSE(shares(second.vpos, sharer.vpos));
+    }
+    {
+        std::unique_ptr<HookPool> own(new HookPool(1 << 16));
+        model& m = *build(rich(), *own);
+        model &first = empty(), &second = empty(), &fresh = empty();
+        a.copy(first, m, FM_ANIMATE_COLOURS, false, false);
+        own.reset();
+        a.copy(second, m, FM_ANIMATE_COLOURS, false, false);
+        EXPECT_TRUE(shares(second.fhsl, m.fhsl));
+        b.copy(m, fresh, 0, false, false);  // a destination: a model of b's pool again
+        EXPECT_FALSE(m.iscache);
+        EXPECT_EQ(m.pool, &pool);
+        EXPECT_EQ(positions(m), positions(b));
+    }
 }
 
 TEST_F(CopyTest, ACopyWhoseAllocationsMoveBlocksCopiesTheSame) {

@@ -1,18 +1,20 @@
 // The seven exports that any thread may call (ja.za, ja.j, ja.oa, a.JA, a.UA, h.pa, h.KA),
 // called over and over on a second thread while the toolkit's thread does all the rest that
-// the library allows beside them: it draws and picks its own models, draws ground tiles,
-// moves pool traffic through its own pools, and makes and destroys models, pools, thread
-// resources and toolkits. The second thread fits models to a ground and lowers their masks,
-// and each mask it lowers relights a model in a full pool, so that the pool's call for space
-// ("h") runs on that thread, into a toolkit that the toolkit's thread is about to destroy.
-// The program holds the library's sources and this test alone; in the ThreadSanitizer build
-// (scripts/test --tsan) any access of one thread unordered with the other's is a report,
-// which fails it. In every build the count holds: the second thread's sum of ja.oa is the
-// number of models drawn.
+// the library allows beside them: it draws and picks models, draws ground tiles, copies,
+// makes and destroys models in the pool that it draws from, which the second thread's models
+// share, makes and destroys grounds, pools, thread resources and toolkits. The second thread
+// fits models to grounds and lowers their masks, relighting them in the shared pool and in
+// full pools of their own, whose call for space ("h") runs on that thread: there it asks the
+// toolkit's thread to destroy the pool's toolkit and the ground being fitted to, both of
+// which must be refused. The program holds the library's sources and this test alone; in the
+// ThreadSanitizer build (scripts/test --tsan) any access of one thread unordered with the
+// other's is a report, which fails it. In every build the count holds: the second thread's
+// sum of ja.oa is the number of models drawn.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -100,11 +102,43 @@ model_test::Input sheet(u32 functionmask, u32 flags) {
     return in;
 }
 
-// One model that the toolkit's thread hands to the second thread to lower its mask: built
-// in a pool of its own that a block fills, so that relighting it calls for space.
+// One model that the toolkit's thread hands to the second thread, to lower its mask or to
+// tilt it onto a ground: built in the shared pool, or in a pool of its own that a block
+// fills, so that the call calls for space.
 struct Handed {
-    jobject model, pool;
+    jobject model, pool;  // pool null: the shared one
+    jobject toolkit;      // the toolkit of the model's pool
+    jobject ground;       // to tilt onto, or null: the mask is lowered
     allocatedmemory_autopointer filler;
+};
+
+// The second thread, inside its call for space, asks the toolkit's thread to destroy a
+// toolkit and a ground, and waits until it has tried.
+struct Handshake {
+    std::mutex lock;
+    std::condition_variable changed;
+    jobject toolkit = nullptr, ground = nullptr;
+    bool asked = false;
+    // Second thread: asks, and waits for the answer (or gives up, the toolkit's thread being
+    // done).
+    void ask(jobject tk, jobject g, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> held(lock);
+        toolkit = tk;
+        ground = g;
+        asked = true;
+        changed.notify_all();
+        while (asked && !stop.load()) changed.wait_for(held, std::chrono::milliseconds(10));
+        asked = false;
+    }
+    // Toolkit's thread: answers a pending question with try_destroy(toolkit, ground).
+    template <class F>
+    void serve(F try_destroy) {
+        std::unique_lock<std::mutex> held(lock);
+        if (!asked) return;
+        try_destroy(toolkit, ground);
+        asked = false;
+        changed.notify_all();
+    }
 };
 
 class AnyThread : public testing::Test {
@@ -138,11 +172,17 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     const auto end = std::chrono::steady_clock::now() + run_time();
     std::atomic<bool> stop{false};
     std::atomic<s64> counted{0};  // the second thread's sum of ja.oa
-    std::atomic<s64> callsOther{0}, callsHere{0}, masked{0}, fits{0};
+    std::atomic<s64> callsOther{0}, callsHere{0}, masked{0}, fits{0}, unasked{0};
     static thread_local bool second = false;
 
-    // Java's "h": on the second thread it calls what that thread may call, and dawdles, so
-    // that the toolkit's thread tries to destroy the toolkit meanwhile.
+    // The handed model that the second thread is working on.
+    static thread_local Handed* current = nullptr;
+    Handshake handshake;
+    std::atomic<s64> refusedToolkit{0}, refusedGround{0}, roomRefused{0};
+
+    // Java's "h": on the second thread it calls what that thread may call, lets go of the
+    // filler of the pool that asks (which may not grow there), and dawdles, so that the
+    // toolkit's thread tries to destroy the toolkit meanwhile.
     jobject anyToolkit = make_object("ja");
     fakejni::rec().onCall = [&] {
         if (!second) {
@@ -152,11 +192,18 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         ++callsOther;
         Java_ja_za(env, anyToolkit);
         counted += Java_ja_oa(env, anyToolkit);
+        if (current) current->filler = allocatedmemory_autopointer();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     };
+    // As the second thread's call for space finds its toolkit's environment, between the
+    // look-up of the pool's toolkit and the call into Java: the toolkit's thread tries to
+    // destroy that toolkit, and the ground that the call is fitting to.
+    fakejni::rec().onGetEnv = [&] {
+        if (second && current) handshake.ask(current->toolkit, current->ground, stop);
+    };
 
-    // What the toolkit's thread hands over, under one lock: the models to fit and their
-    // ground once made, models to mask, and the masked ones given back.
+    // What the toolkit's thread hands over, under one lock: the models to fit in the shared
+    // pool and the latest ground, models to mask or tilt, and the handed ones given back.
     std::mutex lock;
     jobject fitModels[2] = {nullptr, nullptr};
     jobject groundPeer = nullptr;
@@ -171,6 +218,12 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         auto refused = [&](const char* step, const char* cls) {
             const std::string e = taken();
             if (e.rfind(cls, 0) != 0) failures.add(std::string(step) + ": " + (e.empty() ? "nothing raised" : e));
+        };
+        // A ground that the toolkit's thread destroyed before the call found it: its peer
+        // holds nothing, or the address of no ground.
+        auto ground_gone = [](const std::string& e) {
+            return e == "java/lang/NullPointerException \"\"" ||
+                   e == "java/lang/IllegalArgumentException \"not a ground\"";
         };
         for (s64 round = 0; !stop.load(); ++round) {
             counted += Java_ja_oa(env, anyToolkit);
@@ -195,24 +248,55 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                     toMask.pop_front();
                 }
             }
+            // A refusal for room in the shared pool, which only the toolkit's thread may
+            // grow, or for a ground that it has destroyed meanwhile, is the step's answer.
+            auto fitted = [&](const char* step) {
+                const std::string e = taken();
+                if (e.empty() || ground_gone(e)) return;
+                if (e.rfind("java/lang/IllegalStateException \"the pool is full", 0) == 0) {
+                    ++roomRefused;
+                    return;
+                }
+                failures.add(std::string(step) + ": " + e);
+            };
             if (g) {
                 // Following the slope, and tilting and settling (a point-lit model's normals
-                // are made again in its pool, which may call for space).
+                // are made again in the shared pool).
                 for (jobject m : fit) {
                     Java_h_pa(env, m, 1, 0, g, nullptr, 40 + (int)(round % 50), 0, 40 + (int)(round % 30));
-                    expect_none(failures, "h.pa, type 1");
+                    fitted("h.pa, type 1");
                     Java_h_pa(env, m, 3, 0x08081010, g, nullptr, 50 + (int)(round % 30), 0, 60);
-                    expect_none(failures, "h.pa, type 3");
+                    fitted("h.pa, type 3");
                     Java_h_KA(env, m, (jint)Axes);  // the same mask: no change
                     expect_none(failures, "h.KA, the same mask");
                 }
                 ++fits;
             }
             if (h) {
-                // Without FM_SHARELIGHT the model is lit again, in its full pool.
-                Java_h_KA(env, h->model, (jint)Axes);
-                expect_none(failures, "h.KA relighting");
-                ++masked;
+                current = h->pool ? h : nullptr;
+                if (h->ground) {
+                    // Tilting a point-lit model in its full pool onto a ground that the
+                    // toolkit's thread may destroy before the call finds it.
+                    Java_h_pa(env, h->model, 3, 0x08081010, h->ground, nullptr, 50, 0, 60);
+                    ++fits;
+                } else {
+                    // Without FM_SHARELIGHT the model is lit again.
+                    Java_h_KA(env, h->model, (jint)Axes);
+                    ++masked;
+                }
+                current = nullptr;
+                const std::string e = taken();
+                const char* step = h->ground ? "h.pa in a handed model's pool" : "h.KA relighting";
+                if (e.rfind("java/lang/IllegalStateException \"the pool is full", 0) == 0) {
+                    // Refused for room: in the shared pool; or in a full pool whose toolkit
+                    // was gone, so that no Java was asked for space, and that cannot grow on
+                    // this thread.
+                    if (!h->pool) ++roomRefused;
+                    else if (h->filler.block) ++unasked;
+                    else failures.add(std::string(step) + ", after Java let go of the filler: " + e);
+                } else if (!e.empty() && !(h->ground && ground_gone(e))) {
+                    failures.add(std::string(step) + ": " + e);
+                }
                 std::lock_guard<std::mutex> guard(lock);
                 maskedBack.push_back(h);
             }
@@ -275,8 +359,40 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     auto destroy = [&](Handed* h) {
         destroy_model(h->model);
         h->filler = allocatedmemory_autopointer();
-        destroy_pool(h->pool);
+        if (h->pool) destroy_pool(h->pool);
         delete h;
+    };
+    // The second thread's question from inside its call for space: both destroys must be
+    // refused, the toolkit's for the call into Java, the ground's for the fitting.
+    std::vector<jobject> grounds;  // the grounds to fit to, made and not yet destroyed
+    auto serve = [&] {
+        handshake.serve([&](jobject tk, jobject gr) {
+            // A toolkit destroyed before: the call for space did not reach Java through it.
+            if (!nativeid(tk)) failures.add("a call for space reached Java through a destroyed toolkit");
+            Java_ja_ma(env, tk, false);
+            std::string e = taken();
+            if (e == "java/lang/IllegalStateException \"the toolkit is in use\"") {
+                ++refusedToolkit;
+            } else if (e.empty()) {
+                failures.add("a toolkit destroyed while another thread's call for space ran into it");
+                for (size_t i = 0; i < toolkits.size(); ++i)
+                    if (toolkits[i] == tk) toolkits.erase(toolkits.begin() + (long)i);
+            } else if (e != "java/lang/NullPointerException \"\"") {
+                failures.add("ja.ma inside the other thread's call for space: " + e);
+            }
+            if (!gr) return;
+            Java_i_ma(env, gr, false);
+            e = taken();
+            if (e == "java/lang/IllegalStateException \"the ground is in use\"") {
+                ++refusedGround;
+            } else if (e.empty()) {
+                failures.add("a ground destroyed while another thread fitted a model to it");
+                for (size_t i = 0; i < grounds.size(); ++i)
+                    if (grounds[i] == gr) grounds.erase(grounds.begin() + (long)i);
+            } else if (e != "java/lang/NullPointerException \"\"") {
+                failures.add("i.ma inside the other thread's fitting: " + e);
+            }
+        });
     };
 
     new_toolkit(true);
@@ -285,26 +401,35 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     Java_oa_g(env, depth, W, H);
     none("the offscreen target");
 
-    // The models that this thread draws and picks, in a pool of their own.
-    jobject drawPool = new_pool(1 << 16);
+    // The pool that this thread draws, picks, copies and destroys models of, and makes
+    // grounds in, beside the second thread's models in it; small, so that it fills, compacts
+    // and grows.
+    jobject drawPool = new_pool(1 << 12);
     std::vector<jobject> drawn;
     for (int i = 0; i < 4; ++i) {
         drawn.push_back(make_object("h"));
-        build("a model to draw", *pool_of(drawPool), sheet(0, i % 2 ? (u32)MF_POINTLIT : 0u), drawn.back());
+        build("a model to draw", *pool_of(drawPool), sheet(i == 0 ? Axes : 0u, i % 2 ? (u32)MF_POINTLIT : 0u),
+              drawn.back());
     }
     // A small pool for this thread's own traffic: it calls for space now and then.
     jobject trafficPool = new_pool(1024);
 
-    // The ground and the models that the second thread fits to it, each in a pool that this
-    // thread leaves alone from now on.
-    jobject groundPool = new_pool(1 << 16), fitPool = new_pool(1 << 12);
-    jobject g = make_object("i");
-    engine("the ground", [&] {
-        std::vector<int> heights((Tiles + 1) * (Tiles + 1)), light(heights.size(), 0);
-        for (size_t c = 0; c < heights.size(); ++c) heights[c] = -(int)(c * 37 % 200);
-        objconvert::set_ground(env, g, new ground(pool_of(groundPool), Tiles, Tiles, heights.data(), light.data(),
-                                                  TileSize, 0, 0));
-    });
+    auto heights_of = [](int seed) {
+        std::vector<int> heights((Tiles + 1) * (Tiles + 1));
+        for (size_t c = 0; c < heights.size(); ++c) heights[c] = -(int)((c * 37 + (size_t)seed) % 200);
+        return heights;
+    };
+    auto new_ground = [&](memorymanager& pool, int seed) {
+        jobject peer = make_object("i");
+        engine("a ground", [&] {
+            const std::vector<int> heights = heights_of(seed), light(heights.size(), 0);
+            objconvert::set_ground(env, peer, new ground(&pool, Tiles, Tiles, heights.data(), light.data(), TileSize, 0, 0));
+        });
+        return peer;
+    };
+    // The ground that this thread draws, in a pool of its own.
+    jobject groundPool = new_pool(1 << 16);
+    jobject g = new_ground(*pool_of(groundPool), 0);
     for (int x = 0; x < Tiles; ++x)
         for (int z = 0; z < Tiles; ++z) {
             Java_i_ya(env, g, x, z, fakejni::make_ints({0, 128, 128, 0, 128, 0}), nullptr,
@@ -313,29 +438,55 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                       fakejni::make_ints({-1, -1, -1, -1, -1, -1}), nullptr, 0x12345678, 0, 0, false);
             none("i.ya");
         }
+    // The models that the second thread fits, in the shared pool.
     jobject fit[2] = {make_object("h"), make_object("h")};
     for (int i = 0; i < 2; ++i)
-        build("a model to fit", *pool_of(fitPool), sheet(Axes, i ? (u32)MF_POINTLIT : 0u), fit[i]);
+        build("a model to fit", *pool_of(drawPool), sheet(Axes, i ? (u32)MF_POINTLIT : 0u), fit[i]);
     {
         std::lock_guard<std::mutex> guard(lock);
         fitModels[0] = fit[0];
         fitModels[1] = fit[1];
-        groundPeer = g;
     }
 
     const jfloatArray world = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20, 20, 0, 1});
     const jintArray rect = fakejni::make_ints({0, 0, 0, 0, 0, 0});
-    s64 draws = 0, rounds = 0, picked = 0;
-    std::vector<jobject> traffic;
-    while (std::chrono::steady_clock::now() < end || rounds < 20 || masked.load() < 20 || fits.load() < 20 ||
-           callsOther.load() < 5) {
+    s64 draws = 0, rounds = 0, picked = 0, handedOut = 0;
+    std::vector<jobject> traffic, sharedTraffic;
+    jobject copyPeers[2] = {nullptr, nullptr};  // the latest copy and its cache
+    // Long enough for every kind of step to have happened; the two refusals from inside the
+    // other thread's call for space only come when their holds are there, so a run without
+    // them ends at the limit, and fails.
+    const auto limit = end + std::chrono::seconds(120);
+    while ((std::chrono::steady_clock::now() < end || rounds < 20 || masked.load() < 20 || fits.load() < 20 ||
+            callsOther.load() < 5 || refusedToolkit.load() < 3 || refusedGround.load() < 3) &&
+           std::chrono::steady_clock::now() < limit) {
         ++rounds;
+        serve();
         new_toolkit(rounds % 4 == 0);
         jobject tk = toolkits.back();
         Java_ja_d(env, tk, nativeid(target), nativeid(depth));
         none("ja.d");
 
-        // Models for the second thread to mask, each in a full pool of this toolkit.
+        // A new ground to fit to in the shared pool; the older ones go, but for one that the
+        // second thread's fitting holds.
+        grounds.push_back(new_ground(*pool_of(drawPool), (int)rounds));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            groundPeer = grounds.back();
+        }
+        for (size_t i = 0; i + 1 < grounds.size();) {
+            Java_i_ma(env, grounds[i], false);
+            const std::string e = taken();
+            if (e.empty()) {
+                grounds.erase(grounds.begin() + (long)i);
+                continue;
+            }
+            if (e != "java/lang/IllegalStateException \"the ground is in use\"") failures.add("i.ma: " + e);
+            ++i;
+        }
+
+        // Models for the second thread: each lowers its mask or is tilted, in a full pool of
+        // this toolkit or in the shared pool.
         {
             std::lock_guard<std::mutex> guard(lock);
             for (Handed* h : maskedBack) destroy(h);
@@ -346,17 +497,21 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             std::lock_guard<std::mutex> guard(lock);
             waiting = toMask.size();
         }
-        for (; waiting < 3; ++waiting) {
-            Handed* h = new Handed{make_object("h"), new_pool(1 << 12), {}};
-            memorymanager& p = *pool_of(h->pool);
-            build("a model to mask", p, sheet(Axes | FM_SHARELIGHT, 0), h->model);
-            engine("the pool's filler", [&] { h->filler = p.allocate((u32)p.get_free_space(), 4); });
+        for (; waiting < 3; ++waiting, ++handedOut) {
+            const int kind = (int)(handedOut % 3);  // 0: mask, full pool; 1: mask, shared; 2: tilt, full pool
+            Handed* h = new Handed{make_object("h"), kind == 1 ? nullptr : new_pool(1 << 12), tk,
+                                   kind == 2 ? grounds.back() : nullptr, {}};
+            memorymanager& p = *pool_of(h->pool ? h->pool : drawPool);
+            build("a model to hand", p, kind == 2 ? sheet(Axes, MF_POINTLIT) : sheet(Axes | FM_SHARELIGHT, 0), h->model);
+            if (h->pool)
+                engine("the pool's filler", [&] { h->filler = p.allocate((u32)p.get_free_space(), 4); });
             std::lock_guard<std::mutex> guard(lock);
             toMask.push_back(h);
         }
 
         // Pool traffic: models made and destroyed in a pool that calls for space, and now and
-        // then a new pool in its place.
+        // then a new pool in its place; in the shared pool a copy through a new cache, and
+        // models made and destroyed.
         if (rounds % 64 == 0) {
             for (jobject m : traffic) destroy_model(m);
             traffic.clear();
@@ -369,6 +524,22 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             destroy_model(traffic.front());
             traffic.erase(traffic.begin());
         }
+        for (jobject& m : copyPeers) {
+            if (m) destroy_model(m);
+            m = make_object("h");
+            Java_h_ba(env, m, 0);
+            none("h.ba");
+        }
+        Java_h_BA(env, drawn[0], copyPeers[0], copyPeers[1], (jint)Axes, rounds % 2 == 0, true);
+        none("h.BA");
+        sharedTraffic.push_back(make_object("h"));
+        build("a model of shared traffic", *pool_of(drawPool), sheet(0, rounds % 2 ? (u32)MF_POINTLIT : 0u),
+              sharedTraffic.back());
+        if (sharedTraffic.size() > 6) {
+            destroy_model(sharedTraffic.front());
+            sharedTraffic.erase(sharedTraffic.begin());
+        }
+        serve();
 
         // Drawing and picking with a thread resource of this round.
         jobject tr = make_object("a");
@@ -382,6 +553,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             draws += fakejni::unwrap(rect).values[5];
             picked += Java_a_ya(env, tr, at, nativeid(m), 28, 28, world, rounds % 2 == 0);
             none("a.ya");
+            serve();
         }
         for (int x = 0; x < Tiles; ++x)
             for (int z = 0; z < Tiles; ++z) {
@@ -401,20 +573,31 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
 
     EXPECT_EQ(counted.load(), draws) << "the second thread's sum of ja.oa, and the models drawn";
     EXPECT_EQ(picked, 4 * rounds) << "every pick hits";
-    std::printf("%lld rounds: %lld models drawn, %lld masked and %lld fitted on the second thread, %lld calls of \"h\" "
-                "there and %lld here, %lld destroys of a toolkit refused while in use\n",
-                (long long)rounds, (long long)draws, (long long)masked.load(), (long long)fits.load(),
-                (long long)callsOther.load(), (long long)callsHere.load(), (long long)refusals);
+    EXPECT_GE(refusedToolkit.load(), 3) << "destroys of the toolkit that the other thread's call for space runs into";
+    EXPECT_GE(refusedGround.load(), 3) << "destroys of the ground that the other thread fits to";
+    std::printf("%lld rounds: %lld models drawn, %lld masked (%lld refused, their toolkit gone) and %lld fitted on "
+                "the second thread (%lld steps refused for room in the shared pool), %lld calls of \"h\" there and "
+                "%lld here; destroys refused: %lld of a toolkit while in use, %lld and %lld of the toolkit and the "
+                "ground inside the other thread's call for space\n",
+                (long long)rounds, (long long)draws, (long long)masked.load(), (long long)unasked.load(),
+                (long long)fits.load(), (long long)roomRefused.load(), (long long)callsOther.load(),
+                (long long)callsHere.load(), (long long)refusals, (long long)refusedToolkit.load(),
+                (long long)refusedGround.load());
 
     // Everything made goes, the toolkits last.
     for (std::deque<Handed*>* q : {&toMask, &maskedBack})
         for (Handed* h : *q) destroy(h);
     traffic.insert(traffic.end(), drawn.begin(), drawn.end());
     traffic.insert(traffic.end(), fit, fit + 2);
+    traffic.insert(traffic.end(), sharedTraffic.begin(), sharedTraffic.end());
+    traffic.insert(traffic.end(), copyPeers, copyPeers + 2);
     for (jobject m : traffic) destroy_model(m);
-    Java_i_ma(env, g, false);
-    none("i.ma");
-    for (jobject p : {drawPool, trafficPool, groundPool, fitPool}) destroy_pool(p);
+    grounds.push_back(g);
+    for (jobject gr : grounds) {
+        Java_i_ma(env, gr, false);
+        none("i.ma");
+    }
+    for (jobject p : {drawPool, trafficPool, groundPool}) destroy_pool(p);
     Java_ja_d(env, toolkits.back(), 0, 0);
     Java_fa_M(env, target, nativeid(target), false);
     Java_oa_za(env, depth, nativeid(depth), false);

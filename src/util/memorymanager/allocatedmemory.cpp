@@ -7,7 +7,7 @@
 
 std::atomic<u32> allocatedmemory::allocated_size{0};
 
-allocatedmemory::allocatedmemory() : address(nullptr), length(0), alignment(1) { owners.make_head(); }
+allocatedmemory::allocatedmemory() : address(nullptr), length(0), alignment(1), pool(nullptr) { owners.make_head(); }
 
 void allocatedmemory::update_owners() {
     for (linkable* n = owners.next; n && n != &owners; n = n->next)

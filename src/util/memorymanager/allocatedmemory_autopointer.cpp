@@ -1,5 +1,7 @@
 #include "util/memorymanager/allocatedmemory_autopointer.h"
 
+#include "util/memorymanager/memorymanager.h"
+
 allocatedmemory_autopointer::allocatedmemory_autopointer(allocatedmemory* b)
     : address(nullptr), block(nullptr) {
     attach(b);
@@ -20,15 +22,19 @@ allocatedmemory_autopointer& allocatedmemory_autopointer::operator=(
     return *this;
 }
 
+// The owner list and the block change under the block's pool's lock: another thread's call
+// may share blocks with what this one copies or lets go of.
 void allocatedmemory_autopointer::attach(allocatedmemory* b) {
     block = b;
     if (!b) return;
+    memorymanager::lock_c lock(b->pool);
     b->owners.append(&node);
     address = b->address;
 }
 
 void allocatedmemory_autopointer::release() {
     if (block) {
+        memorymanager::lock_c lock(block->pool);
         node.unlink();
         if (block->owners.empty_list()) block->deallocate();
     }
@@ -36,4 +42,7 @@ void allocatedmemory_autopointer::release() {
     address = nullptr;
 }
 
-void allocatedmemory_autopointer::resize(u32 newlength) { block->resize((s32)newlength); }
+void allocatedmemory_autopointer::resize(u32 newlength) {
+    memorymanager::lock_c lock(block->pool);
+    block->resize((s32)newlength);
+}

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "util/array/simplearray.h"
 #include "util/exception.h"
@@ -37,7 +39,7 @@ static u64 aligned_offset(const u8* base, const u8* p, u32 alignment) {
     return (r ? a + (alignment - r) : a) - (uintptr_t)base;
 }
 
-memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr), mapped(false) {
+memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr), m_InPlace(false), mapped(false), m_Depth(0) {
     blocks.make_head();
     const size_t total = (size_t)sz + POOL_SPARE;
 #if VANTREL_MAPPED_POOLS
@@ -54,28 +56,175 @@ memorymanager::memorymanager(u32 sz) : size(sz), data(nullptr), mapped(false) {
 }
 
 memorymanager::~memorymanager() {
-    release_resources();
-    // Detach every block so that a handle outliving the pool frees its record on its own.
-    while (blocks.next != &blocks) blocks.next->unlink();
+    {
+        lock_c held(this);
+        release_unlocked();
+        for (int i = 0; i < MaxDemand; ++i) m_Reserved[i] = allocatedmemory_autopointer();
+        // Detach every block so that a handle outliving the pool frees its record on its own.
+        while (blocks.next != &blocks) {
+            allocatedmemory::from_node(blocks.next)->pool = nullptr;
+            blocks.next->unlink();
+        }
+    }
 }
+
+void memorymanager::lock() {
+    if (locked_here()) {
+        ++m_Depth;
+        return;
+    }
+    m_Mutex.lock();
+    m_Owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    m_Depth = 1;
+}
+
+void memorymanager::unlock() {
+    if (--m_Depth != 0) return;
+    m_Owner.store(std::thread::id(), std::memory_order_relaxed);
+    m_Mutex.unlock();
+}
+
 
 allocatedmemory* memorymanager::last_block() const {
     return blocks.prev == &blocks ? nullptr : allocatedmemory::from_node(blocks.prev);
 }
 
+static const char* const no_room_in_place =
+    "the pool is full, and only the toolkit's thread may compact or grow it: call this on the "
+    "toolkit's thread, or give the pool more space";
+
 allocatedmemory_autopointer memorymanager::allocate(u32 length, u32 alignment) {
+    lock_c locked(this);
     if (!data) throw new IllegalStateException("pool released");
     if (alignment <= 7) alignment = 8;
     if (length > (u32)INT32_MAX) throw new IllegalArgumentException("block too large");
     monitor_c held(this);
+    if (!may_move()) {
+        for (allocatedmemory_autopointer& r : m_Reserved) {
+            if (r.block && (u32)r.block->length == length && r.block->alignment == alignment) {
+                allocatedmemory_autopointer taken(r);
+                r = allocatedmemory_autopointer();
+                return taken;
+            }
+        }
+        linkable* after = nullptr;
+        u8* at = findspace_in_place(length, alignment, after);
+        if (!at) throw new IllegalStateException(no_room_in_place);
+        return place(at, length, alignment, after);
+    }
     u8* at = findspace(length, alignment, true);
+    return place(at, length, alignment, blocks.prev);
+}
+
+allocatedmemory_autopointer memorymanager::place(u8* at, u32 length, u32 alignment, linkable* after) {
     allocatedmemory* block = new allocatedmemory();
     block->address = at;
     block->length = (s32)length;
     block->alignment = alignment;
-    blocks.append(&block->node);
+    block->pool = this;
+    // Before the node that follows: the list stays in address order for compaction.
+    after->next->append(&block->node);
     allocatedmemory::allocated_size += length;
     return allocatedmemory_autopointer(block);
+}
+
+u8* memorymanager::findspace_in_place(u32 length, u32 alignment, linkable*& after) {
+    if (!last_block()) {
+        if ((u64)length > (u64)size + POOL_SPARE) return nullptr;
+        after = &blocks;
+        return data;
+    }
+    const u8* position = data;
+    linkable* previous = &blocks;
+    for (linkable* n = blocks.next; n != &blocks; n = n->next) {
+        const allocatedmemory* b = allocatedmemory::from_node(n);
+        const u64 at = aligned_offset(data, position, alignment);
+        if (at + length <= (u64)(b->address - data)) {
+            after = previous;
+            return data + at;
+        }
+        position = b->endadr();
+        previous = n;
+    }
+    const u64 at = aligned_offset(data, position, alignment);
+    if (at + length > size) return nullptr;
+    after = previous;
+    return data + at;
+}
+
+memorymanager::shared_c::shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count)
+    : m_Pools{nullptr, nullptr, nullptr}, m_pFirst(pools[0]), m_Count(0), m_Locked(false) {
+    // Address order, without repeats: two calls that share pools take them in one order.
+    for (memorymanager* p : pools) {
+        if (!p) continue;
+        bool seen = false;
+        for (int i = 0; i < m_Count; ++i) seen = seen || m_Pools[i] == p;
+        if (!seen) m_Pools[m_Count++] = p;
+    }
+    for (int i = 1; i < m_Count; ++i)
+        for (int j = i; j > 0 && std::less<memorymanager*>()(m_Pools[j], m_Pools[j - 1]); --j)
+            std::swap(m_Pools[j], m_Pools[j - 1]);
+    try {
+        VANTREL_CHECK(count <= MaxDemand);
+        lock_all();
+        if (!m_pFirst || reserve(demand, count)) return;
+        // Java runs with nothing locked; the pool may change meanwhile, so the demand is
+        // placed afresh.
+        unlock_all();
+        m_pFirst->garbagecollect();
+        lock_all();
+        if (reserve(demand, count)) return;
+        throw new IllegalStateException(no_room_in_place);
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+memorymanager::shared_c::~shared_c() { finish(); }
+
+// The unused demand let go of, the calls counted out, then the locks: a release or destroy
+// waiting for the lock finds the call over.
+void memorymanager::shared_c::finish() {
+    if (m_Locked)
+        for (int i = 0; i < m_Count; ++i)
+            for (allocatedmemory_autopointer& r : m_Pools[i]->m_Reserved) r = allocatedmemory_autopointer();
+    for (int i = 0; i < m_Count; ++i) m_Pools[i]->shared_calls.leave();
+    if (m_Locked) unlock_all();
+}
+
+void memorymanager::shared_c::lock_all() {
+    for (int i = 0; i < m_Count; ++i) {
+        m_Pools[i]->lock();
+        m_Pools[i]->m_InPlace = true;
+    }
+    m_Locked = true;
+}
+
+void memorymanager::shared_c::unlock_all() {
+    for (int i = m_Count - 1; i >= 0; --i) {
+        m_Pools[i]->m_InPlace = false;
+        m_Pools[i]->unlock();
+    }
+    m_Locked = false;
+}
+
+// Every block of the demand placed in free space, or none. A released pool takes nothing:
+// the call itself refuses it.
+bool memorymanager::shared_c::reserve(const demand_s* demand, int count) {
+    memorymanager& pool = *m_pFirst;
+    if (!pool.data) return true;
+    for (int i = 0; i < count; ++i) {
+        const u32 alignment = demand[i].alignment <= 7 ? 8 : demand[i].alignment;
+        linkable* after = nullptr;
+        u8* at = pool.findspace_in_place(demand[i].length, alignment, after);
+        if (!at) {
+            for (allocatedmemory_autopointer& r : pool.m_Reserved) r = allocatedmemory_autopointer();
+            return false;
+        }
+        pool.m_Reserved[i] = pool.place(at, demand[i].length, alignment, after);
+    }
+    return true;
 }
 
 u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
@@ -91,7 +240,17 @@ u8* memorymanager::findspace(u32 length, u32 alignment, bool gc) {
     if (candidate + length <= size) return data + candidate;
 
     if (gc) {
-        garbagecollect();
+        // Java runs with the pool unlocked: another thread's call on it may come and go
+        // meanwhile, placing blocks in free space, which is why everything is read afresh.
+        VANTREL_CHECK(m_Depth == 1);
+        unlock();
+        try {
+            garbagecollect();
+        } catch (...) {
+            lock();
+            throw;
+        }
+        lock();
         defragment();
         if ((u32)get_free_space() <= GROW_BELOW_FREE) resizepool();
         return findspace(length, alignment, false);
@@ -173,6 +332,11 @@ s32 memorymanager::get_free_space() const {
 }
 
 void memorymanager::release_resources() {
+    lock_c held(this);
+    release_unlocked();
+}
+
+void memorymanager::release_unlocked() {
     for (linkable* n = blocks.next; n != &blocks; n = n->next) allocatedmemory::from_node(n)->invalidate();
     if (data) {
 #if VANTREL_MAPPED_POOLS

@@ -1,10 +1,21 @@
 #pragma once
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "util/memorymanager/allocatedmemory.h"
 #include "util/memorymanager/allocatedmemory_autopointer.h"
 #include "util/inuse.h"
 
 // A pool: one buffer of size + POOL_SPARE bytes, blocks bumped onto the end, compacted when
 // the end is reached and grown by a tenth when compaction does not free enough.
+//
+// Two threads may use one pool: the toolkit's, which draws from it unlocked, and another
+// thread's h.KA or h.pa. Every change to the pool's blocks (allocation, free, a handle
+// joining or leaving a block, compaction, growth, release) takes the pool's lock. The other
+// thread holds it for its whole call (shared_c) and never moves a block, so what the
+// toolkit's thread reads stays where it is; the toolkit's thread moves blocks only under the
+// lock, so never under the other thread's call.
 class memorymanager {
 public:
     static const u32 POOL_SPARE = 204800;
@@ -18,6 +29,62 @@ public:
 
     u8* findspace(u32 length, u32 alignment, bool gc);
     u8* findspace(u32 length, u32 alignment) { return findspace(length, alignment, true); }
+
+    // The pool's lock, recursive on the thread that holds it. Java is never called with it
+    // held: a call for space lets go of it for its length.
+    void lock();
+    void unlock();
+    bool locked_here() const { return m_Owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    class lock_c {
+    public:
+        explicit lock_c(memorymanager* pool) : m_Pool(pool) {
+            if (m_Pool) m_Pool->lock();
+        }
+        ~lock_c() {
+            if (m_Pool) m_Pool->unlock();
+        }
+        lock_c(const lock_c&) = delete;
+        lock_c& operator=(const lock_c&) = delete;
+
+    private:
+        memorymanager* m_Pool;
+    };
+
+    // A block that a call on another thread than the toolkit's will allocate.
+    struct demand_s {
+        u32 length, alignment;
+    };
+    static const int MaxDemand = 4;
+    // The other thread's whole call on pools that the caller has counted in (shared_calls),
+    // counted out again at its end: the pools locked in address order (null and repeated
+    // entries skipped), the first pool's demand taken from its free space before anything
+    // changes, without moving a block. Where it does not fit, the locks are let go, the
+    // first pool calls for space (Java runs with no pool locked), and it is tried once more;
+    // then IllegalStateException, with nothing changed. Allocations of the call take the
+    // demand's blocks, else free space; none moves a block.
+    class shared_c {
+    public:
+        shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count);
+        ~shared_c();
+        shared_c(const shared_c&) = delete;
+        shared_c& operator=(const shared_c&) = delete;
+
+    private:
+        void lock_all();
+        void unlock_all();
+        bool reserve(const demand_s* demand, int count);
+        void finish();
+        memorymanager* m_Pools[3];
+        memorymanager* const m_pFirst;
+        int m_Count;
+        bool m_Locked;
+    };
+    // Threads other than the toolkit's inside a call on the pool, locked or about to be: its
+    // release and destroy are refused meanwhile ("the pool is in use").
+    inuse_c shared_calls;
+    // Whether this thread may move the pool's blocks: the toolkit's thread, out of a shared
+    // call. A pool without a toolkit (the native tests') has one thread.
+    virtual bool may_move() const { return !m_InPlace; }
 
     virtual void garbagecollect() {}
     virtual void monitor_enter() {}
@@ -41,14 +108,29 @@ public:
 
     void resizepool();
     s32 get_free_space() const;
+    // Every block emptied and the buffer freed; under the lock, so after any other thread's
+    // call on the pool.
     void release_resources();
 
     u32 size;
     u8* data;
     linkable blocks;
 
+protected:
+    bool m_InPlace;  // a shared call holds the lock: no block may move
+
 private:
     bool mapped;  // data is a mapping of its own (Linux, large pools), not a heap block
+    std::mutex m_Mutex;
+    std::atomic<std::thread::id> m_Owner{};
+    s32 m_Depth;
+    // Blocks taken for a shared call's demand, handed to its allocations in order of fit.
+    allocatedmemory_autopointer m_Reserved[MaxDemand];
+    // The first free space of length bytes at alignment that moves no block, and the node
+    // after which its block goes in the (address-ordered) block list; null when none.
+    u8* findspace_in_place(u32 length, u32 alignment, linkable*& after);
+    allocatedmemory_autopointer place(u8* at, u32 length, u32 alignment, linkable* after);
+    void release_unlocked();
     memorymanager(const memorymanager&) = delete;
     memorymanager& operator=(const memorymanager&) = delete;
     allocatedmemory* last_block() const;
