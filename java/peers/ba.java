@@ -23,16 +23,15 @@ public class ba {
      * and "the pool is in use" from a callback of a call that works on a model in this pool
      * (lighting, copying, sharing light, making a shadow; a draw's texture request may release
      * the pool of the model drawn, which ends the draw), and IllegalArgumentException when
-     * "nativeid" names no live pool. While another thread's {@link h#KA} or {@link h#pa} holds
-     * the pool, it waits for that call to end; while such a call has counted the pool in but
-     * does not hold it (its {@link ja#h} runs), "the pool is in use".
+     * "nativeid" names no live pool; "the pool is in use" also while another thread's
+     * {@link h#KA} or {@link h#pa} works in the pool.
      */
     public native void ha();
     /**
      * Destroys the pool and stores 0; threadCheck is unread on Linux. Raises IllegalStateException
      * when called while the pool allocates (from {@link ja#h}) and when {@link #ha} would raise
      * "the pool is in use", and IllegalArgumentException, destroying nothing, when "nativeid"
-     * names no live pool. It waits for another thread's call on the pool as {@link #ha} does.
+     * names no live pool.
      */
     public native void ma(boolean threadCheck);
     /** Does nothing. */

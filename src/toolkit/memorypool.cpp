@@ -32,33 +32,29 @@ JNIEnv* memorypool::env() const {
 // A toolkit destroyed before its pools has no Java object left to ask.
 void memorypool::garbagecollect() { toolkit::garbagecollect_live(m_pToolkit, m_ToolkitSerial); }
 
-bool memorypool::may_move() const { return memorymanager::may_move() && toolkit::on_toolkit_thread(); }
-
 void memorypool::enter_shared(memorymanager* (&pools)[3]) {
     for (memorymanager*& p : pools)
         if (!live_pools::Enter(p, [](memorymanager& x) -> inuse_c& { return x.shared_calls; })) p = nullptr;
 }
 
-// Under the lock, what may still hold the pool is this thread's own work (an allocation
-// whose call for space runs Java, an operation that called Java), or another thread's call
-// that has not locked it yet.
+// Another thread's call that has counted the pool in (its lock, or its call for space, may
+// be under way), then this thread's own work: an allocation whose call for space runs Java,
+// an operation that called Java.
 void memorypool::refuse_in_use() const {
+    shared_calls.refuse("the pool is in use");
     allocating.refuse("pool is allocating");
     in_use.refuse("the pool is in use");
-    shared_calls.refuse("the pool is in use");
 }
 
+// A call that counts itself in after the check finds the pool released once it holds the
+// lock, which the release takes; a destroy leaves the registry in one step with the check.
 void memorypool::release() {
-    lock_c locked(this);
     refuse_in_use();
     release_resources();
 }
 
 void memorypool::destroy(memorypool* pool) {
-    {
-        lock_c locked(pool);
-        live_pools::Remove(pool, [](memorymanager& p) { static_cast<memorypool&>(p).refuse_in_use(); });
-    }
+    live_pools::Remove(pool, [](memorymanager& p) { static_cast<memorypool&>(p).refuse_in_use(); });
     delete pool;
 }
 

@@ -19,16 +19,14 @@ public:
     static bool is_live(const memorymanager* p);
 
     void garbagecollect() override;
-    // Only the toolkit's thread moves blocks, and not inside another thread's call.
-    bool may_move() const override;
 
     // Counts a call of another thread than the toolkit's into each pool of pools that is
     // live (made for Java and not destroyed), in one step with the look-up; the others
     // become null. The call's memorymanager::shared_c counts them out.
     static void enter_shared(memorymanager* (&pools)[3]);
-    // The release and the destroy of the Java peer: each waits for the lock, so for any other
-    // thread's call under way, and then refuses ("the pool is in use") while another thread's
-    // call has counted itself in but not yet locked the pool, or waits in its call for space.
+    // The release and the destroy of the Java peer, refused ("the pool is in use") while
+    // another thread's call has counted the pool in, and while this thread's own work holds
+    // it (as refuse_in_use says).
     void release();
     static void destroy(memorypool* pool);
 

@@ -53,10 +53,12 @@ class ModelPoolGoneTest {
                 else missed.add(p);
             }
             for (ba p : missed) p.ma(false);
-            assumeTrue(reborn != null, "no new pool record landed at the destroyed one's address in 64 tries (the "
-                                           + "address sanitizer keeps freed memory apart): the native "
-                                           + "CopyTest.AModelOfAGonePoolIsRefusedInEveryPlaceOfACallOfSeveralModels "
-                                           + "covers this row");
+            // Ends in a file name: in the sanitizer stage the awk that scans this output
+            // reads past a long line that ends near the first letter of a word it looks for.
+            assumeTrue(reborn != null, "no new pool came at the destroyed pool's address in 64 tries (the address "
+                                           + "sanitizer holds freed memory back); the native test AModelOfAGonePool"
+                                           + "IsRefusedInEveryPlaceOfACallOfSeveralModels makes this row certain, in "
+                                           + "model_copy_test.cpp");
             return reborn;
         }
     }

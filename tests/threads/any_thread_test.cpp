@@ -110,32 +110,36 @@ struct Handed {
     jobject toolkit;      // the toolkit of the model's pool
     jobject ground;       // to tilt onto, or null: the mask is lowered
     allocatedmemory_autopointer filler;
+    allocatedmemory_autopointer extra;  // the toolkit's thread's block, while the call waits in Java
 };
 
-// The second thread, inside its call for space, asks the toolkit's thread to destroy a
-// toolkit and a ground, and waits until it has tried.
+// The second thread, inside its call for space, asks the toolkit's thread to try what may not
+// be done meanwhile, and to allocate in the pool that asks, and waits until it has.
 struct Handshake {
     std::mutex lock;
     std::condition_variable changed;
-    jobject toolkit = nullptr, ground = nullptr;
+    Handed* handed = nullptr;
     bool asked = false;
-    // Second thread: asks, and waits for the answer (or gives up, the toolkit's thread being
-    // done).
-    void ask(jobject tk, jobject g, const std::atomic<bool>& stop) {
+    // Second thread: asks, and waits for the answer; false when none came in time (the
+    // toolkit's thread waits for something that this call holds) or the run is over.
+    bool ask(Handed* h, const std::atomic<bool>& stop) {
         std::unique_lock<std::mutex> held(lock);
-        toolkit = tk;
-        ground = g;
+        handed = h;
         asked = true;
         changed.notify_all();
-        while (asked && !stop.load()) changed.wait_for(held, std::chrono::milliseconds(10));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (asked && !stop.load() && std::chrono::steady_clock::now() < limit)
+            changed.wait_for(held, std::chrono::milliseconds(10));
+        const bool answered = !asked || stop.load();
         asked = false;
+        return answered;
     }
-    // Toolkit's thread: answers a pending question with try_destroy(toolkit, ground).
+    // Toolkit's thread: answers a pending question with f(handed).
     template <class F>
-    void serve(F try_destroy) {
+    void serve(F f) {
         std::unique_lock<std::mutex> held(lock);
         if (!asked) return;
-        try_destroy(toolkit, ground);
+        f(*handed);
         asked = false;
         changed.notify_all();
     }
@@ -199,7 +203,8 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // look-up of the pool's toolkit and the call into Java: the toolkit's thread tries to
     // destroy that toolkit, and the ground that the call is fitting to.
     fakejni::rec().onGetEnv = [&] {
-        if (second && current) handshake.ask(current->toolkit, current->ground, stop);
+        if (second && current && !handshake.ask(current, stop))
+            failures.add("the toolkit's thread did not answer while another thread's call for space ran");
     };
 
     // What the toolkit's thread hands over, under one lock: the models to fit in the shared
@@ -359,6 +364,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     auto destroy = [&](Handed* h) {
         destroy_model(h->model);
         h->filler = allocatedmemory_autopointer();
+        h->extra = allocatedmemory_autopointer();
         if (h->pool) destroy_pool(h->pool);
         delete h;
     };
@@ -366,18 +372,30 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // refused, the toolkit's for the call into Java, the ground's for the fitting.
     std::vector<jobject> grounds;  // the grounds to fit to, made and not yet destroyed
     auto serve = [&] {
-        handshake.serve([&](jobject tk, jobject gr) {
+        handshake.serve([&](Handed& h) {
+            // The call for space holds no pool: this thread allocates in it (compacting and
+            // growing it), but may neither release nor destroy it.
+            memorymanager& pool = *pool_of(h.pool);
+            engine("an allocation beside the other thread's call for space", [&] { h.extra = pool.allocate(64); });
+            Java_ba_ma(env, h.pool, false);
+            std::string e = taken();
+            if (e.empty()) {
+                failures.add("a pool destroyed while another thread's call for space worked in it");
+            } else if (e != "java/lang/IllegalStateException \"the pool is in use\"") {
+                failures.add("ba.ma inside the other thread's call for space: " + e);
+            }
+            jobject tk = h.toolkit, gr = h.ground;
             // A toolkit destroyed before: the call for space did not reach Java through it.
             if (!nativeid(tk)) failures.add("a call for space reached Java through a destroyed toolkit");
             Java_ja_ma(env, tk, false);
-            std::string e = taken();
+            e = taken();
             if (e == "java/lang/IllegalStateException \"the toolkit is in use\"") {
                 ++refusedToolkit;
             } else if (e.empty()) {
                 failures.add("a toolkit destroyed while another thread's call for space ran into it");
                 for (size_t i = 0; i < toolkits.size(); ++i)
                     if (toolkits[i] == tk) toolkits.erase(toolkits.begin() + (long)i);
-            } else if (e != "java/lang/NullPointerException \"\"") {
+            } else {
                 failures.add("ja.ma inside the other thread's call for space: " + e);
             }
             if (!gr) return;

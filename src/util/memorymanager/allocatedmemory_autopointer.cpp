@@ -22,21 +22,22 @@ allocatedmemory_autopointer& allocatedmemory_autopointer::operator=(
     return *this;
 }
 
-// The owner list and the block change under the block's pool's lock: another thread's call
-// may share blocks with what this one copies or lets go of.
+// The owner list belongs to the models that share the block, which one thread works on at a
+// time; the pool's block list, which a free changes, is ordered by the pool's lock.
 void allocatedmemory_autopointer::attach(allocatedmemory* b) {
     block = b;
     if (!b) return;
-    memorymanager::lock_c lock(b->pool);
     b->owners.append(&node);
     address = b->address;
 }
 
 void allocatedmemory_autopointer::release() {
     if (block) {
-        memorymanager::lock_c lock(block->pool);
         node.unlink();
-        if (block->owners.empty_list()) block->deallocate();
+        if (block->owners.empty_list()) {
+            memorymanager::lock_c lock(block->pool);
+            block->deallocate();
+        }
     }
     block = nullptr;
     address = nullptr;

@@ -11,8 +11,9 @@
 // the end is reached and grown by a tenth when compaction does not free enough.
 //
 // Two threads may use one pool: the toolkit's, which draws from it unlocked, and another
-// thread's h.KA or h.pa. Every change to the pool's blocks (allocation, free, a handle
-// joining or leaving a block, compaction, growth, release) takes the pool's lock. The other
+// thread's h.KA or h.pa. Every change to the pool's blocks (allocation, free, shrinking,
+// compaction, growth, release) takes the pool's lock; the owners of a block are the models
+// that share it, which one thread works on at a time. The other
 // thread holds it for its whole call (shared_c) and never moves a block, so what the
 // toolkit's thread reads stays where it is; the toolkit's thread moves blocks only under the
 // lock, so never under the other thread's call.
@@ -82,9 +83,8 @@ public:
     // Threads other than the toolkit's inside a call on the pool, locked or about to be: its
     // release and destroy are refused meanwhile ("the pool is in use").
     inuse_c shared_calls;
-    // Whether this thread may move the pool's blocks: the toolkit's thread, out of a shared
-    // call. A pool without a toolkit (the native tests') has one thread.
-    virtual bool may_move() const { return !m_InPlace; }
+    // Whether an allocation may move the pool's blocks: not inside another thread's call.
+    bool may_move() const { return !m_InPlace; }
 
     virtual void garbagecollect() {}
     virtual void monitor_enter() {}
@@ -116,10 +116,8 @@ public:
     u8* data;
     linkable blocks;
 
-protected:
-    bool m_InPlace;  // a shared call holds the lock: no block may move
-
 private:
+    bool m_InPlace;  // a shared call holds the lock: no block may move
     bool mapped;  // data is a mapping of its own (Linux, large pools), not a heap block
     std::mutex m_Mutex;
     std::atomic<std::thread::id> m_Owner{};
