@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -188,9 +189,23 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // filler of the pool that asks (which may not grow there), and dawdles, so that the
     // toolkit's thread tries to destroy the toolkit meanwhile.
     jobject anyToolkit = make_object("ja");
+    // Java's "h" on this thread waits for the second thread to get on, answering it meanwhile:
+    // a call for space holds no pool while Java runs, so the other thread's calls go on.
+    std::atomic<s64> progress{0};  // rounds of the second thread
+    std::function<void()> serveHere;
+    bool serving = false;
     fakejni::rec().onCall = [&] {
         if (!second) {
             ++callsHere;
+            if (serving || !serveHere) return;
+            const s64 seen = progress.load();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (progress.load() == seen && !stop.load() && std::chrono::steady_clock::now() < limit) {
+                serveHere();
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            if (progress.load() == seen && !stop.load())
+                failures.add("the second thread got nowhere while this thread's call for space ran Java");
             return;
         }
         ++callsOther;
@@ -305,6 +320,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                 std::lock_guard<std::mutex> guard(lock);
                 maskedBack.push_back(h);
             }
+            ++progress;
         }
     });
 
@@ -373,6 +389,11 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     std::vector<jobject> grounds;  // the grounds to fit to, made and not yet destroyed
     auto serve = [&] {
         handshake.serve([&](Handed& h) {
+            serving = true;
+            struct done_s {
+                bool& flag;
+                ~done_s() { flag = false; }
+            } done{serving};
             // The call for space holds no pool: this thread allocates in it (compacting and
             // growing it), but may neither release nor destroy it.
             memorymanager& pool = *pool_of(h.pool);
@@ -412,6 +433,8 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             }
         });
     };
+
+    serveHere = serve;
 
     new_toolkit(true);
     jobject target = make_object("fa"), depth = make_object("oa");
@@ -556,6 +579,14 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         if (sharedTraffic.size() > 6) {
             destroy_model(sharedTraffic.front());
             sharedTraffic.erase(sharedTraffic.begin());
+        }
+        if (rounds % 16 == 0 && rounds <= 320) {
+            // The shared pool fills here and asks Java for space, which waits for the second
+            // thread's calls in that pool (the pool grows by a tenth each time).
+            memorymanager& p = *pool_of(drawPool);
+            engine("the shared pool filled", [&] {
+                const allocatedmemory_autopointer fill = p.allocate((u32)p.get_free_space(), 4), more = p.allocate(64, 4);
+            });
         }
         serve();
 
