@@ -177,7 +177,7 @@ JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
         model& m = peer::self<model>(env, self);
         m.check_not_in_use();
         memorymanager::demand_s demand[memorymanager::MaxDemand];
-        const sharedcall_c call(m.pool, nullptr, nullptr, demand, m.mask_demand((u32)mask, demand));
+        const sharedcall_c call(m.pool, nullptr, nullptr, demand, m.mask_demand((u32)mask, demand), &m.vpos.handle);
         m.updatefunctionmask((u32)mask);
     });
 }
@@ -282,7 +282,8 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         const ground::fit_c fitFirst(&g), fitSecond(g2);
         m.check_not_in_use();
         memorymanager::demand_s demand[memorymanager::MaxDemand];
-        const sharedcall_c call(m.pool, g.manager, g2 ? g2->manager : nullptr, demand, m.fit_demand(type, demand));
+        const sharedcall_c call(m.pool, g.manager, g2 ? g2->manager : nullptr, demand, m.fit_demand(type, demand),
+                                &m.vpos.handle);
         m.hillchange(type, value, g, g2, x, y, z);
     });
 }

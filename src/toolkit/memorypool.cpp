@@ -59,11 +59,12 @@ void memorypool::destroy(memorypool* pool) {
 }
 
 sharedcall_c::sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
-                           const memorymanager::demand_s* demand, int count) {
+                           const memorymanager::demand_s* demand, int count,
+                           const allocatedmemory_autopointer* witness) {
     if (toolkit::on_toolkit_thread()) return;
     // Each pool counted in once, as shared_c counts it out once.
     memorymanager* pools[3] = {model, ground1 != model ? ground1 : nullptr,
                                ground2 != model && ground2 != ground1 ? ground2 : nullptr};
     memorypool::enter_shared(pools);
-    m_Call.emplace(pools, demand, count);
+    m_Call.emplace(pools, demand, count, pools[0] == model ? witness : nullptr);
 }

@@ -54,8 +54,9 @@ private:
 // move blocks as ever.
 class sharedcall_c {
 public:
+    // witness: a handle of the model's in its pool (see memorymanager::shared_c).
     sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
-                 const memorymanager::demand_s* demand, int count);
+                 const memorymanager::demand_s* demand, int count, const allocatedmemory_autopointer* witness);
 
 private:
     std::optional<memorymanager::shared_c> m_Call;

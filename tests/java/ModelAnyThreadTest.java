@@ -381,6 +381,52 @@ class ModelAnyThreadTest {
         }
     }
 
+    /**
+     * A second thread's call on a model whose pool has been destroyed, where a new pool now
+     * lies at its address, is refused as for any model of a gone pool, and touches the new
+     * pool not at all: no room is sought there, and its toolkit's "h" is not called.
+     */
+    @Test void aSecondThreadsCallOnAModelOfAGonePoolLeavesANewPoolAtItsAddressAlone() throws Exception {
+        Peers.TestToolkit tk = Peers.toolkit();
+        ba gone = new ba();
+        gone.sa(0, 1 << 16);
+        ModelArrays a = ThreadResourceModelTest.sheet(32, 32, 0, 0x1234);
+        a.functionMask = 0x10007;  // lowering it relights the model
+        h m = a.build(gone);
+        long address = gone.nativeid;
+        gone.ma(false);
+        ba reused = null;
+        try {
+            for (int k = 0; k < 16 && reused == null; ++k) {
+                ba p = new ba();
+                p.sa(0, 1);  // every block after the first calls for space
+                if (p.nativeid == address) reused = p;
+                else p.ma(false);
+            }
+            org.junit.jupiter.api.Assumptions.assumeTrue(reused != null, "no new pool at the destroyed pool's address");
+            AtomicInteger calls = new AtomicInteger();
+            tk.onGc = calls::incrementAndGet;
+            AtomicReference<Throwable> failed = new AtomicReference<>();
+            Thread t = new Thread(() -> {
+                try {
+                    m.KA(0x7);
+                } catch (Throwable e) {
+                    failed.set(e);
+                }
+            });
+            t.start();
+            t.join();
+            assertInstanceOf(IllegalStateException.class, failed.get());
+            assertEquals("the model's pool has been released", failed.get().getMessage());
+            assertEquals(0, calls.get(), "calls for space of the new pool");
+            assertEquals(0x10007, m.m());
+        } finally {
+            m.ma(false);
+            if (reused != null) reused.ma(false);
+            tk.ma(false);
+        }
+    }
+
     /** An n x n grid of smooth quads over (8, 8)-(56, 56), bumped so that its normals differ. */
     static ModelArrays grid(int n, int functionMask, int flags) {
         ModelArrays a = new ModelArrays();

@@ -152,8 +152,9 @@ u8* memorymanager::findspace_in_place(u32 length, u32 alignment, linkable*& afte
     return data + at;
 }
 
-memorymanager::shared_c::shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count)
-    : m_Pools{nullptr, nullptr, nullptr}, m_pFirst(pools[0]), m_Count(0), m_Locked(false) {
+memorymanager::shared_c::shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count,
+                                  const allocatedmemory_autopointer* witness)
+    : m_Pools{nullptr, nullptr, nullptr}, m_pFirst(pools[0]), m_Count(0), m_Locked(false), m_pWitness(witness) {
     // Address order, without repeats: two calls that share pools take them in one order.
     for (memorymanager* p : pools) {
         if (!p) continue;
@@ -213,7 +214,8 @@ void memorymanager::shared_c::unlock_all() {
 // the call itself refuses it.
 bool memorymanager::shared_c::reserve(const demand_s* demand, int count) {
     memorymanager& pool = *m_pFirst;
-    if (!pool.data) return true;
+    // Read under the lock, which a release or destroy takes to empty the handle.
+    if (!pool.data || (m_pWitness && !m_pWitness->address)) return true;
     for (int i = 0; i < count; ++i) {
         const u32 alignment = demand[i].alignment <= 7 ? 8 : demand[i].alignment;
         linkable* after = nullptr;

@@ -65,7 +65,10 @@ public:
     // demand's blocks, else free space; none moves a block.
     class shared_c {
     public:
-        shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count);
+        // witness: a handle into the first pool; a pool that has let go of its memory since,
+        // or is another at that address, gets no demand (the call's own check refuses).
+        shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count,
+                 const allocatedmemory_autopointer* witness);
         ~shared_c();
         shared_c(const shared_c&) = delete;
         shared_c& operator=(const shared_c&) = delete;
@@ -75,6 +78,7 @@ public:
         void unlock_all();
         bool reserve(const demand_s* demand, int count);
         void finish();
+        const allocatedmemory_autopointer* const m_pWitness;
         memorymanager* m_Pools[3];
         memorymanager* const m_pFirst;
         int m_Count;
