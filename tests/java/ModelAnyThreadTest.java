@@ -310,14 +310,17 @@ class ModelAnyThreadTest {
                         List<Runnable> steps = new ArrayList<>(List.of(() -> m.KA(0x7)));
                         if (k % 2 == 1) steps.add(() -> m.pa(3, 0x08081010, g, null, 250, 0, 250));
                         Thread.sleep(1);  // beside this thread's frames, which grow the pool
-                        for (Runnable step : steps) {
+                        for (int j = 0; j < steps.size(); ++j) {
                             try {
-                                step.run();
+                                steps.get(j).run();
                             } catch (IllegalStateException e) {
                                 if (!e.getMessage().startsWith("the pool is full, and only the toolkit's thread"))
                                     throw e;
+                                // The model is this thread's from now on, with what is left.
                                 refused.incrementAndGet();
-                                handedBack.add(step);
+                                List<Runnable> rest = steps.subList(j, steps.size());
+                                handedBack.add(() -> rest.forEach(Runnable::run));
+                                break;
                             }
                         }
                     }
