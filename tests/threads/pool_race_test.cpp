@@ -111,6 +111,7 @@ protected:
                 }
             });
             while (!started.load()) std::this_thread::yield();
+            memorymanager* record = &pool_of(p);
             for (;;) {
                 if (destroy) Java_ba_ma(env, p, false);
                 else Java_ba_ha(env, p);
@@ -124,7 +125,9 @@ protected:
             Java_h_ma(env, m, false);
             EXPECT_EQ(taken(), "");
             if (!destroy) {
-                Java_ba_ma(env, p, false);  // a released pool's peer holds nothing: nothing happens
+                // A released pool's record stays until it is destroyed through its address.
+                objconvert::set_memorypool(env, p, record);
+                Java_ba_ma(env, p, false);
                 EXPECT_EQ(taken(), "");
             }
             ++pools;
