@@ -541,7 +541,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         for (; waiting < 3; ++waiting, ++handedOut) {
             const int kind = (int)(handedOut % 3);  // 0: mask, full pool; 1: mask, shared; 2: tilt, full pool
             Handed* h = new Handed{make_object("h"), kind == 1 ? nullptr : new_pool(1 << 12), tk,
-                                   kind == 2 ? grounds.back() : nullptr, {}};
+                                   kind == 2 ? grounds.back() : nullptr, {}, {}};
             memorymanager& p = *pool_of(h->pool ? h->pool : drawPool);
             build("a model to hand", p, kind == 2 ? sheet(Axes, MF_POINTLIT) : sheet(Axes | FM_SHARELIGHT, 0), h->model);
             if (h->pool)
