@@ -30,7 +30,7 @@ JNIEXPORT void JNICALL Java_ba_ha(JNIEnv* env, jobject self) {
         if (pool) {
             // The record stays for the rest of the process: handles may still leave its list.
             // Refused from inside the pool's own allocation (its Java "h") or an operation on
-            // objects in it that called Java, and while another thread's call waits for it.
+            // objects in it that called Java, and while another thread's call works in it.
             pool->release();
             toolkit* tk = toolkit::m_pInstance;
             if (tk && tk->m_pCurrentPool == pool) tk->m_pCurrentPool = nullptr;

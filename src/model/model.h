@@ -300,8 +300,12 @@ public:
     // allocate in the model's pool, in the order they are allocated: placed beforehand, so
     // that such a call never moves a block, and is refused before anything changes when they
     // do not fit. Each returns their count (at most memorymanager::MaxDemand) into out.
+    // A call refused before it allocates (a mask that regains bits, a fit without the bits
+    // it needs) has none.
     int mask_demand(u32 mask, memorymanager::demand_s* out) const;
     int fit_demand(int type, memorymanager::demand_s* out) const;
+    // The two blocks of calculatenormals, in its order, into out; returns 2.
+    int normals_demand(memorymanager::demand_s* out) const;
 
     // ---- Terrain fitting (model_fitting.cpp) ----
     // Moves the vertices vertically onto ground for the model at world (x, y, z): type 1

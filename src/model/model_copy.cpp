@@ -80,12 +80,10 @@ void copy_into(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, con
 
 int model::mask_demand(u32 mask, memorymanager::demand_s* out) const {
     int n = 0;
-    if (!pool || !(functionmask & FM_SHARELIGHT) || (mask & FM_SHARELIGHT)) return n;
+    if (!pool || (functionmask & mask) != mask || !(functionmask & FM_SHARELIGHT) || (mask & FM_SHARELIGHT))
+        return n;
     // As light() allocates: the normals when there are none, then the lit colours.
-    if (vnormal.isnull()) {
-        out[n++] = {(u32)vused * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
-        out[n++] = {(u32)fcount * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
-    }
+    if (vnormal.isnull()) n += normals_demand(out);
     if (frgb.isnull()) out[n++] = {(u32)fcount * (u32)sizeof(argb), sharedarray_alignment<argb>::value};
     return n;
 }

@@ -71,13 +71,10 @@ inline s32 wsub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
 int model::fit_demand(int type, memorymanager::demand_s* out) const {
     // Only tilting turns the model, at most twice, and a point-lit model gets new normals
     // after each turn (geometrychanged).
-    if (!pool || type != 3 || !(flags & MF_POINTLIT)) return 0;
-    int n = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-        out[n++] = {(u32)vused * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
-        out[n++] = {(u32)fcount * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
-    }
-    return n;
+    const u32 axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
+    if (!pool || type != 3 || !(flags & MF_POINTLIT) || (functionmask & axes) != axes) return 0;
+    const int n = normals_demand(out);
+    return n + normals_demand(out + n);
 }
 
 int model::hillchange(int type, int value, ground& g, ground* second, int x, int y, int z) {

@@ -32,6 +32,12 @@ u32 model::light_getunlitrgb(u32 hsl, u16 texture) const {
     return c[0] << 16 | c[1] << 8 | c[2];
 }
 
+int model::normals_demand(memorymanager::demand_s* out) const {
+    out[0] = {(u32)vused * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+    out[1] = {(u32)fcount * (u32)sizeof(Vector4_s), sharedarray_alignment<Vector4_s>::value};
+    return 2;
+}
+
 void model::calculatenormals() {
     check_pool();
     // The pool may call Java, which must leave this model alone meanwhile.

@@ -29,11 +29,6 @@ public:
     // it (as refuse_in_use says).
     void release();
     static void destroy(memorypool* pool);
-
-private:
-    void refuse_in_use() const;
-
-public:
     // Held while an allocation runs: Java must not release or destroy the pool then.
     inuse_c allocating;
     void monitor_enter() override { allocating.enter(); }
@@ -46,6 +41,7 @@ public:
 
 private:
     JNIEnv* env() const;
+    void refuse_in_use() const;
 };
 
 // What h.KA and h.pa hold for their length on another thread than the toolkit's: the live

@@ -195,11 +195,9 @@ void toolkit::garbagecollect() {
 }
 
 void toolkit::garbagecollect_live(toolkit* t, u64 serial) {
-    // The serial is read under the registry's lock, while t is live.
-    bool same = false;
-    live_toolkits::hold_c held(t, [](toolkit& x) -> inuse_c& { return callbacks; });
-    if (held.held()) same = t->m_Serial == serial;
-    if (same) t->garbagecollect();
+    // Once held, t stays live: its serial is read safely.
+    live_toolkits::hold_c held(t, [](toolkit&) -> inuse_c& { return callbacks; });
+    if (held.held() && t->m_Serial == serial) t->garbagecollect();
 }
 
 jobject toolkit::createshadow() {

@@ -36,6 +36,7 @@
 #include "peers/ja.h"
 #include "peers/oa.h"
 #include "terrain/ground.h"
+#include "thread_kit.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {
@@ -67,11 +68,7 @@ struct Failures {
     }
 };
 
-// The Java exception pending on this thread, taken; "" for none.
-std::string taken() {
-    fakejni::Pending p = fakejni::take_exception();
-    return p.any ? p.cls + " \"" + p.message + "\"" : "";
-}
+using thread_kit::taken;
 
 // The Java exception pending on this thread is a failure of the step.
 void expect_none(Failures& failures, const char* step) {
@@ -86,20 +83,11 @@ jfloatArray floats(const std::vector<float>& values) {
     return reinterpret_cast<jfloatArray>(fakejni::make_ints(bits));
 }
 
-// A sheet of 2 x 2 quads over (0, 0)-(16, 16) at depth 0: textured faces 0 and 1 (with
-// described textures whose grey mix and brightening the lighting reads), the rest not.
+// The kit's sheet with textured faces 0 and 1 (with described textures whose grey mix and
+// brightening the lighting reads).
 model_test::Input sheet(u32 functionmask, u32 flags) {
-    model_test::Input in;
-    for (int y = 0; y <= 2; ++y)
-        for (int x = 0; x <= 2; ++x) in.vertex(8 * x, 8 * y, 0);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
-            const int a = 3 * y + x;
-            in.face(a, a + 1, a + 3, 0x2A5F).face(a + 1, a + 4, a + 3, 0x1D40);
-        }
+    model_test::Input in = thread_kit::sheet(functionmask, flags);
     in.ftex = {1, 2, -1, -1, -1, -1, -1, -1};
-    in.functionmask = functionmask;
-    in.flags = flags;
     return in;
 }
 
@@ -387,6 +375,22 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // The second thread's question from inside its call for space: both destroys must be
     // refused, the toolkit's for the call into Java, the ground's for the fitting.
     std::vector<jobject> grounds;  // the grounds to fit to, made and not yet destroyed
+    // A destroy tried from inside the other thread's call: refused as in use, counted; one
+    // that went through is a failure, and its object leaves live. A peer that a destroy
+    // before emptied (NullPointerException) may be allowed.
+    auto refused_inside = [&](const char* step, const char* inUse, std::atomic<s64>& count, const char* destroyed,
+                              std::vector<jobject>& live, jobject peer, bool emptyPeerAllowed) {
+        const std::string e = taken();
+        if (e == std::string("java/lang/IllegalStateException \"") + inUse + "\"") {
+            ++count;
+        } else if (e.empty()) {
+            failures.add(destroyed);
+            for (size_t i = 0; i < live.size(); ++i)
+                if (live[i] == peer) live.erase(live.begin() + (long)i);
+        } else if (!emptyPeerAllowed || e != "java/lang/NullPointerException \"\"") {
+            failures.add(std::string(step) + " inside the other thread's call for space: " + e);
+        }
+    };
     auto serve = [&] {
         handshake.serve([&](Handed& h) {
             serving = true;
@@ -405,32 +409,16 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             } else if (e != "java/lang/IllegalStateException \"the pool is in use\"") {
                 failures.add("ba.ma inside the other thread's call for space: " + e);
             }
-            jobject tk = h.toolkit, gr = h.ground;
             // A toolkit destroyed before: the call for space did not reach Java through it.
-            if (!nativeid(tk)) failures.add("a call for space reached Java through a destroyed toolkit");
-            Java_ja_ma(env, tk, false);
-            e = taken();
-            if (e == "java/lang/IllegalStateException \"the toolkit is in use\"") {
-                ++refusedToolkit;
-            } else if (e.empty()) {
-                failures.add("a toolkit destroyed while another thread's call for space ran into it");
-                for (size_t i = 0; i < toolkits.size(); ++i)
-                    if (toolkits[i] == tk) toolkits.erase(toolkits.begin() + (long)i);
-            } else {
-                failures.add("ja.ma inside the other thread's call for space: " + e);
-            }
-            if (!gr) return;
-            Java_i_ma(env, gr, false);
-            e = taken();
-            if (e == "java/lang/IllegalStateException \"the ground is in use\"") {
-                ++refusedGround;
-            } else if (e.empty()) {
-                failures.add("a ground destroyed while another thread fitted a model to it");
-                for (size_t i = 0; i < grounds.size(); ++i)
-                    if (grounds[i] == gr) grounds.erase(grounds.begin() + (long)i);
-            } else if (e != "java/lang/NullPointerException \"\"") {
-                failures.add("i.ma inside the other thread's fitting: " + e);
-            }
+            if (!nativeid(h.toolkit)) failures.add("a call for space reached Java through a destroyed toolkit");
+            Java_ja_ma(env, h.toolkit, false);
+            refused_inside("ja.ma", "the toolkit is in use", refusedToolkit,
+                           "a toolkit destroyed while another thread's call for space ran into it", toolkits,
+                           h.toolkit, false);
+            if (!h.ground) return;
+            Java_i_ma(env, h.ground, false);
+            refused_inside("i.ma", "the ground is in use", refusedGround,
+                           "a ground destroyed while another thread fitted a model to it", grounds, h.ground, true);
         });
     };
 

@@ -20,6 +20,7 @@
 #include "peers/i.h"
 #include "peers/ja.h"
 #include "terrain/ground.h"
+#include "thread_kit.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {
@@ -34,28 +35,11 @@ std::chrono::seconds run_time() {
     return std::chrono::seconds(all / 3 > 1 ? all / 3 : 1);
 }
 
-std::string taken() {
-    fakejni::Pending p = fakejni::take_exception();
-    return p.any ? p.cls + " \"" + p.message + "\"" : "";
-}
+using thread_kit::sheet;
+using thread_kit::taken;
 
 const char* const in_use = "java/lang/IllegalStateException \"the pool is in use\"";
 const char* const no_room = "java/lang/IllegalStateException \"the pool is full";
-
-// A sheet of 2 x 2 quads over (0, 0)-(16, 16).
-model_test::Input sheet(u32 functionmask, u32 flags) {
-    model_test::Input in;
-    for (int y = 0; y <= 2; ++y)
-        for (int x = 0; x <= 2; ++x) in.vertex(8 * x, 8 * y, 0);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
-            const int a = 3 * y + x;
-            in.face(a, a + 1, a + 3, 0x2A5F).face(a + 1, a + 4, a + 3, 0x1D40);
-        }
-    in.functionmask = functionmask;
-    in.flags = flags;
-    return in;
-}
 
 class PoolRace : public testing::Test {
 protected:

@@ -29,8 +29,8 @@ public:
     s32 length;
     u32 alignment;
     linkable owners;
-    // The pool whose lock orders changes to the block and its owners; null once the pool is
-    // destroyed, when only the handles that outlive it reach the block.
+    // The pool whose lock orders changes to the block (its free, its shrinking); null once the
+    // pool is destroyed, when only the handles that outlive it reach the block.
     memorymanager* pool;
 
     // Bytes allocated in all pools together. Java may read it on any thread (ja.za) while

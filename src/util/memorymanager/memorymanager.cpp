@@ -59,7 +59,7 @@ memorymanager::~memorymanager() {
     {
         lock_c held(this);
         release_unlocked();
-        for (int i = 0; i < MaxDemand; ++i) m_Reserved[i] = allocatedmemory_autopointer();
+        drop_reserved();
         // Detach every block so that a handle outliving the pool frees its record on its own.
         while (blocks.next != &blocks) {
             allocatedmemory::from_node(blocks.next)->pool = nullptr;
@@ -84,6 +84,12 @@ void memorymanager::unlock() {
     m_Mutex.unlock();
 }
 
+void memorymanager::drop_reserved() {
+    for (allocatedmemory_autopointer& r : m_Reserved) r = allocatedmemory_autopointer();
+}
+
+// Blocks are at least 8-byte aligned.
+static u32 block_alignment(u32 alignment) { return alignment <= 7 ? 8 : alignment; }
 
 allocatedmemory* memorymanager::last_block() const {
     return blocks.prev == &blocks ? nullptr : allocatedmemory::from_node(blocks.prev);
@@ -96,7 +102,7 @@ static const char* const no_room_in_place =
 allocatedmemory_autopointer memorymanager::allocate(u32 length, u32 alignment) {
     lock_c locked(this);
     if (!data) throw new IllegalStateException("pool released");
-    if (alignment <= 7) alignment = 8;
+    alignment = block_alignment(alignment);
     if (length > (u32)INT32_MAX) throw new IllegalArgumentException("block too large");
     monitor_c held(this);
     if (!may_move()) {
@@ -184,12 +190,11 @@ memorymanager::shared_c::shared_c(memorymanager* const (&pools)[3], const demand
 
 memorymanager::shared_c::~shared_c() { finish(); }
 
-// The unused demand let go of, the calls counted out, then the locks: a release or destroy
-// waiting for the lock finds the call over.
+// The unused demand let go of under the locks, the call counted out, then the locks let go
+// of: a destroy that finds the call counted out waits for the lock in the pool's destructor.
 void memorymanager::shared_c::finish() {
     if (m_Locked)
-        for (int i = 0; i < m_Count; ++i)
-            for (allocatedmemory_autopointer& r : m_Pools[i]->m_Reserved) r = allocatedmemory_autopointer();
+        for (int i = 0; i < m_Count; ++i) m_Pools[i]->drop_reserved();
     for (int i = 0; i < m_Count; ++i) m_Pools[i]->shared_calls.leave();
     if (m_Locked) unlock_all();
 }
@@ -217,11 +222,11 @@ bool memorymanager::shared_c::reserve(const demand_s* demand, int count) {
     // Read under the lock, which a release or destroy takes to empty the handle.
     if (!pool.data || (m_pWitness && !m_pWitness->address)) return true;
     for (int i = 0; i < count; ++i) {
-        const u32 alignment = demand[i].alignment <= 7 ? 8 : demand[i].alignment;
+        const u32 alignment = block_alignment(demand[i].alignment);
         linkable* after = nullptr;
         u8* at = pool.findspace_in_place(demand[i].length, alignment, after);
         if (!at) {
-            for (allocatedmemory_autopointer& r : pool.m_Reserved) r = allocatedmemory_autopointer();
+            pool.drop_reserved();
             return false;
         }
         pool.m_Reserved[i] = pool.place(at, demand[i].length, alignment, after);

@@ -13,10 +13,10 @@
 // Two threads may use one pool: the toolkit's, which draws from it unlocked, and another
 // thread's h.KA or h.pa. Every change to the pool's blocks (allocation, free, shrinking,
 // compaction, growth, release) takes the pool's lock; the owners of a block are the models
-// that share it, which one thread works on at a time. The other
-// thread holds it for its whole call (shared_c) and never moves a block, so what the
-// toolkit's thread reads stays where it is; the toolkit's thread moves blocks only under the
-// lock, so never under the other thread's call.
+// that share it, which one thread works on at a time. The other thread holds the lock for
+// its whole call (shared_c) and never moves a block, so what the toolkit's thread reads
+// stays where it is; the toolkit's thread moves blocks only under the lock, so never under
+// the other thread's call.
 class memorymanager {
 public:
     static const u32 POOL_SPARE = 204800;
@@ -78,11 +78,11 @@ public:
         void unlock_all();
         bool reserve(const demand_s* demand, int count);
         void finish();
-        const allocatedmemory_autopointer* const m_pWitness;
         memorymanager* m_Pools[3];
         memorymanager* const m_pFirst;
         int m_Count;
         bool m_Locked;
+        const allocatedmemory_autopointer* const m_pWitness;
     };
     // Threads other than the toolkit's inside a call on the pool, locked or about to be: its
     // release and destroy are refused meanwhile ("the pool is in use").
@@ -132,6 +132,7 @@ private:
     // after which its block goes in the (address-ordered) block list; null when none.
     u8* findspace_in_place(u32 length, u32 alignment, linkable*& after);
     allocatedmemory_autopointer place(u8* at, u32 length, u32 alignment, linkable* after);
+    void drop_reserved();
     void release_unlocked();
     memorymanager(const memorymanager&) = delete;
     memorymanager& operator=(const memorymanager&) = delete;
