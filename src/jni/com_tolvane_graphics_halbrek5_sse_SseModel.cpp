@@ -169,15 +169,19 @@ JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
 
 // No thread check: the x64 Windows build lets any thread lower a mask.
 // h.KA and h.pa run on any thread: a model that an operation holds (the toolkit's thread
-// drawing, lighting or copying it, or a callback inside one) is refused to them. On another
-// thread than the toolkit's they hold the pools they work in for their length, and what they
-// allocate is placed first (sharedcall_c).
+// drawing, lighting or copying it, or a callback inside one) is refused to them, and they
+// hold it for their length, so that Java inside their call for space cannot edit it. On
+// another thread than the toolkit's they hold the pools they work in for their length, and
+// what they allocate is placed first (sharedcall_c).
 JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
     export_guard_with_check(env, false, [&] {
         model& m = peer::self<model>(env, self);
+        m.check_not_cache();
         m.check_not_in_use();
-        memorymanager::demand_s demand[memorymanager::MaxDemand];
-        const sharedcall_c call(m.pool, nullptr, nullptr, demand, m.mask_demand((u32)mask, demand), &m.vpos.handle);
+        const inuse_c::hold_c held(m.in_use);
+        const memorymanager::shared_pool_s pools[3] = {
+            {m.pool, &m.vpos.handle, "the model's pool has been released"}, {}, {}};
+        const sharedcall_c call(pools, [&](memorymanager::demand_s* out) { return m.mask_demand((u32)mask, out); });
         m.updatefunctionmask((u32)mask);
     });
 }
@@ -276,14 +280,19 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
     if (!first) return;
     export_guard_with_check(env, false, [&] {
         model& m = peer::self<model>(env, self);
+        m.check_not_cache();
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
         // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.
         const ground::fit_c fitFirst(&g), fitSecond(g2);
         m.check_not_in_use();
-        memorymanager::demand_s demand[memorymanager::MaxDemand];
-        const sharedcall_c call(m.pool, g.manager, g2 ? g2->manager : nullptr, demand, m.fit_demand(type, demand),
-                                &m.vpos.handle);
+        const inuse_c::hold_c held(m.in_use);
+        const char* const groundGone = "the ground's pool has been released";
+        const memorymanager::shared_pool_s pools[3] = {
+            {m.pool, &m.vpos.handle, "the model's pool has been released"},
+            {g.manager, &g.heights.handle, groundGone},
+            {g2 ? g2->manager : nullptr, g2 ? &g2->heights.handle : nullptr, groundGone}};
+        const sharedcall_c call(pools, [&](memorymanager::demand_s* out) { return m.fit_demand(type, out); });
         m.hillchange(type, value, g, g2, x, y, z);
     });
 }

@@ -189,8 +189,10 @@ public:
     // The unlit colours into frgb, normals first when there are none; gives up fhsl unless
     // the mask keeps it. The flag changes nothing.
     void light(bool flag);
-    // New vnormal and fnormal from the positions.
+    // New vnormal and fnormal from the positions; on failure the old ones stay.
     void calculatenormals();
+    // vnormal and fnormal, which hold vused and fcount entries, worked out from the positions.
+    void fillnormals();
     // 0x00RRGGBB of an HSL colour under the model's ambient and the texture's grey mix and
     // brightening (texture 0xFFFF: none).
     u32 light_getunlitrgb(u32 hsl, u16 texture) const;
@@ -252,9 +254,9 @@ public:
     void yaxis_rotate90_withnormals();
     void yaxis_rotate180_withnormals();
     void yaxis_rotate270_withnormals();
-    // After positions turned: normals dropped (rebuilt at once for a point-lit model),
-    // bounds invalid.
-    void geometrychanged();
+    // After positions turned: normals dropped (rebuilt at once for a point-lit model unless
+    // rebuild is false), bounds invalid.
+    void geometrychanged(bool rebuild = true);
 
     // ---- Animation by label groups (model_animation.cpp) ----
     // Step types; the others do nothing.
@@ -297,9 +299,9 @@ public:
 
     // ---- Calls from another thread than the toolkit's (model_copy.cpp, model_fitting.cpp) ----
     // The blocks that updatefunctionmask(mask), and hillchange of a type, will at most
-    // allocate in the model's pool, in the order they are allocated: placed beforehand, so
-    // that such a call never moves a block, and is refused before anything changes when they
-    // do not fit. Each returns their count (at most memorymanager::MaxDemand) into out.
+    // allocate in the model's pool, in the order they are allocated, as the model stands:
+    // placed beforehand, so that such a call never moves a block, and is refused before
+    // anything changes when they do not fit. Each returns their count (at most memorymanager::MaxDemand) into out.
     // A call refused before it allocates (a mask that regains bits, a fit without the bits
     // it needs) has none.
     int mask_demand(u32 mask, memorymanager::demand_s* out) const;
@@ -317,6 +319,10 @@ public:
     // Tilts about x and z to the ground's slope under a sx x sz footprint, within the limits
     // (14-bit units, 0 none), then moves the model onto it.
     void hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimit, int zlimit);
+    // The turns of xaxis_rotate and zaxis_rotate without their checks, dropping the normals
+    // without rebuilding them.
+    void xaxis_turn(int angle);
+    void zaxis_turn(int angle);
 
     // ---- Shadows (model_shadow.cpp) ----
     // The model's faces projected along the sun onto the plane y = 0 into a mask of the

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "model/model.h"
+#include "util/array/simplearray.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -91,14 +92,27 @@ int model::mask_demand(u32 mask, memorymanager::demand_s* out) const {
 void model::updatefunctionmask(u32 mask) {
     require_subset(functionmask, mask);
     if ((functionmask & FM_SHARELIGHT) && !(mask & FM_SHARELIGHT)) {
-        check_not_in_use();
         check_pool();
-        // Faces that only shared light were hidden; without it they are drawn, smooth.
-        if (unsigned char* type = ftype.elements())
-            for (s32 i = 0; i < fcount; ++i)
-                if (type[i] == FT_HIDDEN) type[i] = FT_SMOOTH;
-        // Under the old mask, which keeps the HSL colours.
-        light(true);
+        // Faces that only shared light were hidden; without it they are drawn, smooth. Hidden
+        // again should the lighting fail (it leaves the model unlit then), so that a refused
+        // call changes nothing.
+        unsigned char* type = ftype.elements();
+        s32 hidden = 0;
+        for (s32 i = 0; type && i < fcount; ++i) hidden += type[i] == FT_HIDDEN;
+        simplearray<u16> shown((u32)hidden);
+        for (s32 i = 0, k = 0; k < hidden; ++i)
+            if (type[i] == FT_HIDDEN) {
+                type[i] = FT_SMOOTH;
+                shown[k++] = (u16)i;
+            }
+        try {
+            // Under the old mask, which keeps the HSL colours.
+            light(true);
+        } catch (...) {
+            type = ftype.elements();
+            for (s32 k = 0; k < hidden; ++k) type[shown[k]] = FT_HIDDEN;
+            throw;
+        }
     }
     functionmask = mask;
 }

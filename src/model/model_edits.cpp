@@ -165,7 +165,7 @@ void model::mirror_z() {
 
 // ---- Turns ----
 
-void model::geometrychanged() {
+void model::geometrychanged(bool rebuild) {
     // Empty models have no pool, and no normals to drop.
     if (pool) pool->monitor_enter();
     vnormal = sharedarray<Vector4_s>();
@@ -174,7 +174,7 @@ void model::geometrychanged() {
     if (pool) pool->monitor_exit();
     boundsvalid = false;
     // A point-lit model is drawn through its normals: rebuilt now rather than at the draw.
-    if (flags & MF_POINTLIT) calculatenormals();
+    if (rebuild && (flags & MF_POINTLIT)) calculatenormals();
 }
 
 namespace {
@@ -188,9 +188,14 @@ void begin_turn(const model& m, u32 bits) {
 
 void model::xaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_Y | FM_MODIFY_Z);
+    xaxis_turn(angle);
+    if (flags & MF_POINTLIT) calculatenormals();
+}
+
+void model::xaxis_turn(int angle) {
     const turn_s t(angle);
     each_vector(vpos, vcount, [&](Vector4_s& p) { turn_x(t, p); });
-    geometrychanged();
+    geometrychanged(false);
 }
 
 void model::yaxis_rotate(int angle) {
@@ -206,9 +211,14 @@ void model::yaxis_rotate(int angle) {
 
 void model::zaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_X | FM_MODIFY_Y);
+    zaxis_turn(angle);
+    if (flags & MF_POINTLIT) calculatenormals();
+}
+
+void model::zaxis_turn(int angle) {
     const turn_s t(angle);
     each_vector(vpos, vcount, [&](Vector4_s& p) { turn_z(t, p); });
-    geometrychanged();
+    geometrychanged(false);
 }
 
 void model::yaxis_rotate90() {

@@ -69,12 +69,11 @@ inline s32 wsub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
 }  // namespace
 
 int model::fit_demand(int type, memorymanager::demand_s* out) const {
-    // Only tilting turns the model, at most twice, and a point-lit model gets new normals
-    // after each turn (geometrychanged).
+    // Only tilting turns the model, and a point-lit model gets new normals for its new
+    // positions (hillrotate).
     const u32 axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
     if (!pool || type != 3 || !(flags & MF_POINTLIT) || (functionmask & axes) != axes) return 0;
-    const int n = normals_demand(out);
-    return n + normals_demand(out + n);
+    return normals_demand(out);
 }
 
 int model::hillchange(int type, int value, ground& g, ground* second, int x, int y, int z) {
@@ -179,13 +178,25 @@ void model::hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimi
             units = units <= 0x2000 ? std::min(units, (u32)limit) : std::max(units, 0x4000u - (u32)limit);
         return (int)units;
     };
-    if (sz != 0) {
-        const int units = tilt((float)std::min(a, b) - (float)std::min(c, d), (float)sz, xlimit);
-        if (units != 0) xaxis_rotate(units);
-    }
-    if (sx != 0) {
-        const int units = tilt((float)std::min(a, c) - (float)std::min(b, d), (float)sx, zlimit);
-        if (units != 0) zaxis_rotate(units);
+    const int xunits = sz != 0 ? tilt((float)std::min(a, b) - (float)std::min(c, d), (float)sz, xlimit) : 0;
+    const int zunits = sx != 0 ? tilt((float)std::min(a, c) - (float)std::min(b, d), (float)sx, zlimit) : 0;
+    if (xunits != 0 || zunits != 0) {
+        // A point-lit model's normals for its new positions, made before anything turns: a
+        // failure (no room; Java's call for space raising) leaves the model as it was.
+        sharedarray<Vector4_s> vn, fn;
+        if (flags & MF_POINTLIT) {
+            const hold_c inuse(*this);
+            const memorymanager::monitor_c monitor(pool);
+            vn = sharedarray<Vector4_s>(pool, (u32)vused);
+            fn = sharedarray<Vector4_s>(pool, fcount);
+        }
+        if (xunits != 0) xaxis_turn(xunits);
+        if (zunits != 0) zaxis_turn(zunits);
+        if (flags & MF_POINTLIT) {
+            vnormal = vn;
+            fnormal = fn;
+            fillnormals();
+        }
     }
     // The mean of the lower diagonal pair, floored: heights above 0 are negative (up is -y).
     const s32 m = (s32)(std::min((s64)a + d, (s64)b + c) >> 1);

@@ -42,12 +42,20 @@ void model::calculatenormals() {
     check_pool();
     // The pool may call Java, which must leave this model alone meanwhile.
     hold_c inuse(*this);
+    // Always new arrays (a copy that shared its normals gets its own), both made before
+    // either replaces the model's: a failure leaves the normals as they were.
+    sharedarray<Vector4_s> vn, fn;
     {
         memorymanager::monitor_c monitor(pool);
-        // Always new arrays: a copy that shared its normals gets its own.
-        vnormal = sharedarray<Vector4_s>(pool, (u32)vused);
-        fnormal = sharedarray<Vector4_s>(pool, fcount);
+        vn = sharedarray<Vector4_s>(pool, (u32)vused);
+        fn = sharedarray<Vector4_s>(pool, fcount);
     }
+    vnormal = vn;
+    fnormal = fn;
+    fillnormals();
+}
+
+void model::fillnormals() {
     Vector4_s* vn = vnormal.elements();
     Vector4_s* fn = fnormal.elements();
     const Vector4_s* pos = vpos.elements();
@@ -94,27 +102,44 @@ void model::light(bool) {
     check_pool();
     VANTREL_CHECK(!fhsl.isnull());
     hold_c inuse(*this);
-    if (vnormal.isnull()) calculatenormals();
-    if (frgb.isnull()) {
-        memorymanager::monitor_c monitor(pool);
-        frgb = sharedarray<argb>(pool, fcount);
+    // What this lighting makes goes again when it fails: the model is left as it was, unlit,
+    // never with colours that it could not work out (a draw would show them, not relight).
+    const bool hadNormals = !vnormal.isnull(), hadColours = !frgb.isnull();
+    sharedarray<Vector4_s> faceNormals;
+    if (!hadNormals) faceNormals = fnormal;
+    try {
+        if (!hadNormals) calculatenormals();
+        if (!hadColours) {
+            memorymanager::monitor_c monitor(pool);
+            frgb = sharedarray<argb>(pool, fcount);
+        }
+        argb* out = frgb.elements();
+        const unsigned short* hsl = fhsl.elements();
+        const unsigned short* tex = ftex.elements();
+        const unsigned char* trans = ftrans.elements();
+        const unsigned char* type = ftype.elements();
+        // h.KA lights on any thread: the singleton and its texture descriptions stay meanwhile.
+        std::lock_guard<std::mutex> descriptions(toolkit::descriptions_lock());
+        // Every description that the colours read, before one is written: no toolkit, or
+        // fewer descriptions than the ids, raise with the colours untouched.
+        for (s32 i = 0; tex && i < ftexcount; ++i)
+            if (!(type && type[i] == FT_HIDDEN) && tex[i] != 0xFFFF) metrics_of(tex[i]);
+        for (s32 i = 0; i < fcount; ++i) {
+            // Hidden faces are not drawn; every other type gets its colour, so that no face is
+            // drawn with what the pool left in its entry.
+            if (type && type[i] == FT_HIDDEN) continue;
+            const u16 texture = tex && i < ftexcount ? tex[i] : (u16)0xFFFF;
+            const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | light_getunlitrgb(hsl[i], texture);
+            out[i] = {c, c, c};
+        }
+    } catch (...) {
+        if (!hadColours) frgb = sharedarray<argb>();
+        if (!hadNormals) {
+            vnormal = sharedarray<Vector4_s>();
+            fnormal = faceNormals;
+        }
+        throw;
     }
-    argb* out = frgb.elements();
-    const unsigned short* hsl = fhsl.elements();
-    const unsigned short* tex = ftex.elements();
-    const unsigned char* trans = ftrans.elements();
-    const unsigned char* type = ftype.elements();
-    // h.KA lights on any thread: the singleton and its texture descriptions stay meanwhile.
-    std::unique_lock<std::mutex> descriptions(toolkit::descriptions_lock());
-    for (s32 i = 0; i < fcount; ++i) {
-        // Hidden faces are not drawn; every other type gets its colour, so that no face is
-        // drawn with what the pool left in its entry.
-        if (type && type[i] == FT_HIDDEN) continue;
-        const u16 texture = tex && i < ftexcount ? tex[i] : (u16)0xFFFF;
-        const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | light_getunlitrgb(hsl[i], texture);
-        out[i] = {c, c, c};
-    }
-    descriptions.unlock();
     // A model that no edit can ask to relight gives up its HSL colours; one that may change
     // its textures keeps them, since retex can drop the lit colours.
     if ((functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) fhsl = sharedarray<unsigned short>();

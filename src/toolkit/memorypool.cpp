@@ -32,9 +32,8 @@ JNIEnv* memorypool::env() const {
 // A toolkit destroyed before its pools has no Java object left to ask.
 void memorypool::garbagecollect() { toolkit::garbagecollect_live(m_pToolkit, m_ToolkitSerial); }
 
-void memorypool::enter_shared(memorymanager* (&pools)[3]) {
-    for (memorymanager*& p : pools)
-        if (!live_pools::Enter(p, [](memorymanager& x) -> inuse_c& { return x.shared_calls; })) p = nullptr;
+bool memorypool::enter_shared(memorymanager* p) {
+    return live_pools::Enter(p, [](memorymanager& x) -> inuse_c& { return x.shared_calls; });
 }
 
 // Another thread's call that has counted the pool in (its lock, or its call for space, may
@@ -58,13 +57,4 @@ void memorypool::destroy(memorypool* pool) {
     delete pool;
 }
 
-sharedcall_c::sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
-                           const memorymanager::demand_s* demand, int count,
-                           const allocatedmemory_autopointer* witness) {
-    if (toolkit::on_toolkit_thread()) return;
-    // Each pool counted in once, as shared_c counts it out once.
-    memorymanager* pools[3] = {model, ground1 != model ? ground1 : nullptr,
-                               ground2 != model && ground2 != ground1 ? ground2 : nullptr};
-    memorypool::enter_shared(pools);
-    m_Call.emplace(pools, demand, count, pools[0] == model ? witness : nullptr);
-}
+bool sharedcall_c::toolkit_thread() { return toolkit::on_toolkit_thread(); }

@@ -20,10 +20,10 @@ public:
 
     void garbagecollect() override;
 
-    // Counts a call of another thread than the toolkit's into each pool of pools that is
-    // live (made for Java and not destroyed), in one step with the look-up; the others
-    // become null. The call's memorymanager::shared_c counts them out.
-    static void enter_shared(memorymanager* (&pools)[3]);
+    // Counts a call of another thread than the toolkit's into p when p is live (made for
+    // Java and not destroyed), in one step with the look-up; false when it is not. The call's
+    // memorymanager::shared_c counts it out.
+    static bool enter_shared(memorymanager* p);
     // The release and the destroy of the Java peer, refused ("the pool is in use") while
     // another thread's call has counted the pool in, and while this thread's own work holds
     // it (as refuse_in_use says).
@@ -44,16 +44,19 @@ private:
     void refuse_in_use() const;
 };
 
-// What h.KA and h.pa hold for their length on another thread than the toolkit's: the live
-// pools among pools (the model's first) counted in and locked, the demand placed in the
-// first (memorymanager::shared_c). Nothing on the toolkit's thread, whose allocations may
-// move blocks as ever.
+// What h.KA and h.pa hold for their length on another thread than the toolkit's: their live
+// pools (the model's first) counted in and locked, the demand placed in the first
+// (memorymanager::shared_c); a pool that has gone refuses the call first. Nothing on the
+// toolkit's thread, whose allocations may move blocks as ever, and whose operations check
+// the pools themselves.
 class sharedcall_c {
 public:
-    // witness: a handle of the model's in its pool (see memorymanager::shared_c).
-    sharedcall_c(memorymanager* model, memorymanager* ground1, memorymanager* ground2,
-                 const memorymanager::demand_s* demand, int count, const allocatedmemory_autopointer* witness);
+    template <class Demand>
+    sharedcall_c(const memorymanager::shared_pool_s (&pools)[3], const Demand& demand) {
+        if (!toolkit_thread()) m_Call.emplace(pools, &memorypool::enter_shared, demand);
+    }
 
 private:
+    static bool toolkit_thread();
     std::optional<memorymanager::shared_c> m_Call;
 };

@@ -358,8 +358,8 @@ TEST_F(EditTest, EditsThatReplaceArraysWaitUntilTheModelIsFree) {
         {"xaxis_rotate", [](model& m) { m.xaxis_rotate(1); }},
         {"yaxis_rotate 4096", [](model& m) { m.yaxis_rotate(4096); }},
         {"zaxis_rotate_withnormals", [](model& m) { m.zaxis_rotate_withnormals(1); }},
-        {"updatefunctionmask", [](model& m) { m.updatefunctionmask(0); }},
     };
+    // h.KA refuses such a model at its export, which holds the model for the whole call.
     for (const auto& e : edits) {
         model& m = *build(rich());
         m.light(false);

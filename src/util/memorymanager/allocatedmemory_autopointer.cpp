@@ -22,22 +22,44 @@ allocatedmemory_autopointer& allocatedmemory_autopointer::operator=(
     return *this;
 }
 
-// The owner list belongs to the models that share the block, which one thread works on at a
-// time; the pool's block list, which a free changes, is ordered by the pool's lock.
+namespace {
+// change() on b's owner list: under the lock of b's pool where this thread holds it or
+// another thread's call is in the pool, otherwise unlocked (memorymanager::
+// begin_unlocked_change). A block whose pool is gone is reached only through the handles
+// that outlive it, which no call of another thread holds.
+template <class Change>
+void change_owners(allocatedmemory* b, Change change) {
+    memorymanager* pool = b->pool;
+    if (!pool || pool->locked_here()) return change();
+    if (pool->begin_unlocked_change()) {
+        change();
+        pool->end_unlocked_change();
+        return;
+    }
+    memorymanager::lock_c lock(pool);
+    change();
+}
+}  // namespace
+
 void allocatedmemory_autopointer::attach(allocatedmemory* b) {
     block = b;
     if (!b) return;
-    b->owners.append(&node);
-    address = b->address;
+    change_owners(b, [&] {
+        b->owners.append(&node);
+        address = b->address;
+    });
 }
 
 void allocatedmemory_autopointer::release() {
     if (block) {
-        node.unlink();
-        if (block->owners.empty_list()) {
-            memorymanager::lock_c lock(block->pool);
-            block->deallocate();
-        }
+        allocatedmemory* b = block;
+        change_owners(b, [&] {
+            node.unlink();
+            if (b->owners.empty_list()) {
+                memorymanager::lock_c lock(b->pool);
+                b->deallocate();
+            }
+        });
     }
     block = nullptr;
     address = nullptr;

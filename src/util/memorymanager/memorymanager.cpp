@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "util/array/simplearray.h"
@@ -158,29 +159,37 @@ u8* memorymanager::findspace_in_place(u32 length, u32 alignment, linkable*& afte
     return data + at;
 }
 
-memorymanager::shared_c::shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count,
-                                  const allocatedmemory_autopointer* witness)
-    : m_Pools{nullptr, nullptr, nullptr}, m_pFirst(pools[0]), m_Count(0), m_Locked(false), m_pWitness(witness) {
-    // Address order, without repeats: two calls that share pools take them in one order.
-    for (memorymanager* p : pools) {
-        if (!p) continue;
-        bool seen = false;
-        for (int i = 0; i < m_Count; ++i) seen = seen || m_Pools[i] == p;
-        if (!seen) m_Pools[m_Count++] = p;
-    }
-    for (int i = 1; i < m_Count; ++i)
-        for (int j = i; j > 0 && std::less<memorymanager*>()(m_Pools[j], m_Pools[j - 1]); --j)
-            std::swap(m_Pools[j], m_Pools[j - 1]);
+void memorymanager::shared_c::begin(bool (*enter)(memorymanager*), int (*demand)(const void*, demand_s*),
+                                    const void* context) {
     try {
-        VANTREL_CHECK(count <= MaxDemand);
+        // Each pool counted in once, as finish counts it out once: a pool that is no longer
+        // live refuses the call before anything of it is read.
+        for (const shared_pool_s& role : m_Roles) {
+            if (!role.pool) continue;
+            bool seen = false;
+            for (int i = 0; i < m_Count; ++i) seen = seen || m_Pools[i] == role.pool;
+            if (seen) continue;
+            if (!enter(role.pool)) throw new IllegalStateException(role.gone);
+            m_Pools[m_Count++] = role.pool;
+        }
+        // Address order: two calls that share pools take them in one order.
+        for (int i = 1; i < m_Count; ++i)
+            for (int j = i; j > 0 && std::less<memorymanager*>()(m_Pools[j], m_Pools[j - 1]); --j)
+                std::swap(m_Pools[j], m_Pools[j - 1]);
+        // Counted in, so every owner change that the toolkit's thread begins from now on takes
+        // the lock; one begun before is let end.
+        for (int i = 0; i < m_Count; ++i)
+            while (m_Pools[i]->m_UnlockedChange.load()) std::this_thread::yield();
         lock_all();
-        if (!m_pFirst || reserve(demand, count)) return;
-        // Java runs with nothing locked; the pool may change meanwhile, so the demand is
-        // placed afresh.
+        refuse_gone();
+        if (reserve(demand, context)) return;
+        // Java runs with nothing locked; the pools and the model may change meanwhile, so the
+        // demand is read and placed afresh.
         unlock_all();
-        m_pFirst->garbagecollect();
+        m_Roles[0].pool->garbagecollect();
         lock_all();
-        if (reserve(demand, count)) return;
+        refuse_gone();
+        if (reserve(demand, context)) return;
         throw new IllegalStateException(no_room_in_place);
     } catch (...) {
         finish();
@@ -197,6 +206,7 @@ void memorymanager::shared_c::finish() {
         for (int i = 0; i < m_Count; ++i) m_Pools[i]->drop_reserved();
     for (int i = 0; i < m_Count; ++i) m_Pools[i]->shared_calls.leave();
     if (m_Locked) unlock_all();
+    m_Count = 0;
 }
 
 void memorymanager::shared_c::lock_all() {
@@ -215,21 +225,29 @@ void memorymanager::shared_c::unlock_all() {
     m_Locked = false;
 }
 
-// Every block of the demand placed in free space, or none. A released pool takes nothing:
-// the call itself refuses it.
-bool memorymanager::shared_c::reserve(const demand_s* demand, int count) {
-    memorymanager& pool = *m_pFirst;
-    // Read under the lock, which a release or destroy takes to empty the handle.
-    if (!pool.data || (m_pWitness && !m_pWitness->address)) return true;
+// Read under the locks, which a release or destroy takes to empty the handles.
+void memorymanager::shared_c::refuse_gone() const {
+    for (const shared_pool_s& role : m_Roles)
+        if (role.pool && (!role.pool->data || (role.witness && !role.witness->address)))
+            throw new IllegalStateException(role.gone);
+}
+
+// Every block of the demand placed in the first pool's free space, or none.
+bool memorymanager::shared_c::reserve(int (*demand)(const void*, demand_s*), const void* context) {
+    memorymanager* first = m_Roles[0].pool;
+    if (!first) return true;
+    demand_s wanted[MaxDemand];
+    const int count = demand(context, wanted);
+    VANTREL_CHECK(count >= 0 && count <= MaxDemand);
     for (int i = 0; i < count; ++i) {
-        const u32 alignment = block_alignment(demand[i].alignment);
+        const u32 alignment = block_alignment(wanted[i].alignment);
         linkable* after = nullptr;
-        u8* at = pool.findspace_in_place(demand[i].length, alignment, after);
+        u8* at = first->findspace_in_place(wanted[i].length, alignment, after);
         if (!at) {
-            pool.drop_reserved();
+            first->drop_reserved();
             return false;
         }
-        pool.m_Reserved[i] = pool.place(at, demand[i].length, alignment, after);
+        first->m_Reserved[i] = first->place(at, wanted[i].length, alignment, after);
     }
     return true;
 }

@@ -12,11 +12,12 @@
 //
 // Two threads may use one pool: the toolkit's, which draws from it unlocked, and another
 // thread's h.KA or h.pa. Every change to the pool's blocks (allocation, free, shrinking,
-// compaction, growth, release) takes the pool's lock; the owners of a block are the models
-// that share it, which one thread works on at a time. The other thread holds the lock for
-// its whole call (shared_c) and never moves a block, so what the toolkit's thread reads
-// stays where it is; the toolkit's thread moves blocks only under the lock, so never under
-// the other thread's call.
+// compaction, growth, release) takes the pool's lock. A block's owner list (the handles of
+// the models that share it) changes under the lock too, but for the toolkit's thread while
+// no other thread's call is in the pool (begin_unlocked_change). The other thread holds the
+// lock for its whole call (shared_c) and never moves a block, so what the toolkit's thread
+// reads stays where it is; the toolkit's thread moves blocks only under the lock, so never
+// under the other thread's call.
 class memorymanager {
 public:
     static const u32 POOL_SPARE = 204800;
@@ -56,39 +57,67 @@ public:
         u32 length, alignment;
     };
     static const int MaxDemand = 4;
-    // The other thread's whole call on pools that the caller has counted in (shared_calls),
-    // counted out again at its end: the pools locked in address order (null and repeated
-    // entries skipped), the first pool's demand taken from its free space before anything
-    // changes, without moving a block. Where it does not fit, the locks are let go, the
-    // first pool calls for space (Java runs with no pool locked), and it is tried once more;
-    // then IllegalStateException, with nothing changed. Allocations of the call take the
-    // demand's blocks, else free space; none moves a block.
+    // One pool of another thread's call, and how the call tells that it has gone: witness, a
+    // handle of what the call works on, emptied for good when the pool lets go of its memory
+    // (also when the record now at that address is another pool's).
+    struct shared_pool_s {
+        memorymanager* pool;  // null: none
+        const allocatedmemory_autopointer* witness;
+        const char* gone;  // the refusal (IllegalStateException) once it has gone
+    };
+    // The other thread's whole call on its pools (the first one's the pool that it allocates
+    // in), each distinct one counted in (shared_calls) through enter, which refuses a pool
+    // that is no longer live. The call then waits for the toolkit's thread's unlocked owner
+    // changes in them to end, locks them in address order and refuses, before anything is
+    // read, when one has gone. The blocks that demand names (read now, and again after Java)
+    // are taken from the first pool's free space without moving a block. Where they do not
+    // fit, the locks are let go, the first pool calls for space (Java runs with no pool
+    // locked), and it is tried once more; then IllegalStateException, with nothing changed.
+    // Allocations of the call take the demand's blocks, else free space; none moves a block.
     class shared_c {
     public:
-        // witness: a handle into the first pool; a pool that has let go of its memory since,
-        // or is another at that address, gets no demand (the call's own check refuses).
-        shared_c(memorymanager* const (&pools)[3], const demand_s* demand, int count,
-                 const allocatedmemory_autopointer* witness);
+        template <class Demand>
+        shared_c(const shared_pool_s (&pools)[3], bool (*enter)(memorymanager*), const Demand& demand)
+            : m_Pools{nullptr, nullptr, nullptr}, m_Roles(pools), m_Count(0), m_Locked(false) {
+            begin(enter, [](const void* d, demand_s* out) { return (*static_cast<const Demand*>(d))(out); },
+                  &demand);
+        }
         ~shared_c();
         shared_c(const shared_c&) = delete;
         shared_c& operator=(const shared_c&) = delete;
 
     private:
+        void begin(bool (*enter)(memorymanager*), int (*demand)(const void*, demand_s*), const void* context);
         void lock_all();
         void unlock_all();
-        bool reserve(const demand_s* demand, int count);
+        void refuse_gone() const;
+        bool reserve(int (*demand)(const void*, demand_s*), const void* context);
         void finish();
-        memorymanager* m_Pools[3];
-        memorymanager* const m_pFirst;
+        memorymanager* m_Pools[3];  // distinct, counted in, in address order
+        const shared_pool_s (&m_Roles)[3];
         int m_Count;
         bool m_Locked;
-        const allocatedmemory_autopointer* const m_pWitness;
     };
     // Threads other than the toolkit's inside a call on the pool, locked or about to be: its
     // release and destroy are refused meanwhile ("the pool is in use").
     inuse_c shared_calls;
     // Whether an allocation may move the pool's blocks: not inside another thread's call.
     bool may_move() const { return !m_InPlace; }
+
+    // A change to the owner list of one of the pool's blocks by a thread that does not hold
+    // the lock (the toolkit's): unlocked while no other thread's call has counted the pool in,
+    // which is what keeps copies cheap; under the lock otherwise. The change is marked before
+    // the count is read, and a call waits for the mark to clear after it has counted itself
+    // in (before it locks), so that with both sequentially consistent one of the two always
+    // sees the other: no unlocked change overlaps a call. true: made unlocked, end it with
+    // end_unlocked_change; false: take the lock for it.
+    bool begin_unlocked_change() {
+        m_UnlockedChange.store(true);
+        if (!shared_calls.held()) return true;
+        m_UnlockedChange.store(false, std::memory_order_release);
+        return false;
+    }
+    void end_unlocked_change() { m_UnlockedChange.store(false, std::memory_order_release); }
 
     virtual void garbagecollect() {}
     virtual void monitor_enter() {}
@@ -122,6 +151,7 @@ public:
 
 private:
     bool m_InPlace;  // a shared call holds the lock: no block may move
+    std::atomic<bool> m_UnlockedChange{false};
     bool mapped;  // data is a mapping of its own (Linux, large pools), not a heap block
     std::mutex m_Mutex;
     std::atomic<std::thread::id> m_Owner{};
