@@ -540,6 +540,35 @@ TEST_F(CopyTest, AModelFirstLentAsACacheLetsGoOfItsOwnArraysAndItsPool) {
     }
 }
 
+// Another thread's h.KA and h.pa lock only the model's pool: every block that a model holds
+// must lie in it, however its arrays came to it (copies through caches that served sources
+// of other pools, light sharing, merging, relighting, tilting).
+TEST_F(CopyTest, EveryArrayOfAModelLiesInItsOwnPool) {
+    threadresource tr(*tk, 0, 0);
+    HookPool other(1 << 16);
+    model &near = source(), &far = *build(rich(), other);
+    far.light(false);
+    model &cache = empty(), &a = empty(), &b = empty(), &c = empty();
+    const u32 all = near.functionmask;
+    near.copy(a, cache, all, true, true);   // the cache's arrays in this pool
+    far.copy(b, cache, all, true, true);    // moved to the other one
+    near.copy(c, cache, 0xF, false, false); // and back
+    near.copy(b, cache, FM_MODIFY_NORMALS | FM_SHARELIGHT, false, false);  // b of another source
+    a.sharelight(tr, near, 0, 0, 0, false);
+    a.updatefunctionmask(a.functionmask & ~FM_SHARELIGHT);
+    c.xaxis_rotate(100);
+    sharedarray<model*> list(&pool, 3);
+    list[0] = &near;
+    list[1] = &far;
+    list[2] = &a;
+    models.emplace_back(new model(&other, list));
+    model& merged = *models.back();
+    for (const model* m : {&near, &far, &a, &b, &c, &merged})
+        for (const Field& f : fields())
+            if (const allocatedmemory* block = f.block(*m)) EXPECT_EQ(block->pool, m->pool) << f.name;
+    list = sharedarray<model*>();
+}
+
 TEST_F(CopyTest, ACopyWhoseAllocationsMoveBlocksCopiesTheSame) {
     model& reference = source();
     model &expected = empty(), &cache0 = empty();
