@@ -140,7 +140,7 @@ public class a {
      * destroyed; a billboard whose request changes the target ends the draw, as a face does.
      * IllegalStateException "the model is in use", too, when the model is drawn from inside a
      * call that works on it, and "the model is a copy's cache" for a model that lent its arrays
-     * to a copy ({@link h#BA}).
+     * to a copy ({@link h}).
      */
     public native void wa(long threadResource, long model, float[] matrix, int[] rect, int ignored);
 
@@ -159,8 +159,8 @@ public class a {
      * model, or "the model's counts exceed the drawing scratch" for a model with faces and more
      * than 20,960 vertices (all of the thread resource's scratch, past the 16,768 that
      * {@link #wa} takes), ArrayIndexOutOfBoundsException (with the length) for a matrix
-     * shorter than 16, IllegalStateException without a toolkit or once the model's pool has
-     * been released; the result is 0 then.
+     * shorter than 16, IllegalStateException without a toolkit, once the model's pool has
+     * been released, or "the model is a copy's cache" ({@link h}); the result is 0 then.
      */
     public native int ya(long threadResource, long model, int x, int y, float[] matrix, boolean boundsOnly);
 
@@ -173,7 +173,7 @@ public class a {
      * IllegalArgumentException for an address of no live thread resource or model,
      * ArrayIndexOutOfBoundsException (with the length) for a matrix shorter than 16 or an out
      * too short for every point (nothing is written then), IllegalStateException once the
-     * model's pool has been released.
+     * model's pool has been released or "the model is a copy's cache" ({@link h}).
      */
     public native void J(long threadResource, long model, int[] out, float[] matrix);
 
@@ -188,9 +188,10 @@ public class a {
      * resource first, then model, then other), IllegalArgumentException for an address of no
      * live object, IllegalStateException "Can't sharelight if functionmask does not contain
      * FM_SHARELIGHT" when either model's mask lacks 0x10000, once a model's pool has been
-     * released, or "the model is in use" from a callback of a call that works on either;
-     * nothing changes then. From the pools' {@link ja#h} during the sharing neither model may
-     * be destroyed nor either pool released or destroyed.
+     * released, "the model is a copy's cache" for either ({@link h}, before the masks), or "the
+     * model is in use" from a callback of a call that works on either; nothing changes then.
+     * From the pools' {@link ja#h} during the sharing neither model may be destroyed nor
+     * either pool released or destroyed.
      */
     public native void P(long threadResource, long model, long other, int dx, int dy, int dz, boolean flag);
 }

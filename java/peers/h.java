@@ -4,6 +4,13 @@
  * them ("Java faces"); the model keeps the faces that are drawn, textured ones first. Every
  * method but {@link #U}, {@link #ba} and {@link #ma} raises NullPointerException when this peer
  * holds no model, and IllegalArgumentException when its "nativeid" names no live model.
+ *
+ * <p>A model given as a copy's cache ({@link #BA}) holds arrays sized for the copies from then
+ * on, not for its own counts. Every method that takes such a model, as this peer or as an
+ * argument (here and in {@link a}), raises IllegalStateException "the model is a copy's cache"
+ * before anything of it is read or changed, but for {@link #ma}, which destroys it, and
+ * {@link #BA} given it as dst (which makes it a model again) or as cache. {@link #U} and
+ * {@link #ba} make a model: they refuse a peer that holds one, a cache among them, as they say.
  */
 public class h {
     public long nativeid;
@@ -159,12 +166,11 @@ public class h {
      * "the model's pool has been released" for any of the three whose pool has been released
      * or destroyed (before anything is held or written), and for any of the three while an
      * operation that called Java holds it, OutOfMemoryError when the pool has no room (dst is
-     * then as it was). A model given as cache holds the copies' arrays from then on, not arrays
-     * for its own counts: it serves as a cache, or as a copy's dst (which makes it a model
-     * again), and everything else raises IllegalStateException "the model is a copy's cache".
-     * A model that has never been a cache lends none of its own arrays: the copy gets new
-     * ones; when it first lends, it lets go of its pool and of its own arrays of the kinds that
-     * copies take, so that its pool may be released or destroyed while it serves on.
+     * then as it was). A model that has never been a cache lends none of its own arrays: the
+     * copy gets new ones; when it first lends, it becomes a copy's cache (see the class
+     * comment: as this model it is refused, as dst or cache it is taken) and lets go of its
+     * pool and of its own arrays of the kinds that copies take, so that its pool may be
+     * released or destroyed while it serves on.
      */
     public native void BA(Object dst, Object cache, int mask, boolean reserve, boolean prelight);
 

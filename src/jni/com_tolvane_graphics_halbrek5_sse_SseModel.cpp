@@ -16,10 +16,13 @@ namespace {
 // A Java boolean counts as true only when it is 1.
 inline bool is_true(jboolean b) { return b == 1; }
 
-// The model of an edit, an animation step or a shadow: refused while an operation that called
-// Java holds it.
+// This peer's model, refused when it is a copy's cache.
+model& usable(JNIEnv* env, jobject self) { return peer::usable(peer::self<model>(env, self)); }
+
+// The model of an edit, an animation step or a shadow: refused, too, while an operation that
+// called Java holds it.
 model& edited(model& m) {
-    m.check_not_in_use();
+    peer::usable(m).check_not_in_use();
     return m;
 }
 model& edited(JNIEnv* env, jobject self) { return edited(peer::self<model>(env, self)); }
@@ -118,14 +121,14 @@ JNIEXPORT void JNICALL Java_h_ma(JNIEnv* env, jobject self, jboolean checkThread
 
 JNIEXPORT jboolean JNICALL Java_h_u(JNIEnv* env, jobject self) {
     jboolean r = JNI_FALSE;
-    export_guard(env, [&] { r = peer::self<model>(env, self).uvanimated ? JNI_TRUE : JNI_FALSE; });
+    export_guard(env, [&] { r = usable(env, self).uvanimated ? JNI_TRUE : JNI_FALSE; });
     return r;
 }
 
 JNIEXPORT jboolean JNICALL Java_h_i(JNIEnv* env, jobject self) {
     jboolean r = JNI_FALSE;
     export_guard(env, [&] {
-        const model& m = peer::self<model>(env, self);
+        const model& m = usable(env, self);
         r = m.hastransparency || !m.ftrans.isnull() ? JNI_TRUE : JNI_FALSE;
     });
     return r;
@@ -135,7 +138,7 @@ JNIEXPORT jboolean JNICALL Java_h_i(JNIEnv* env, jobject self) {
 #define VANTREL_MODEL_GETTER(name, getter)                                      \
     JNIEXPORT jint JNICALL name(JNIEnv* env, jobject self) {                    \
         jint r = 0;                                                             \
-        export_guard(env, [&] { r = peer::self<model>(env, self).getter(); }); \
+        export_guard(env, [&] { r = usable(env, self).getter(); });             \
         return r;                                                               \
     }
 VANTREL_MODEL_GETTER(Java_h_ha, get_maxz)
@@ -152,18 +155,18 @@ VANTREL_MODEL_GETTER(Java_h_c, getambient)
 #undef VANTREL_MODEL_GETTER
 
 JNIEXPORT void JNICALL Java_h_Q(JNIEnv* env, jobject self, jint value) {
-    export_guard(env, [&] { peer::self<model>(env, self).setcontrast((u32)value); });
+    export_guard(env, [&] { usable(env, self).setcontrast((u32)value); });
 }
 
 JNIEXPORT void JNICALL Java_h_p(JNIEnv* env, jobject self, jint value) {
-    export_guard(env, [&] { peer::self<model>(env, self).setambient((u32)value); });
+    export_guard(env, [&] { usable(env, self).setambient((u32)value); });
 }
 
 // Function mask and copies
 
 JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
     jint r = 0;
-    export_guard(env, [&] { r = (jint)peer::self<model>(env, self).functionmask; });
+    export_guard(env, [&] { r = (jint)usable(env, self).functionmask; });
     return r;
 }
 
@@ -189,7 +192,8 @@ JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
 JNIEXPORT void JNICALL Java_h_BA(JNIEnv* env, jobject self, jobject dst, jobject cache, jint mask,
                                  jboolean reserve, jboolean prelight) {
     export_guard(env, [&] {
-        model& source = peer::self<model>(env, self);
+        // dst and cache may be caches: a copy's dst becomes a model again.
+        model& source = usable(env, self);
         model& to = peer::find<model>(env, dst);
         model& through = peer::find<model>(env, cache);
         source.copy(to, through, (u32)mask, is_true(reserve), is_true(prelight));
@@ -302,7 +306,7 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
 JNIEXPORT jfloatArray JNICALL Java_h_LA(JNIEnv* env, jobject self, jfloatArray matrix) {
     jfloatArray result = nullptr;
     export_guard(env, [&] {
-        model& m = peer::self<model>(env, self);
+        model& m = usable(env, self);
         const Matrix_c world = glue::read_matrix(matrix);
         float answer[6];
         if (!m.getscreenrect(world, answer)) return;

@@ -112,12 +112,12 @@ JNIEXPORT void JNICALL Java_a_wa(JNIEnv* env, jobject, jlong address, jlong mode
     export_guard(env, [&] {
         threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
-        model* m = peer::at<model>(modelAddress);
+        model& m = peer::usable(*peer::at<model>(modelAddress));
         const Matrix_c world = glue::read_matrix(matrix);
         if (rect) jniregion::require_length(env, rect, 6);
         copied_jintArrayRW extent(rect);
         inuse_c::hold_c inuse(tr->drawing);
-        m->render(*tr, world, extent.elements);
+        m.render(*tr, world, extent.elements);
     });
 }
 
@@ -133,9 +133,9 @@ JNIEXPORT jint JNICALL Java_a_ya(JNIEnv* env, jobject, jlong address, jlong mode
     export_guard(env, [&] {
         threadresource* tr = free_resource(address);
         if (!tr->live_toolkit()) throw new IllegalStateException("no toolkit");
-        model* m = peer::at<model>(modelAddress);
+        model& m = peer::usable(*peer::at<model>(modelAddress));
         const Matrix_c world = glue::read_matrix(matrix);
-        hit = m->pixelat(*tr, x, y, world, boundsOnly == 1);
+        hit = m.pixelat(*tr, x, y, world, boundsOnly == 1);
     });
     return hit;
 }
@@ -146,10 +146,10 @@ JNIEXPORT void JNICALL Java_a_J(JNIEnv* env, jobject, jlong address, jlong model
                                 jfloatArray matrix) {
     export_guard(env, [&] {
         threadresource* tr = peer::at<threadresource>(address);
-        model* m = peer::at<model>(modelAddress);
+        model& m = peer::usable(*peer::at<model>(modelAddress));
         const Matrix_c world = glue::read_matrix(matrix);
         pinned_jintArrayRW points(out);
-        m->getpslocations(*tr, points, world, 0);
+        m.getpslocations(*tr, points, world, 0);
     });
 }
 
@@ -164,6 +164,8 @@ JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong model
         threadresource* tr = peer::at<threadresource>(address);
         model* m = peer::at<model>(modelAddress);
         model* other = peer::at<model>(otherAddress);
+        peer::usable(*m);
+        peer::usable(*other);
         // Sharing replaces both models' normals: neither may be held by an operation that
         // called Java.
         m->check_not_in_use();

@@ -147,6 +147,14 @@ T* at_or_null(jlong address) {
     return address ? binding<T>::at(address) : nullptr;
 }
 
+// The model of an export that works on it. A copy's cache holds arrays sized for the copies,
+// not for its own counts, so it is refused before anything of it is read; only the destroy and
+// a copy's dst and cache take a model as it is.
+inline model& usable(model& m) {
+    m.check_not_cache();
+    return m;
+}
+
 // A peer that already holds a native object keeps it (IllegalStateException), so that
 // nothing is orphaned.
 template <class T>
