@@ -142,10 +142,17 @@ public class h {
      * Lowers the function mask to mask, which must be a subset of it (IllegalArgumentException
      * "Can't re-enable previously disabled functions" otherwise). Dropping 0x10000 makes hidden
      * faces smooth and relights the model at once, in its pool, which may call {@link ja#h} on
-     * this thread. Any thread may call it. On another thread than the toolkit's it holds the
-     * model's pool for its length and moves no block of it: where the pool's free space does
-     * not hold the new arrays even after {@link ja#h}, IllegalStateException "the pool is
-     * full, and only the toolkit's thread may compact or grow it: ...", and nothing changes.
+     * this thread. Any thread may call it; it holds the model for its length, so that what
+     * else would edit, copy, draw or destroy it meanwhile (Java inside {@link ja#h} included)
+     * is refused with IllegalStateException "the model is in use". On another thread than the
+     * toolkit's it holds the model's pool for its length and moves no block of it: a pool
+     * released or destroyed before the call raises IllegalStateException "the model's pool has
+     * been released" before anything is read; where the pool's free space does not hold the
+     * new arrays even after {@link ja#h}, IllegalStateException "the pool is full, and only
+     * the toolkit's thread may compact or grow it: ...". A call that raises (a texture
+     * description that cannot be had: "no toolkit", ArrayIndexOutOfBoundsException for an id
+     * past the toolkit's descriptions) changes nothing: mask, render types, lit colours and
+     * normals stay as they were.
      */
     public native void KA(int mask);
 
@@ -281,10 +288,13 @@ public class h {
      * ground's size and tile size for types 4 and 5. Nothing moves when the model's footprint
      * is off a ground it reads or the ground under it is flat at y. NullPointerException for a
      * ground that holds none, ClassCastException for one that is no i, IllegalStateException
-     * for a ground or model whose pool has been released. Any thread may call it; a point-lit
-     * model's new normals may call {@link ja#h} on this thread. On another thread than the
-     * toolkit's it holds the model's and the grounds' pools for its length and moves no block
-     * of them: where type 3 may need new normals that the free space does not hold even after
+     * for a ground or model whose pool has been released ("the ground's pool has been
+     * released", "the model's pool has been released"). Any thread may call it; a point-lit
+     * model's new normals, made before it turns, may call {@link ja#h} on this thread. It holds
+     * the model for its length, as {@link #KA} does. On another thread than the toolkit's it
+     * holds the model's and the grounds' pools for its length and moves no block of them: a
+     * pool of them released or destroyed before the call raises before anything is read;
+     * where type 3 may need new normals that the free space does not hold even after
      * {@link ja#h}, IllegalStateException "the pool is full, and only the toolkit's thread
      * may compact or grow it: ...", and nothing changes.
      */
