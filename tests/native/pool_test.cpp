@@ -422,3 +422,34 @@ TEST(Pool, BlocksPastThePoolNeverFitNearTheTopOfTheAddressSpace) {
     std::memset(last.address, 1, 1000000 - 1000);
     EXPECT_EQ(pool.get_free_space(), 0);
 }
+
+// Another thread's call reads what it will allocate under the pool's lock, and reads it again
+// after its call for space: Java may have changed the model meanwhile, and what the call
+// places must be what it needs then.
+TEST(Pool, AnotherThreadsCallReadsItsDemandAgainAfterTheCallForSpace) {
+    HookPool pool(4096);
+    allocatedmemory_autopointer filler = pool.allocate(4000);
+    u32 wanted = 512;  // more than the 96 bytes left
+    int reads = 0;
+    pool.on_collect = [&] { wanted = 64; };
+    const memorymanager::shared_pool_s pools[3] = {{&pool, &filler, "gone"}, {}, {}};
+    auto enter = [](memorymanager* p) {
+        p->shared_calls.enter();
+        return true;
+    };
+    auto demand = [&](memorymanager::demand_s* out) {
+        ++reads;
+        out[0] = {wanted, 8};
+        return 1;
+    };
+    {
+        const memorymanager::shared_c call(pools, enter, demand);
+        EXPECT_EQ(pool.collections, 1);
+        EXPECT_EQ(reads, 2);
+        const allocatedmemory_autopointer placed = pool.allocate(64);
+        EXPECT_EQ(placed.address, filler.address + 4000);
+        EXPECT_FALSE(pool.may_move());
+    }
+    EXPECT_FALSE(pool.shared_calls.held());
+    EXPECT_TRUE(pool.may_move());
+}
