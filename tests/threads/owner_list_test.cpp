@@ -6,6 +6,7 @@
 // After every round the lists of every model are whole, and at the end everything goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -88,8 +89,16 @@ protected:
         return peer;
     }
     model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    // The owner lists of every model named, whole; false (a failure) when one is not.
-    bool whole(const std::vector<jobject>& models, const char* when) {
+    // The owner lists of every model named and of every block of the pools named, whole;
+    // false (a failure) when one is not.
+    bool whole(const std::vector<jobject>& models, const std::vector<jobject>& pools, const char* when) {
+        for (jobject p : pools) {
+            const std::string broken = thread_kit::broken_blocks(pool_of(p));
+            if (!broken.empty()) {
+                failures.push_back(std::string(when) + ": " + broken);
+                return false;
+            }
+        }
         for (jobject m : models) {
             if (!nativeid(m)) continue;
             const std::string broken = thread_kit::broken_owner_lists(model_of(m));
@@ -102,10 +111,12 @@ protected:
     }
 
     // Rounds until the run time is over: prepare() on this thread, then tilt each of the
-    // copies on the second thread while beside() runs over and over here; after each round
-    // the owner lists of every model are whole.
+    // copies on the second thread while beside(step) runs over and over here (step 0, 1, ...
+    // in each round), the first time after a delay that sweeps across the tilts; after each
+    // round the owner lists of every model are whole.
     void rounds(const std::vector<jobject>& copies, jobject fitTo, const std::vector<jobject>& all,
-                const std::function<void()>& prepare, const std::function<void(long)>& beside, const char* what) {
+                const std::vector<jobject>& pools, const std::function<void()>& prepare, const std::function<void(long)>& beside, const char* what) {
+        const thread_kit::Watchdog watchdog(what);
         std::atomic<int> asked{0}, answered{0};
         std::atomic<bool> stop{false};
         std::atomic<long> tilts{0}, full{0};
@@ -125,20 +136,38 @@ protected:
                 answered.store(seen);
             }
         });
-        const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time(6);
         int round = 0;
+        // Turns of a spin loop until the tilts are over, at most limit.
+        auto wait_turns = [&](u32 limit) {
+            u32 turns = 0;
+            while (turns < limit && answered.load() != round) ++turns;
+            return turns;
+        };
+        // The tilts' length in turns: the median of a few rounds without steps beside them.
+        std::vector<u32> lengths;
+        for (int k = 0; k < 9; ++k) {
+            prepare();
+            asked.store(++round);
+            lengths.push_back(wait_turns(~0u));
+        }
+        std::sort(lengths.begin(), lengths.end());
+        const u32 span = lengths[lengths.size() / 2] + 1;
+        const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time(6);
         long steps = 0;
         while (std::chrono::steady_clock::now() < end && failures.empty() && theirs.empty()) {
             prepare();
-            if (!whole(all, "before the tilts")) break;
+            if (!whole(all, pools, "before the tilts")) break;
             asked.store(++round);
+            wait_turns((u32)(((u64)round * 7919) % span));
             // A yield after each step: the tilts wait for the pool's lock, which this thread's
             // allocations take over and over.
-            while (answered.load() != round) {
-                beside(steps++);
+            long step = 0;
+            do {
+                beside(step++);
                 std::this_thread::yield();
-            }
-            if (!whole(all, "after the tilts")) break;
+            } while (answered.load() != round);
+            steps += step;
+            if (!whole(all, pools, "after the tilts")) break;
         }
         stop = true;
         other.join();
@@ -146,41 +175,50 @@ protected:
         std::printf("%s: %d rounds, %ld tilts (%ld refused for room) beside %ld steps here\n", what, round,
                     tilts.load(), full.load(), steps);
     }
+    // Everything destroyed, unless an owner list broke: a walk of a broken list (the pool's
+    // destroy empties every handle of its blocks) need never end.
+    void destroy(const std::vector<jobject>& models, const std::vector<jobject>& grounds,
+                 const std::vector<jobject>& pools) {
+        if (!failures.empty()) return;
+        for (jobject m : models) Java_h_ma(env, m, false);
+        for (jobject g : grounds) Java_i_ma(env, g, false);
+        for (jobject p : pools) Java_ba_ma(env, p, false);
+        none("the end");
+    }
 };
 
-// D, copies of S through the cache C that lent them their positions and normals: the second
-// thread tilts them (which drops their lent normals) while this thread copies S2, of another
-// pool, through C and then S again, so that C lets go of its arrays and takes new ones in
-// the one pool and then the other.
-TEST_F(OwnerLists, ACacheThatMovesToAnotherPoolBesideTheTiltsOfItsCopies) {
+// D, copies of S each through a cache C of its own that lent it its positions and normals:
+// the second thread tilts them in turn (which drops their lent normals) while this thread,
+// in the same order, copies S2, of another pool, through each C, which lets go of the arrays
+// it lent D for new ones in that pool; the next round's copies of S through C bring it back.
+// After each round every block of the pools is owned and its owner list whole.
+TEST_F(OwnerLists, CachesThatMoveToAnotherPoolBesideTheTiltsOfTheirCopies) {
     jobject p = new_pool(1 << 18), q = new_pool(1 << 18), r = new_pool(1 << 12);
     jobject s = new_model(p, sheet(Axes | FM_MODIFY_NORMALS, MF_POINTLIT));
     jobject s2 = new_model(q, sheet(Axes | FM_MODIFY_NORMALS, MF_POINTLIT));
-    jobject g = new_ground(r), cache = empty(), d2 = empty(), d2b = empty();
-    std::vector<jobject> copies;
-    for (int k = 0; k < 16; ++k) copies.push_back(empty());
-    std::vector<jobject> all = {s, s2, cache, d2, d2b};
+    jobject g = new_ground(r), d2 = empty();
+    std::vector<jobject> copies, caches;
+    for (int k = 0; k < 16; ++k) {
+        copies.push_back(empty());
+        caches.push_back(empty());
+    }
+    std::vector<jobject> all = {s, s2, d2};
     all.insert(all.end(), copies.begin(), copies.end());
+    all.insert(all.end(), caches.begin(), caches.end());
     rounds(
-        copies, g, all,
+        copies, g, all, {p, q},
         [&] {
-            for (jobject d : copies) {
-                Java_h_BA(env, s, d, cache, 0xF, false, false);
+            for (size_t k = 0; k < copies.size(); ++k) {
+                Java_h_BA(env, s, copies[k], caches[k], 0xF, false, false);
                 none("h.BA of a copy to tilt");
             }
         },
-        [&](long) {
-            // S2 first: the cache's arrays are those of the copies being tilted.
-            Java_h_BA(env, s2, d2, cache, 0xF, false, false);
-            none("h.BA through the cache from another pool");
-            Java_h_BA(env, s, d2b, cache, 0xF, false, false);
-            none("h.BA through the cache back from the copies' source");
+        [&](long step) {
+            Java_h_BA(env, s2, d2, caches[(size_t)step % caches.size()], 0xF, false, false);
+            none("h.BA through a cache from another pool");
         },
-        "a cache moving between pools");
-    for (jobject m : all) Java_h_ma(env, m, false);
-    Java_i_ma(env, g, false);
-    for (jobject x : {p, q, r}) Java_ba_ma(env, x, false);
-    none("the end");
+        "caches moving between pools");
+    destroy(all, {g}, {p, q, r});
 }
 
 // D, copies of S that share S's normals (their mask keeps the normals fixed): the second
@@ -205,7 +243,7 @@ TEST_F(OwnerLists, SiblingsMadeAndDestroyedBesideTheTiltsOfTheirCopies) {
     std::vector<jobject> all = {s, partner, cache, siblingCache, scratch};
     all.insert(all.end(), copies.begin(), copies.end());
     rounds(
-        copies, g, all,
+        copies, g, all, {p},
         [&] {
             for (jobject d : copies) {
                 Java_h_BA(env, s, d, cache, (jint)Axes, false, false);
@@ -248,10 +286,7 @@ TEST_F(OwnerLists, SiblingsMadeAndDestroyedBesideTheTiltsOfTheirCopies) {
         },
         "siblings made and destroyed");
     Java_a_R(env, tr, nativeid(tr), false);
-    for (jobject m : all) Java_h_ma(env, m, false);
-    Java_i_ma(env, g, false);
-    for (jobject x : {p, r}) Java_ba_ma(env, x, false);
-    none("the end");
+    destroy(all, {g}, {p, r});
 }
 
 }  // namespace

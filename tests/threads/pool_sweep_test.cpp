@@ -117,6 +117,7 @@ struct Round {
 
 TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     const Case c = GetParam();
+    const thread_kit::Watchdog watchdog(c.name);
     const bool twoGrounds = c.call == Call::Hang || c.call == Call::Stretch;
 
     auto start = [&]() {

@@ -126,7 +126,9 @@ TEST_P(RelightFailure, LeavesTheModelAsItWas) {
     else call();
     EXPECT_EQ(raised.cls, c.raised);
     EXPECT_EQ(raised.message, c.message);
-    if (raised.cls == "java/lang/ArrayIndexOutOfBoundsException") EXPECT_EQ(raised.index, 3);
+    if (raised.cls == "java/lang/ArrayIndexOutOfBoundsException") {
+        EXPECT_EQ(raised.index, 3);
+    }
     const std::string changed = before.differences(thread_kit::Record::of(model_of(m)));
     EXPECT_EQ(changed, "") << "what the refused call changed";
     EXPECT_EQ(Java_h_m(env, m), (jint)(Axes | FM_SHARELIGHT));

@@ -4,10 +4,14 @@
 // record: its arrays as bytes and the owner lists of their blocks.
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +60,38 @@ inline std::chrono::milliseconds share_of_run_time(int parts) {
     const long ms = 1000L * all / parts;
     return std::chrono::milliseconds(ms > 100 ? ms : 100);
 }
+
+// A test's time limit: past it (a walk of a broken owner list, say, that never ends) the
+// program says what hung and aborts, rather than waiting for the suite's limit.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_Thread([this, what] {
+              const char* s = std::getenv("VANTREL_THREADS_SECONDS");
+              const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
+              std::unique_lock<std::mutex> held(m_Lock);
+              if (m_Done.wait_for(held, std::chrono::seconds(30 + 4 * all), [this] { return m_Over; })) return;
+              std::fprintf(stderr, "%s: still running past its time limit\n", what);
+              std::fflush(stderr);
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> held(m_Lock);
+            m_Over = true;
+        }
+        m_Done.notify_all();
+        m_Thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Done;
+    bool m_Over = false;
+    std::thread m_Thread;
+};
 
 // Every array handle of a model's record, by name.
 inline void each_array(const model& m, const std::function<void(const char*, const allocatedmemory_autopointer&)>& f) {
@@ -119,6 +155,28 @@ inline std::string broken_owner_lists(const model& m) {
         broken = std::string(name) + ": an owner list without end";
     });
     return broken;
+}
+
+// What is wrong with the blocks of a pool: each owned, and its owner list a closed ring of
+// mutual links whose handles hold its address. "" when nothing is. Read while no other
+// thread changes them.
+inline std::string broken_blocks(const memorymanager& pool) {
+    int count = 0;
+    for (const linkable* n = pool.blocks.next; n != &pool.blocks; n = n->next) {
+        if (!n || ++count > (1 << 16)) return "the pool's block list is broken";
+        const allocatedmemory& b = *allocatedmemory::from_node(const_cast<linkable*>(n));
+        if (b.owners.empty_list()) return "a block that no handle owns";
+        const linkable* o = &b.owners;
+        for (int steps = 0;; ++steps) {
+            const linkable* next = o->next;
+            if (!next || next->prev != o || steps > (1 << 20)) return "a block whose owner list is broken";
+            o = next;
+            if (o == &b.owners) break;
+            if (allocatedmemory_autopointer::from_node(const_cast<linkable*>(o))->block != &b)
+                return "a block whose owner list holds another block's handle";
+        }
+    }
+    return "";
 }
 
 // A model's record as it stands: its counts, mask, flags and bounds, and the bytes of every
