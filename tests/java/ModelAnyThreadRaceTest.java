@@ -123,7 +123,7 @@ class ModelAnyThreadRaceTest {
 
         Round(Case c) {
             this.c = c;
-            modelPool = pool(1 << 12);
+            modelPool = pool(1 << 16);  // room for the model, its grounds and every block of the call
             for (int k = 0; k < (c.type() >= 4 ? 2 : c.type() > 0 ? 1 : 0); ++k) {
                 groundPools[k] = c.onePool() ? modelPool : pool(1 << 16);
                 int slope = 8 - 5 * k, lift = 40 * k;

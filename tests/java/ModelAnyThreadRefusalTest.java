@@ -35,11 +35,24 @@ class ModelAnyThreadRefusalTest {
         s.close();
     }
 
-    /** The 10 x 10 grid of the loading tests, every vertex and face of label 0. */
+    /**
+     * A 10 x 10 grid of smooth quads over (8, 8)-(56, 56), bumped so that its normals differ,
+     * facing the camera; every vertex and face of label 0.
+     */
     static ModelArrays grid(int mask) {
-        ModelArrays a = ModelAnyThreadTest.grid(10, mask, 0);
+        ModelArrays a = new ModelArrays();
+        int n = 10;
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) a.vertex(8 + 48 * x / n, 8 + 48 * y / n, (x * 7 + y * 3) % 5 - 2);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                int c = y * (n + 1) + x;
+                a.face(c, c + n + 1, c + 1, 0x1234 + 64 * x).face(c + 1, c + n + 1, c + n + 2, 0x2345 + 64 * y);
+            }
+        a.renderTypes = new byte[2 * n * n];
         a.vertexLabels = new int[a.vx.length];
         a.faceLabels = new int[a.cornerA.length];
+        a.functionMask = mask;
         return a;
     }
 
@@ -59,8 +72,11 @@ class ModelAnyThreadRefusalTest {
     void assertTwins(h twin, h m, String what) {
         assertEquals(twin.m(), m.m(), what + ": the mask");
         assertArrayEquals(ModelAnyThreadTest.bounds(twin), ModelAnyThreadTest.bounds(m), what + ": the bounds");
-        for (String array : new String[] {"vpos", "vnormal", "fnormal"})
+        for (String array : new String[] {"vpos", "vnormal"})
             assertArrayEquals(ModelProbe.floats(twin, array), ModelProbe.floats(m, array), what + ": " + array);
+        // Smooth faces leave their face normals unwritten: only whether there are any.
+        assertEquals(ModelProbe.floats(twin, "fnormal") == null, ModelProbe.floats(m, "fnormal") == null,
+                     what + ": face normals");
         assertArrayEquals(ModelProbe.ints(twin, "frgb"), ModelProbe.ints(m, "frgb"), what + ": the lit colours");
         int[] expected = drawn(twin);
         assertFalse(Arrays.stream(expected).allMatch(p -> p == ModelScene.BACKGROUND), what + ": the twin drew nothing");
@@ -108,7 +124,7 @@ class ModelAnyThreadRefusalTest {
     @Test void javaInsideTheCallForSpaceCannotTiltTheCallsModel() throws Exception {
         ba full = pool(1);
         i g = ModelCase.ground(s.pool, (x, z) -> 8 * x - 3 * z);
-        ModelArrays a = ModelAnyThreadTest.grid(10, 0x1000F, 0);
+        ModelArrays a = grid(0x1000F);
         h m = a.build(full), twin = a.build(s.pool);
         h[] copies = {ModelArrays.empty(), ModelArrays.empty(), ModelArrays.empty(), ModelArrays.empty()};
         try {

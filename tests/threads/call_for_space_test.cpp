@@ -231,6 +231,7 @@ protected:
         // The sibling shares the model's normals.
         Java_h_BA(env, k.model, k.sibling, k.siblingCache,
                   (jint)(Everything & ~(FM_MODIFY_NORMALS | FM_MIRROR_Z | FM_ANIMATE_NORMALS)), false, false);
+        Java_h_RA(env, k.model);  // its bounds, which the call leaves
         none(std::string(nested.name) + ": the set-up");
         if (model_of(k.model).vnormal.isnull() || !model_of(k.model).frgb.isnull())
             failures.push_back(std::string(nested.name) + ": the set-up left the model other than normals alone");

@@ -85,9 +85,10 @@ protected:
         Java_ja_ma(env, tk, false);
         EXPECT_EQ(taken(), "");
     }
+    // Room for the model, its grounds and every block of the call.
     jobject new_pool() {
         jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, 1 << 12);
+        Java_ba_sa(env, p, 0, 1 << 14);
         EXPECT_EQ(taken(), "");
         return p;
     }

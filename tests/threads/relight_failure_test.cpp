@@ -110,6 +110,7 @@ TEST_P(RelightFailure, LeavesTheModelAsItWas) {
     jobject m = make_object("h"), twin = make_object("h");
     objconvert::set_model(env, m, model::build(p, textured().arrays()));
     objconvert::set_model(env, twin, model::build(p, textured().arrays()));
+    Java_h_RA(env, m);  // its bounds, which the call leaves
     ASSERT_EQ(taken(), "");
     ASSERT_EQ(model_test::elements(model_of(m).ftype), (std::vector<unsigned char>{0, 0, 0, 2}));
     const thread_kit::Record before = thread_kit::Record::of(model_of(m));
