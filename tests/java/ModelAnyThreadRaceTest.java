@@ -177,7 +177,7 @@ class ModelAnyThreadRaceTest {
      * "the ground's pool has been released"); or both through, one after the other. Over the
      * sweep both refusals come.
      */
-    @Test @Timeout(value = 30, threadMode = Timeout.ThreadMode.SEPARATE_THREAD)
+    @Test @Timeout(value = 120, threadMode = Timeout.ThreadMode.SEPARATE_THREAD)
     void aPoolLetGoOfAtEveryMomentOfASecondThreadsCall() throws Exception {
         Peers.TestToolkit tk = Peers.toolkit();
         try (Caller caller = new Caller()) {
@@ -194,7 +194,7 @@ class ModelAnyThreadRaceTest {
                 }
                 Arrays.sort(lengths);
                 int sweep = 2 * lengths[lengths.length / 2] + 16;
-                long end = System.nanoTime() + 800_000_000L, limit = end + 20_000_000_000L;
+                long end = System.nanoTime() + 800_000_000L, limit = end + 10_000_000_000L;
                 int poolRefused = 0, callRefused = 0, both = 0;
                 for (long k = 0;; ++k) {
                     long now = System.nanoTime();

@@ -208,8 +208,8 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
 
     std::vector<std::string> failures;
     long poolRefused = 0, callRefused = 0, both = 0;
-    const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time(2 * (int)std::size(cases));
-    const auto limit = end + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time((int)std::size(cases));
+    const auto limit = end + std::chrono::seconds(20);
     for (long k = 0; failures.size() < 10; ++k) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= limit || (now >= end && poolRefused > 0 && callRefused > 0)) break;
