@@ -206,11 +206,12 @@ class ModelAnyThreadRaceTest {
                     caller.spin(n, delay);
                     String gone = r.letGo();
                     String answer = refusal(caller.await(n), c.name());
-                    String where = c.name() + " after " + delay + " turns: the let-go " + (gone.isEmpty() ? "went through" : gone)
-                                   + ", the call " + (answer.isEmpty() ? "went through" : answer);
-                    boolean refusedAsGone = c.gone() == Case.MODEL
-                                                ? answer.equals(MODEL_GONE) || (c.onePool() && answer.equals(GROUND_GONE))
-                                                : answer.equals(GROUND_GONE);
+                    String where = c.name() + " after " + delay + " turns: the let-go "
+                                   + (gone.isEmpty() ? "went through" : gone) + ", the call "
+                                   + (answer.isEmpty() ? "went through" : answer);
+                    // The model's pool is checked first; one pool of both may be either's.
+                    boolean refusedAsGone = answer.equals(c.gone() == Case.MODEL ? MODEL_GONE : GROUND_GONE)
+                                            || (c.onePool() && answer.equals(GROUND_GONE));
                     if (gone.equals(IN_USE) && answer.isEmpty()) {
                         ++poolRefused;
                         assertEquals("", r.letGo(), where + "; the let-go after the call");
@@ -285,7 +286,8 @@ class ModelAnyThreadRaceTest {
      * Copies D of a point-lit S, each through a cache C of its own that lent it positions and
      * normals: the second thread tilts them in turn while this thread, in the same order, copies
      * S2 of another pool through each C (so that C lets go of what it lent D for arrays of that
-     * pool) and S through it again. This thread never touches D; at the end everything goes.
+     * pool) and, every other step, S through it again. This thread never touches D but to copy
+     * S into it before the tilts; at the end everything goes.
      */
     @Test @Timeout(value = 30, threadMode = Timeout.ThreadMode.SEPARATE_THREAD)
     void cachesThatMoveToAnotherPoolBesideTheTiltsOfTheirCopies() throws Exception {

@@ -79,7 +79,8 @@ class ModelAnyThreadRefusalTest {
                      what + ": face normals");
         assertArrayEquals(ModelProbe.ints(twin, "frgb"), ModelProbe.ints(m, "frgb"), what + ": the lit colours");
         int[] expected = drawn(twin);
-        assertFalse(Arrays.stream(expected).allMatch(p -> p == ModelScene.BACKGROUND), what + ": the twin drew nothing");
+        assertFalse(Arrays.stream(expected).allMatch(p -> p == ModelScene.BACKGROUND),
+                    what + ": the twin drew nothing");
         assertArrayEquals(expected, drawn(m), what + ": the pixels");
     }
 
@@ -311,7 +312,8 @@ class ModelAnyThreadRefusalTest {
         return Arrays.stream(rows).map(row -> {
             int textures = (Integer) row[0];
             boolean second = (Boolean) row[1];
-            String name = (textures == 0 ? "no toolkit" : "3 texture descriptions") + (second ? ", a second thread" : "");
+            String name = (textures == 0 ? "no toolkit" : "3 texture descriptions")
+                          + (second ? ", a second thread" : "");
             return DynamicTest.dynamicTest(name, () -> {
                 s.serve(3, 0xFF80C040, 0);
                 h m = textured().build(s.pool), twin = textured().build(s.pool);
@@ -349,7 +351,8 @@ class ModelAnyThreadRefusalTest {
                         assertNull(ModelProbe.floats(m, array), array);
                     assertNull(ModelProbe.ints(m, "frgb"), "lit colours");
                     int[] expected = drawn(twin);
-                    assertFalse(Arrays.stream(expected).allMatch(p -> p == ModelScene.BACKGROUND), "the twin drew nothing");
+                    assertFalse(Arrays.stream(expected).allMatch(p -> p == ModelScene.BACKGROUND),
+                                "the twin drew nothing");
                     assertArrayEquals(expected, drawn(m), "the pixels");
                 } finally {
                     ModelArrays.destroy(m, twin);

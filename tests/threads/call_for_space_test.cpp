@@ -8,7 +8,6 @@
 // cache of its copy): the call then ends either way, and every owner list stays whole.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -52,8 +51,8 @@ jfloatArray floats(const std::vector<float>& values) {
     return reinterpret_cast<jfloatArray>(make_ints(bits));
 }
 
-// An n x n grid of quads over (8, 8)-(56, 56), bumped so that its normals differ, every
-// vertex and face of label 0.
+// An n x n grid of quads over (8, 8)-(56, 56), bumped so that its normals differ, facing the
+// camera; every vertex and face of label 0.
 model_test::Input grid(int n, u32 functionmask) {
     model_test::Input in;
     for (int y = 0; y <= n; ++y)
@@ -64,7 +63,7 @@ model_test::Input grid(int n, u32 functionmask) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int c = y * (n + 1) + x;
-            in.face(c, c + 1, c + n + 1, 0x1234 + 64 * x).face(c + 1, c + n + 2, c + n + 1, 0x2345 + 64 * y);
+            in.face(c, c + n + 1, c + 1, 0x1234 + 64 * x).face(c + 1, c + n + 1, c + n + 2, 0x2345 + 64 * y);
             in.flabel.push(0);
             in.flabel.push(0);
         }
@@ -123,7 +122,8 @@ const Nested own[] = {
     {"h.ga", [](Kit& k) { Java_h_ga(k.env, k.model, nullptr); }},
     {"h.KA", [](Kit& k) { Java_h_KA(k.env, k.model, 0x7); }},
     {"h.pa", [](Kit& k) { Java_h_pa(k.env, k.model, 3, 0x10101010, k.ground, nullptr, 250, 0, 250); }},
-    {"a.P", [](Kit& k) { Java_a_P(k.env, k.tr, nativeid(k.tr), nativeid(k.model), nativeid(k.other), 0, 0, 0, false); }},
+    {"a.P",
+     [](Kit& k) { Java_a_P(k.env, k.tr, nativeid(k.tr), nativeid(k.model), nativeid(k.other), 0, 0, 0, false); }},
     {"a.wa", [](Kit& k) { Java_a_wa(k.env, k.tr, nativeid(k.tr), nativeid(k.model), here, nullptr, 0); }},
 };
 
@@ -211,10 +211,11 @@ protected:
         return peer;
     }
 
-    // The case: the model, in a pool of no room, with normals and without lit colours (a copy
-    // that owns its normals made them), a copy of its own mask, and, with a source, made as
-    // a copy of one. A second thread lowers the mask, which relights it, and inside the call
-    // for space Java runs nested once; returns what the call raised, and what nested did.
+    // One case: the model, in a pool of no room (and, fromSource, itself a copy of a model
+    // there), has normals and no lit colours (its copy that owns its normals made them), and
+    // a sibling that shares its normals. A second thread lowers its mask, which relights it;
+    // inside the call for space Java runs nested once, catching what it raises. ownModel:
+    // nested works on the call's model, and must be refused.
     void run(const Nested& nested, bool fromSource, bool ownModel) {
         jobject full = new_pool(1), roomy = new_pool(1 << 18);
         Kit k{env, nullptr, empty(), empty(), empty(), nullptr, new_model(roomy, grid(4, Everything)), nullptr, tr,
@@ -237,17 +238,15 @@ protected:
             failures.push_back(std::string(nested.name) + ": the set-up left the model other than normals alone");
         const thread_kit::Record before = thread_kit::Record::of(model_of(k.model));
 
-        std::atomic<bool> second{false};
         std::string inside = "never called", outer;
         bool ran = false;
         fakejni::rec().onCall = [&] {
-            if (!second.load() || ran || std::this_thread::get_id() == main) return;
+            if (ran || std::this_thread::get_id() == main) return;
             ran = true;
             nested.edit(k);
             inside = taken();  // caught in Java
         };
         std::thread other([&] {
-            second = true;
             Java_h_KA(env, k.model, (jint)Lowered);
             outer = taken();
         });
@@ -257,8 +256,10 @@ protected:
         const std::string what = std::string(nested.name) + (fromSource ? " (the model a copy)" : "");
         const bool modelLeft = nativeid(k.model) != 0;
         if (ownModel) {
-            if (inside != in_use) failures.push_back(what + " inside the call for space: " + (inside.empty() ? "went through" : inside));
-            if (outer.rfind(no_room, 0) != 0) failures.push_back(what + ": the call ended with " + (outer.empty() ? "nothing" : outer));
+            if (inside != in_use)
+                failures.push_back(what + " inside the call for space: " + (inside.empty() ? "went through" : inside));
+            if (outer.rfind(no_room, 0) != 0)
+                failures.push_back(what + ": the call ended with " + (outer.empty() ? "nothing" : outer));
         } else if (!outer.empty() && outer.rfind(no_room, 0) != 0) {
             failures.push_back(what + ": the call ended with " + outer);
         }

@@ -1,9 +1,10 @@
 // Blocks shared by several models, whose owner lists a second thread's h.pa changes (a tilt
 // lets go of the model's normals and makes new ones) while the toolkit's thread changes the
-// same lists through the other models that share them, never touching the tilted models or
-// their source: a cache that lent the tilted copies their arrays and now lends arrays of
-// another pool, and siblings of the copies made, lit, shared, merged, shadowed and destroyed.
-// After every round the lists of every model are whole, and at the end everything goes.
+// same lists through the other models that share them, never touching the tilted models, nor
+// their source but to copy it: caches that lent the tilted copies their arrays and now lend
+// arrays of another pool, and siblings of the copies made, light-shared, merged, shadowed and
+// destroyed. After every round the owner lists of every model, and of every block of the
+// pools, are whole, and at the end everything goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,9 +114,10 @@ protected:
     // Rounds until the run time is over: prepare() on this thread, then tilt each of the
     // copies on the second thread while beside(step) runs over and over here (step 0, 1, ...
     // in each round), the first time after a delay that sweeps across the tilts; after each
-    // round the owner lists of every model are whole.
+    // round the owner lists of every model, and of every block of pools, are whole.
     void rounds(const std::vector<jobject>& copies, jobject fitTo, const std::vector<jobject>& all,
-                const std::vector<jobject>& pools, const std::function<void()>& prepare, const std::function<void(long)>& beside, const char* what) {
+                const std::vector<jobject>& pools, const std::function<void()>& prepare,
+                const std::function<void(long)>& beside, const char* what) {
         const thread_kit::Watchdog watchdog(what);
         std::atomic<int> asked{0}, answered{0};
         std::atomic<bool> stop{false};

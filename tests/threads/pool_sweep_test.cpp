@@ -2,7 +2,7 @@
 // thread's h.KA or h.pa that works in it: the pool of the call's model, or the pool of a
 // ground that h.pa reads. The toolkit's thread starts the call, waits a number of turns of a
 // spin loop that sweeps from 0 to past the call's length, and lets go of the pool. Every
-// round ends in one of three ways: the pool is refused ("the pool is in use") and the call
+// round ends in one of three ways: the let-go is refused ("the pool is in use") and the call
 // goes through; the call is refused, the pool being gone before it found it; or both go
 // through, one after the other. Anything else, a crash among them, is a fault; so is a
 // sweep that never meets the first two.
@@ -12,9 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -148,7 +147,8 @@ inline std::string broken_owner_lists(const model& m) {
             if (n == &h.node) found = true;
             if (n == head) {
                 if (!found) broken = std::string(name) + ": its handle is not in its block's owner list";
-                else if (h.address != h.block->address) broken = std::string(name) + ": an address that is not its block's";
+                else if (h.address != h.block->address)
+                    broken = std::string(name) + ": an address that is not its block's";
                 return;
             }
         }
@@ -180,7 +180,8 @@ inline std::string broken_blocks(const memorymanager& pool) {
 }
 
 // A model's record as it stands: its counts, mask, flags and bounds, and the bytes of every
-// array ("absent" for none), for comparing a model with what it was, or with a twin.
+// array ("absent" for none), for comparing a model with what it was (a twin's arrays may
+// differ in the bytes that nothing writes).
 struct Record {
     std::vector<std::pair<std::string, std::string>> values;
 
@@ -194,8 +195,14 @@ struct Record {
         field("fcount", m.fcount);
         field("ftexcount", m.ftexcount);
         field("boundsvalid", m.boundsvalid);
-        for (s16 b : {m.minx, m.maxx, m.miny, m.maxy, m.minz, m.maxz, m.sphereradius, m.cylinderradius})
-            field("bound", b);
+        field("minx", m.minx);
+        field("maxx", m.maxx);
+        field("miny", m.miny);
+        field("maxy", m.maxy);
+        field("minz", m.minz);
+        field("maxz", m.maxz);
+        field("sphereradius", m.sphereradius);
+        field("cylinderradius", m.cylinderradius);
         field("colourschanged", m.colourschanged);
         each_array(m, [&](const char* name, const allocatedmemory_autopointer& h) {
             if (!h.block) {
