@@ -1,9 +1,21 @@
 #pragma once
-// What the tests of the any-thread exports share: the Java exception a call left, and the
-// small model that they hand between threads.
+// What the tests of the any-thread exports share: the Java exception a call left, the small
+// model that they hand between threads, their run time, and what they read of a model's
+// record: its arrays as bytes and the owner lists of their blocks.
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "fake_jni.h"
+#include "model/model.h"
 #include "model_fixture.h"
 
 namespace thread_kit {
@@ -28,5 +40,188 @@ inline model_test::Input sheet(u32 functionmask, u32 flags) {
     in.flags = flags;
     return in;
 }
+
+// A case's name as a test name: its letters and digits, the rest one underscore.
+inline std::string identifier(const char* name) {
+    std::string id;
+    for (const char* p = name; *p; ++p)
+        if (std::isalnum((unsigned char)*p)) id += *p;
+        else if (!id.empty() && id.back() != '_') id += '_';
+    while (!id.empty() && id.back() == '_') id.pop_back();
+    return id;
+}
+
+// $VANTREL_THREADS_SECONDS (the sanitizer's build runs longer, being slower), 3 s by
+// default, divided by parts: at least a tenth of a second.
+inline std::chrono::milliseconds share_of_run_time(int parts) {
+    const char* s = std::getenv("VANTREL_THREADS_SECONDS");
+    const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
+    const long ms = 1000L * all / parts;
+    return std::chrono::milliseconds(ms > 100 ? ms : 100);
+}
+
+// A test's time limit: past it (a walk of a broken owner list, say, that never ends) the
+// program says what hung and aborts, rather than waiting for the suite's limit.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_Thread([this, what] {
+              const char* s = std::getenv("VANTREL_THREADS_SECONDS");
+              const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
+              std::unique_lock<std::mutex> held(m_Lock);
+              if (m_Done.wait_for(held, std::chrono::seconds(30 + 4 * all), [this] { return m_Over; })) return;
+              std::fprintf(stderr, "%s: still running past its time limit\n", what);
+              std::fflush(stderr);
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> held(m_Lock);
+            m_Over = true;
+        }
+        m_Done.notify_all();
+        m_Thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Done;
+    bool m_Over = false;
+    std::thread m_Thread;
+};
+
+// Every array handle of a model's record, by name.
+inline void each_array(const model& m, const std::function<void(const char*, const allocatedmemory_autopointer&)>& f) {
+    f("vpos", m.vpos.handle);
+    f("vnormal", m.vnormal.handle);
+    f("vsharednormal", m.vsharednormal.handle);
+    f("vbits", m.vbits.handle);
+    f("fa", m.fa.handle);
+    f("fb", m.fb.handle);
+    f("fc", m.fc.handle);
+    f("frgb", m.frgb.handle);
+    f("ftex", m.ftex.handle);
+    f("fuva", m.fuva.handle);
+    f("fuvb", m.fuvb.handle);
+    f("fuvc", m.fuvc.handle);
+    f("ftype", m.ftype.handle);
+    f("fextra", m.fextra.handle);
+    f("ftrans", m.ftrans.handle);
+    f("fhsl", m.fhsl.handle);
+    f("fbits", m.fbits.handle);
+    f("fnormal", m.fnormal.handle);
+    f("psvertices", m.psvertices.handle);
+    f("billboards", m.billboards.handle);
+    f("bbprops", m.bbprops.handle);
+    f("plist.map", m.plist.map.handle);
+    f("plist.items", m.plist.items.handle);
+    f("flist.map", m.flist.map.handle);
+    f("flist.items", m.flist.items.handle);
+    f("bblist.map", m.bblist.map.handle);
+    f("bblist.items", m.bblist.items.handle);
+}
+
+// What is wrong with the owner lists of a model's blocks: each a closed ring of mutual links
+// that holds the model's own handle, whose address is its block's. "" when nothing is. Read
+// while no other thread changes them.
+inline std::string broken_owner_lists(const model& m) {
+    std::string broken;
+    each_array(m, [&](const char* name, const allocatedmemory_autopointer& h) {
+        if (!broken.empty()) return;
+        if (!h.block) {
+            if (h.address) broken = std::string(name) + ": an address without a block";
+            return;
+        }
+        const linkable* const head = &h.block->owners;
+        const linkable* n = head;
+        bool found = false;
+        for (int steps = 0; steps < (1 << 20); ++steps) {
+            const linkable* next = n->next;
+            if (!next || next->prev != n) {
+                broken = std::string(name) + ": a broken link in its block's owner list";
+                return;
+            }
+            n = next;
+            if (n == &h.node) found = true;
+            if (n == head) {
+                if (!found) broken = std::string(name) + ": its handle is not in its block's owner list";
+                else if (h.address != h.block->address)
+                    broken = std::string(name) + ": an address that is not its block's";
+                return;
+            }
+        }
+        broken = std::string(name) + ": an owner list without end";
+    });
+    return broken;
+}
+
+// What is wrong with the blocks of a pool: each owned, and its owner list a closed ring of
+// mutual links whose handles hold its address. "" when nothing is. Read while no other
+// thread changes them.
+inline std::string broken_blocks(const memorymanager& pool) {
+    int count = 0;
+    for (const linkable* n = pool.blocks.next; n != &pool.blocks; n = n->next) {
+        if (!n || ++count > (1 << 16)) return "the pool's block list is broken";
+        const allocatedmemory& b = *allocatedmemory::from_node(const_cast<linkable*>(n));
+        if (b.owners.empty_list()) return "a block that no handle owns";
+        const linkable* o = &b.owners;
+        for (int steps = 0;; ++steps) {
+            const linkable* next = o->next;
+            if (!next || next->prev != o || steps > (1 << 20)) return "a block whose owner list is broken";
+            o = next;
+            if (o == &b.owners) break;
+            if (allocatedmemory_autopointer::from_node(const_cast<linkable*>(o))->block != &b)
+                return "a block whose owner list holds another block's handle";
+        }
+    }
+    return "";
+}
+
+// A model's record as it stands: its counts, mask, flags and bounds, and the bytes of every
+// array ("absent" for none), for comparing a model with what it was (a twin's arrays may
+// differ in the bytes that nothing writes).
+struct Record {
+    std::vector<std::pair<std::string, std::string>> values;
+
+    static Record of(const model& m) {
+        Record r;
+        auto field = [&](const char* name, long long v) { r.values.emplace_back(name, std::to_string(v)); };
+        field("functionmask", m.functionmask);
+        field("flags", m.flags);
+        field("vcount", m.vcount);
+        field("vused", m.vused);
+        field("fcount", m.fcount);
+        field("ftexcount", m.ftexcount);
+        field("boundsvalid", m.boundsvalid);
+        field("minx", m.minx);
+        field("maxx", m.maxx);
+        field("miny", m.miny);
+        field("maxy", m.maxy);
+        field("minz", m.minz);
+        field("maxz", m.maxz);
+        field("sphereradius", m.sphereradius);
+        field("cylinderradius", m.cylinderradius);
+        field("colourschanged", m.colourschanged);
+        each_array(m, [&](const char* name, const allocatedmemory_autopointer& h) {
+            if (!h.block) {
+                r.values.emplace_back(name, "absent");
+                return;
+            }
+            std::string bytes = std::to_string(h.block->length) + ":";
+            if (h.address) bytes.append(reinterpret_cast<const char*>(h.address), (size_t)h.block->length);
+            r.values.emplace_back(name, std::move(bytes));
+        });
+        return r;
+    }
+    // The names of what differs from other, "" when nothing does.
+    std::string differences(const Record& other) const {
+        std::string d;
+        for (size_t i = 0; i < values.size() && i < other.values.size(); ++i)
+            if (values[i] != other.values[i]) d += (d.empty() ? "" : ", ") + values[i].first;
+        return d;
+    }
+};
 
 }  // namespace thread_kit

@@ -1,0 +1,257 @@
+// A pool let go of (released or destroyed) on the toolkit's thread at every moment of a second
+// thread's h.KA or h.pa that works in it: the pool of the call's model, or the pool of a
+// ground that h.pa reads. The toolkit's thread starts the call, waits a number of turns of a
+// spin loop that sweeps from 0 to past the call's length, and lets go of the pool. Every
+// round ends in one of three ways: the let-go is refused ("the pool is in use") and the call
+// goes through; the call is refused, the pool being gone before it found it; or both go
+// through, one after the other. Anything else, a crash among them, is a fault; so is a
+// sweep that never meets the first two.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/objconvert.h"
+#include "fake_jni.h"
+#include "model/model.h"
+#include "peers/ba.h"
+#include "peers/h.h"
+#include "peers/i.h"
+#include "peers/ja.h"
+#include "terrain/ground.h"
+#include "thread_kit.h"
+#include "util/memorymanager/memorymanager.h"
+
+namespace {
+
+using fakejni::make_object;
+using thread_kit::sheet;
+using thread_kit::taken;
+constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
+
+const std::string in_use = "java/lang/IllegalStateException \"the pool is in use\"";
+const std::string model_gone = "java/lang/IllegalStateException \"the model's pool has been released\"";
+const std::string ground_gone = "java/lang/IllegalStateException \"the ground's pool has been released\"";
+
+// The second thread's call, and the pool that the toolkit's thread lets go of beside it.
+enum class Call { Mask, Follow, Tilt, Hang, Stretch };
+enum class Gone { ModelsPool, FirstGroundsPool, SecondGroundsPool };
+struct Case {
+    const char* name;
+    Call call;
+    Gone gone;
+    bool onePool;  // the model and its grounds in one pool
+    bool destroy;  // else released
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case cases[] = {
+    {"h.KA relighting, its model's pool destroyed", Call::Mask, Gone::ModelsPool, false, true},
+    {"h.KA relighting, its model's pool released", Call::Mask, Gone::ModelsPool, false, false},
+    {"h.pa tilting a point-lit model, its pool destroyed", Call::Tilt, Gone::ModelsPool, false, true},
+    {"h.pa following a ground, the ground's pool destroyed", Call::Follow, Gone::FirstGroundsPool, false, true},
+    {"h.pa following a ground, the ground's pool released", Call::Follow, Gone::FirstGroundsPool, false, false},
+    {"h.pa tilting, the one pool of the model and the ground destroyed", Call::Tilt, Gone::ModelsPool, true, true},
+    {"h.pa following, the one pool of the model and the ground released", Call::Follow, Gone::ModelsPool, true,
+     false},
+    {"h.pa hanging from a second ground, its pool destroyed", Call::Hang, Gone::SecondGroundsPool, false, true},
+    {"h.pa stretching between two grounds, the first one's pool destroyed", Call::Stretch,
+     Gone::FirstGroundsPool, false, true},
+    {"h.pa stretching between two grounds, the second one's pool released", Call::Stretch,
+     Gone::SecondGroundsPool, false, false},
+};
+
+class PoolSweep : public testing::TestWithParam<Case> {
+protected:
+    fakejni::Env fake;
+    JNIEnv* env = &fake.env;
+    jobject tk = nullptr;
+
+    void SetUp() override {
+        fakejni::rec().onCall = [] {};
+        fakejni::rec().onGetEnv = [] {};
+        tk = make_object("ja");
+        Java_ja_q(env, tk, nullptr, 0, 0);
+        ASSERT_EQ(taken(), "");
+    }
+    void TearDown() override {
+        Java_ja_ma(env, tk, false);
+        EXPECT_EQ(taken(), "");
+    }
+    // Room for the model, its grounds and every block of the call.
+    jobject new_pool() {
+        jobject p = make_object("ba");
+        Java_ba_sa(env, p, 0, 1 << 14);
+        EXPECT_EQ(taken(), "");
+        return p;
+    }
+    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
+    jobject new_model(jobject pool, const model_test::Input& in) {
+        jobject peer = make_object("h");
+        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
+        return peer;
+    }
+    // 2 x 2 tiles of 128, sloping every way, so that every fit moves every vertex.
+    jobject new_ground(jobject pool, int seed) {
+        jobject peer = make_object("i");
+        std::vector<int> heights(9), light(9, 0);
+        for (int c = 0; c < 9; ++c) heights[c] = -((c * 37 + seed) % 200) - 1;
+        objconvert::set_ground(env, peer, new ground(&pool_of(pool), 2, 2, heights.data(), light.data(), 128, 0, 0));
+        return peer;
+    }
+};
+
+// One round's objects: the model, its grounds and their pools (a pool of the model's, and of
+// each ground's unless they share the model's).
+struct Round {
+    jobject modelPool, groundPools[2], model, grounds[2];
+    jobject gone;                  // the pool let go of
+    memorymanager* goneRecord;     // its record, for the destroy of a released pool
+};
+
+TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
+    const Case c = GetParam();
+    const thread_kit::Watchdog watchdog(c.name);
+    const bool twoGrounds = c.call == Call::Hang || c.call == Call::Stretch;
+
+    auto start = [&]() {
+        Round r{};
+        r.modelPool = new_pool();
+        for (int k = 0; k < (twoGrounds ? 2 : 1); ++k) {
+            if (c.call == Call::Mask) break;
+            r.groundPools[k] = c.onePool ? r.modelPool : new_pool();
+            r.grounds[k] = new_ground(r.groundPools[k], 11 * k);
+        }
+        r.model = new_model(r.modelPool, c.call == Call::Mask ? sheet(Axes | FM_SHARELIGHT, MF_POINTLIT)
+                                                              : sheet(Axes, MF_POINTLIT));
+        r.gone = c.gone == Gone::ModelsPool ? r.modelPool : r.groundPools[c.gone == Gone::FirstGroundsPool ? 0 : 1];
+        r.goneRecord = &pool_of(r.gone);
+        return r;
+    };
+    auto call = [&](const Round& r) {
+        switch (c.call) {
+        case Call::Mask: Java_h_KA(env, r.model, (jint)Axes); break;
+        case Call::Follow: Java_h_pa(env, r.model, 1, 0, r.grounds[0], nullptr, 40, 0, 40); break;
+        case Call::Tilt: Java_h_pa(env, r.model, 3, 0x08081010, r.grounds[0], nullptr, 50, 0, 60); break;
+        case Call::Hang: Java_h_pa(env, r.model, 4, 0, r.grounds[0], r.grounds[1], 40, 0, 40); break;
+        case Call::Stretch: Java_h_pa(env, r.model, 5, 20, r.grounds[0], r.grounds[1], 40, 0, 40); break;
+        }
+        return taken();
+    };
+    auto let_go = [&](Round& r) {
+        if (c.destroy) Java_ba_ma(env, r.gone, false);
+        else Java_ba_ha(env, r.gone);
+        return taken();
+    };
+    // Everything of the round destroyed; a released pool through its record's address.
+    auto finish = [&](Round& r) {
+        Java_h_ma(env, r.model, false);
+        for (jobject g : r.grounds)
+            if (g) Java_i_ma(env, g, false);
+        EXPECT_EQ(taken(), "");
+        if (!c.destroy) objconvert::set_memorypool(env, r.gone, r.goneRecord);
+        std::vector<jobject> pools = {r.modelPool, r.groundPools[0], r.groundPools[1]};
+        for (size_t i = 0; i < pools.size(); ++i) {
+            bool seen = false;
+            for (size_t j = 0; j < i; ++j) seen = seen || pools[j] == pools[i];
+            if (!pools[i] || seen || (c.destroy && pools[i] == r.gone)) continue;
+            Java_ba_ma(env, pools[i], false);
+            EXPECT_EQ(taken(), "");
+        }
+    };
+
+    // The second thread makes each call as soon as it is asked to, and tells when it is over.
+    std::atomic<int> asked{0}, answered{0};
+    std::atomic<bool> stop{false};
+    Round current{};
+    std::string result;
+    std::thread other([&] {
+        for (int seen = 0;;) {
+            while (asked.load() == seen)
+                if (stop.load()) return;
+            seen = asked.load();
+            result = call(current);
+            answered.store(seen);
+        }
+    });
+    int rounds = 0;
+    // The turns of the spin loop until the call is over (the same loop that delays the let-go).
+    auto wait_turns = [&](u32 limit) {
+        u32 turns = 0;
+        while (turns < limit && answered.load() != rounds) ++turns;
+        return turns;
+    };
+    auto wait_for_answer = [&] {
+        while (answered.load() != rounds) std::this_thread::yield();
+    };
+
+    // The call's length in turns: the median of a few, which a thread switch does not move.
+    std::vector<u32> lengths;
+    for (int k = 0; k < 31; ++k) {
+        current = start();
+        ++rounds;
+        asked.store(rounds);
+        lengths.push_back(wait_turns(~0u));
+        EXPECT_EQ(result, "") << "the call without a let-go";
+        EXPECT_EQ(let_go(current), "") << "the let-go after the call";
+        finish(current);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const u32 length = lengths[lengths.size() / 2], sweep = 2 * length + 64;
+
+    std::vector<std::string> failures;
+    long poolRefused = 0, callRefused = 0, both = 0;
+    const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time((int)std::size(cases));
+    const auto limit = end + std::chrono::seconds(20);
+    for (long k = 0; failures.size() < 10; ++k) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= limit || (now >= end && poolRefused > 0 && callRefused > 0)) break;
+        // Every delay from 0 to past the call's length, in a scattered order.
+        const u32 delay = (u32)((k * 7919) % (sweep + (sweep % 7919 == 0)));
+        current = start();
+        ++rounds;
+        asked.store(rounds);
+        wait_turns(delay);
+        const std::string gone = let_go(current);
+        wait_for_answer();
+        const std::string answer = result;
+        const bool modelsPool = c.gone == Gone::ModelsPool;
+        const bool refusedAsGone = modelsPool ? answer == model_gone || (c.onePool && answer == ground_gone)
+                                              : answer == ground_gone;
+        if (gone == in_use && answer.empty()) {
+            ++poolRefused;
+            // Let go of once the call is over.
+            if (let_go(current) != "") failures.push_back("let go of after the call: refused");
+        } else if (gone.empty() && refusedAsGone) {
+            ++callRefused;
+        } else if (gone.empty() && answer.empty()) {
+            ++both;
+        } else {
+            failures.push_back("after " + std::to_string(delay) + " turns: the let-go " +
+                               (gone.empty() ? "went through" : gone) + ", the call " +
+                               (answer.empty() ? "went through" : answer));
+        }
+        if (answer.empty() && c.call == Call::Mask && objconvert::get_model(env, current.model)->functionmask != Axes)
+            failures.push_back("a mask lowered without its change");
+        finish(current);
+    }
+    stop = true;
+    other.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_GT(poolRefused, 0) << "no let-go met the call under way";
+    EXPECT_GT(callRefused, 0) << "no call met its pool gone";
+    std::printf("%s: calls of %u turns, %ld let-gos refused, %ld calls refused, %ld both through\n", c.name, length,
+                poolRefused, callRefused, both);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PoolSweep, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& i) { return thread_kit::identifier(i.param.name); });
+
+}  // namespace
