@@ -8,18 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/objconvert.h"
+#include "terrain/ground.h"
 #include "fake_jni.h"
 #include "model/model.h"
 #include "peers/a.h"
 #include "peers/ba.h"
 #include "peers/fa.h"
 #include "peers/h.h"
+#include "peers/i.h"
 #include "peers/ja.h"
 #include "peers/oa.h"
 #include "thread_kit.h"
@@ -176,5 +179,89 @@ TEST_P(RelightFailure, LeavesTheModelAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, RelightFailure, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& i) { return thread_kit::identifier(i.param.name); });
+
+// A model lit before, its ambient changed since: a relight refused for a description that a
+// later face reads rewrites none of its colours, the first faces' included.
+TEST_F(RelightFailure, AModelLitBeforeKeepsItsColoursWhenALaterDescriptionIsMissing) {
+    jobject tk = new_toolkit(64);
+    jobject pool = make_object("ba");
+    Java_ba_sa(env, pool, 0, 1 << 16);
+    model_test::Input in = textured();
+    in.ftex = {1, 3, -1, -1};
+    jobject m = make_object("h");
+    objconvert::set_model(env, m, model::build(*objconvert::get_memorypool(env, pool), in.arrays()));
+    ASSERT_EQ(taken(), "");
+    model_of(m).light(false);
+    Java_h_p(env, m, 100);
+    const thread_kit::Record before = thread_kit::Record::of(model_of(m));
+    Java_ja_ma(env, tk, false);
+    tk = new_toolkit(3);
+    for (bool second : {false, true}) {
+        fakejni::Pending raised;
+        auto call = [&] {
+            Java_h_KA(env, m, (jint)Axes);
+            raised = fakejni::take_exception();
+        };
+        if (second) std::thread(call).join();
+        else call();
+        EXPECT_EQ(raised.cls, "java/lang/ArrayIndexOutOfBoundsException") << second;
+        EXPECT_EQ(before.differences(thread_kit::Record::of(model_of(m))), "") << second;
+    }
+    Java_h_ma(env, m, false);
+    Java_ba_ma(env, pool, false);
+    Java_ja_ma(env, tk, false);
+    EXPECT_EQ(taken(), "");
+}
+
+// On the toolkit's thread the call for space runs Java, which may raise: the relight and the
+// tilt of a point-lit model then raise with the model as it was, its positions included (the
+// tilt makes its new normals before it turns).
+TEST_F(RelightFailure, JavaRaisingInTheToolkitsCallForSpaceLeavesTheModelAsItWas) {
+    jobject tk = new_toolkit(64);
+    jobject full = make_object("ba"), roomy = make_object("ba");
+    Java_ba_sa(env, full, 0, 1);
+    Java_ba_sa(env, roomy, 0, 1 << 16);
+    jobject g = make_object("i");
+    std::vector<int> heights(81), light(81, 0);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) heights[i * 9 + j] = 8 * i - 3 * j;
+    objconvert::set_ground(env, g, new ground(objconvert::get_memorypool(env, roomy), 8, 8, heights.data(),
+                                              light.data(), 64, 0, 0));
+    jobject relit = make_object("h"), tilted = make_object("h");
+    objconvert::set_model(env, relit, model::build(*objconvert::get_memorypool(env, full), textured().arrays()));
+    objconvert::set_model(env, tilted, model::build(*objconvert::get_memorypool(env, full),
+                                                    thread_kit::sheet(Axes | FM_SHARELIGHT, MF_POINTLIT).arrays()));
+    ASSERT_EQ(taken(), "");
+    int calls = 0;
+    fakejni::rec().onCall = [&] {
+        ++calls;
+        fakejni::pending() = {true, "java/lang/RuntimeException", "h", 0};
+    };
+    const struct {
+        const char* name;
+        jobject m;
+        std::function<void()> call;
+    } steps[] = {
+        {"h.KA", relit, [&] { Java_h_KA(env, relit, (jint)Axes); }},
+        {"h.pa", tilted, [&] { Java_h_pa(env, tilted, 3, 0x10101010, g, nullptr, 250, 0, 250); }},
+    };
+    for (const auto& step : steps) {
+        Java_h_n(env, step.m);  // the bounds worked out beforehand, as the fit does
+        const thread_kit::Record before = thread_kit::Record::of(model_of(step.m));
+        const int seen = calls;
+        step.call();
+        EXPECT_EQ(fakejni::take_exception().cls, "java/lang/RuntimeException") << step.name;
+        EXPECT_GT(calls, seen) << step.name << ": no call for space";
+        EXPECT_EQ(before.differences(thread_kit::Record::of(model_of(step.m))), "") << step.name;
+    }
+    fakejni::rec().onCall = [] {};
+    Java_h_ma(env, relit, false);
+    Java_h_ma(env, tilted, false);
+    Java_i_ma(env, g, false);
+    Java_ba_ma(env, full, false);
+    Java_ba_ma(env, roomy, false);
+    Java_ja_ma(env, tk, false);
+    EXPECT_EQ(taken(), "");
+}
 
 }  // namespace
