@@ -70,6 +70,13 @@ T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n) {
     return cached(cache, lender, pool, n, n);
 }
 
+// The absent array of a kind.
+template <class T>
+const sharedarray<T>& none() {
+    static const sharedarray<T> absent;
+    return absent;
+}
+
 // The source's first n elements into the cache's array.
 template <class T>
 void copy_into(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, const sharedarray<T>& source, u32 n) {
@@ -153,8 +160,11 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     // counts that its arrays do not hold.
     // Lighting may let go of the HSL colours of a source whose mask needs them no more;
     // the copy shares them as they were before.
-    const sharedarray<unsigned short> hsl = fhsl;
-    if (!relight && prelight && frgb.isnull()) light(false);
+    const bool lightFirst = !relight && prelight && frgb.isnull();
+    sharedarray<unsigned short> unlitHsl;
+    if (lightFirst) unlitHsl = fhsl;
+    const sharedarray<unsigned short>& hsl = lightFirst ? unlitHsl : fhsl;
+    if (lightFirst) light(false);
     if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
     // From its first lending on the cache's arrays fit the copies, not its own counts: it is
     // refused as a model from then on (check_not_cache), until it is a copy's destination.
@@ -208,19 +218,21 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     dst.fcount = fcount;
     dst.ftexcount = ftexcount;
 
-    dst.vpos = !ownPositions ? vpos : vpos.isnull() ? sharedarray<Vector4_s>() : cache.vpos;
-    dst.fhsl = !ownHsl ? hsl : hsl.isnull() ? sharedarray<unsigned short>() : cache.fhsl;
-    dst.frgb = relight ? sharedarray<argb>() : !ownLit ? frgb : frgb.isnull() ? sharedarray<argb>() : cache.frgb;
+    // Every branch names an array, none a new handle: a handle made only to be assigned
+    // would join and leave a block's owner list for nothing.
+    dst.vpos = !ownPositions ? vpos : vpos.isnull() ? none<Vector4_s>() : cache.vpos;
+    dst.fhsl = !ownHsl ? hsl : hsl.isnull() ? none<unsigned short>() : cache.fhsl;
+    dst.frgb = relight ? none<argb>() : !ownLit ? frgb : frgb.isnull() ? none<argb>() : cache.frgb;
     dst.ftrans = ownTransparency ? cache.ftrans : ftrans;
     dst.hastransparency = hastransparency;
     dst.uvanimated = uvanimated;
-    dst.vnormal = !ownNormals ? vnormal : vnormal.isnull() ? sharedarray<Vector4_s>() : cache.vnormal;
-    dst.fnormal = !ownNormals ? fnormal : fnormal.isnull() ? sharedarray<Vector4_s>() : cache.fnormal;
-    dst.ftex = !ownTextures ? ftex : ftex.isnull() ? sharedarray<unsigned short>() : cache.ftex;
+    dst.vnormal = !ownNormals ? vnormal : vnormal.isnull() ? none<Vector4_s>() : cache.vnormal;
+    dst.fnormal = !ownNormals ? fnormal : fnormal.isnull() ? none<Vector4_s>() : cache.fnormal;
+    dst.ftex = !ownTextures ? ftex : ftex.isnull() ? none<unsigned short>() : cache.ftex;
     dst.fuva = fuva;
     dst.fuvb = fuvb;
     dst.fuvc = fuvc;
-    dst.ftype = !ownTypes ? ftype : ftype.isnull() ? sharedarray<unsigned char>() : cache.ftype;
+    dst.ftype = !ownTypes ? ftype : ftype.isnull() ? none<unsigned char>() : cache.ftype;
     dst.bbprops = ownBbprops ? cache.bbprops : bbprops;
 
     dst.billboards = billboards;
