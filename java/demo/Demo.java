@@ -9,11 +9,15 @@ import java.awt.RenderingHints;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
+import java.io.BufferedInputStream;
+import java.io.DataInputStream;
 import java.io.DataOutputStream;
 import java.io.File;
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Objects;
 import java.util.Random;
 import javax.imageio.ImageIO;
 
@@ -867,8 +871,7 @@ public final class Demo {
      * the camera's view on it, and a compass turning with the camera.
      */
     static final class Hud implements AutoCloseable {
-        final Glyphs large = new Glyphs(new Font(Font.SERIF, Font.BOLD, 40));
-        final Glyphs small = new Glyphs(new Font(Font.SANS_SERIF, Font.BOLD, 15));
+        final Glyphs large = Glyphs.load(DemoGlyphs.TITLE), small = Glyphs.load(DemoGlyphs.CAPTION);
         final ea titleAlpha = new ea(), alpha = new ea();
         final m titleMono = new m(), mono = new m();
         final ia title = new ia(), paletted = new ia();
@@ -979,7 +982,9 @@ public final class Demo {
 
         interface Draw { void glyph(short glyph, int x, int y, int colour, boolean flag); }
 
-        Glyphs(Font font) {
+        /** The glyphs of font, drawn by Java2D: at build time only (DemoGlyphs). */
+        static Glyphs rasterised(Font font) {
+            Glyphs glyphs = new Glyphs();
             BufferedImage probe = new BufferedImage(1, 1, BufferedImage.TYPE_BYTE_GRAY);
             FontMetrics fm = probe.createGraphics().getFontMetrics(font);
             int h = fm.getAscent() + fm.getDescent();
@@ -992,11 +997,43 @@ public final class Demo {
                 g.setColor(Color.WHITE);
                 g.drawString(String.valueOf((char) (FIRST + i)), 0, fm.getAscent());
                 g.dispose();
-                coverage[i] = new byte[w * h];
-                cell.getRaster().getDataElements(0, 0, w, h, coverage[i]);
-                widths[i] = w;
-                heights[i] = h;
-                yOffsets[i] = -fm.getAscent();
+                glyphs.coverage[i] = new byte[w * h];
+                cell.getRaster().getDataElements(0, 0, w, h, glyphs.coverage[i]);
+                glyphs.widths[i] = w;
+                glyphs.heights[i] = h;
+                glyphs.yOffsets[i] = -fm.getAscent();
+            }
+            return glyphs;
+        }
+
+        void write(DataOutputStream out) throws IOException {
+            for (int i = 0; i < COUNT; i++) {
+                out.writeInt(widths[i]);
+                out.writeInt(heights[i]);
+                out.writeInt(yOffsets[i]);
+                out.write(coverage[i]);
+            }
+        }
+
+        /**
+         * The glyphs that the build drew into the resource named (DemoGlyphs): the demo itself
+         * loads no font, since the JDK's font scaler misuses JNI, and -Xcheck:jni would report
+         * it among the library's calls.
+         */
+        static Glyphs load(String name) {
+            try (DataInputStream in = new DataInputStream(new BufferedInputStream(
+                     Objects.requireNonNull(Demo.class.getResourceAsStream(name), name)))) {
+                Glyphs glyphs = new Glyphs();
+                for (int i = 0; i < COUNT; i++) {
+                    glyphs.widths[i] = in.readInt();
+                    glyphs.heights[i] = in.readInt();
+                    glyphs.yOffsets[i] = in.readInt();
+                    glyphs.coverage[i] = new byte[glyphs.widths[i] * glyphs.heights[i]];
+                    in.readFully(glyphs.coverage[i]);
+                }
+                return glyphs;
+            } catch (IOException e) {
+                throw new UncheckedIOException(name, e);
             }
         }
 
