@@ -178,8 +178,7 @@ JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
 // what they allocate is placed first (sharedcall_c).
 JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
     export_guard_with_check(env, false, [&] {
-        model& m = peer::self<model>(env, self);
-        m.check_not_cache();
+        model& m = usable(env, self);
         m.check_not_in_use();
         const inuse_c::hold_c held(m.in_use);
         const memorymanager::shared_pool_s pools[3] = {
@@ -283,8 +282,7 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
                                  jobject second, jint x, jint y, jint z) {
     if (!first) return;
     export_guard_with_check(env, false, [&] {
-        model& m = peer::self<model>(env, self);
-        m.check_not_cache();
+        model& m = usable(env, self);
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
         // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.

@@ -191,8 +191,12 @@ public:
     void light(bool flag);
     // New vnormal and fnormal from the positions; on failure the old ones stay.
     void calculatenormals();
-    // vnormal and fnormal, which hold vused and fcount entries, worked out from the positions.
-    void fillnormals();
+    // Arrays for the normals of vused vertices and fcount faces, in the pool (which may call
+    // Java): the model's own stay as they are.
+    void allocatenormals(sharedarray<Vector4_s>& vertices, sharedarray<Vector4_s>& faces);
+    // vertices and faces (allocatenormals') become vnormal and fnormal, worked out from the
+    // positions.
+    void setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray<Vector4_s>& faces);
     // 0x00RRGGBB of an HSL colour under the model's ambient and the texture's grey mix and
     // brightening (texture 0xFFFF: none).
     u32 light_getunlitrgb(u32 hsl, u16 texture) const;
@@ -255,7 +259,7 @@ public:
     void yaxis_rotate180_withnormals();
     void yaxis_rotate270_withnormals();
     // After positions turned: normals dropped (rebuilt at once for a point-lit model unless
-    // rebuild is false), bounds invalid.
+    // rebuild is false: hillrotate makes them before it turns), bounds invalid.
     void geometrychanged(bool rebuild = true);
 
     // ---- Animation by label groups (model_animation.cpp) ----
@@ -319,8 +323,8 @@ public:
     // Tilts about x and z to the ground's slope under a sx x sz footprint, within the limits
     // (14-bit units, 0 none), then moves the model onto it.
     void hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimit, int zlimit);
-    // The turns of xaxis_rotate and zaxis_rotate without their checks, dropping the normals
-    // without rebuilding them.
+    // The positions' turns of xaxis_rotate and zaxis_rotate alone: no check, and the normals
+    // and bounds left to the caller (geometrychanged).
     void xaxis_turn(int angle);
     void zaxis_turn(int angle);
 

@@ -189,13 +189,12 @@ void begin_turn(const model& m, u32 bits) {
 void model::xaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_Y | FM_MODIFY_Z);
     xaxis_turn(angle);
-    if (flags & MF_POINTLIT) calculatenormals();
+    geometrychanged();
 }
 
 void model::xaxis_turn(int angle) {
     const turn_s t(angle);
     each_vector(vpos, vcount, [&](Vector4_s& p) { turn_x(t, p); });
-    geometrychanged(false);
 }
 
 void model::yaxis_rotate(int angle) {
@@ -212,13 +211,12 @@ void model::yaxis_rotate(int angle) {
 void model::zaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_X | FM_MODIFY_Y);
     zaxis_turn(angle);
-    if (flags & MF_POINTLIT) calculatenormals();
+    geometrychanged();
 }
 
 void model::zaxis_turn(int angle) {
     const turn_s t(angle);
     each_vector(vpos, vcount, [&](Vector4_s& p) { turn_z(t, p); });
-    geometrychanged(false);
 }
 
 void model::yaxis_rotate90() {

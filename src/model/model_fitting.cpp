@@ -184,19 +184,12 @@ void model::hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimi
         // A point-lit model's normals for its new positions, made before anything turns: a
         // failure (no room; Java's call for space raising) leaves the model as it was.
         sharedarray<Vector4_s> vn, fn;
-        if (flags & MF_POINTLIT) {
-            const hold_c inuse(*this);
-            const memorymanager::monitor_c monitor(pool);
-            vn = sharedarray<Vector4_s>(pool, (u32)vused);
-            fn = sharedarray<Vector4_s>(pool, fcount);
-        }
+        const bool pointlit = (flags & MF_POINTLIT) != 0;
+        if (pointlit) allocatenormals(vn, fn);
         if (xunits != 0) xaxis_turn(xunits);
         if (zunits != 0) zaxis_turn(zunits);
-        if (flags & MF_POINTLIT) {
-            vnormal = vn;
-            fnormal = fn;
-            fillnormals();
-        }
+        geometrychanged(false);
+        if (pointlit) setnormals(vn, fn);
     }
     // The mean of the lower diagonal pair, floored: heights above 0 are negative (up is -y).
     const s32 m = (s32)(std::min((s64)a + d, (s64)b + c) >> 1);

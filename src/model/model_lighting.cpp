@@ -39,23 +39,24 @@ int model::normals_demand(memorymanager::demand_s* out) const {
 }
 
 void model::calculatenormals() {
-    check_pool();
-    // The pool may call Java, which must leave this model alone meanwhile.
-    hold_c inuse(*this);
-    // Always new arrays (a copy that shared its normals gets its own), both made before
-    // either replaces the model's: a failure leaves the normals as they were.
+    // Always new arrays: a copy that shared its normals gets its own.
     sharedarray<Vector4_s> vn, fn;
-    {
-        memorymanager::monitor_c monitor(pool);
-        vn = sharedarray<Vector4_s>(pool, (u32)vused);
-        fn = sharedarray<Vector4_s>(pool, fcount);
-    }
-    vnormal = vn;
-    fnormal = fn;
-    fillnormals();
+    allocatenormals(vn, fn);
+    setnormals(vn, fn);
 }
 
-void model::fillnormals() {
+void model::allocatenormals(sharedarray<Vector4_s>& vn, sharedarray<Vector4_s>& fn) {
+    check_pool();
+    // The pool may call Java, which must leave this model alone meanwhile.
+    const hold_c inuse(*this);
+    const memorymanager::monitor_c monitor(pool);
+    vn = sharedarray<Vector4_s>(pool, (u32)vused);
+    fn = sharedarray<Vector4_s>(pool, fcount);
+}
+
+void model::setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray<Vector4_s>& faces) {
+    vnormal = vertices;
+    fnormal = faces;
     Vector4_s* vn = vnormal.elements();
     Vector4_s* fn = fnormal.elements();
     const Vector4_s* pos = vpos.elements();

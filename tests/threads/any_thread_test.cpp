@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -41,18 +40,15 @@
 
 namespace {
 
+using thread_kit::floats;
 using fakejni::make_object;
 using fakejni::nativeid;
 
 constexpr int W = 64, H = 64, Textures = 8, Tiles = 2, TileSize = 128;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
 
-// How long the two threads run: $VANTREL_THREADS_SECONDS (the sanitizer's build runs
-// longer, being slower), 3 s by default.
-std::chrono::seconds run_time() {
-    const char* s = std::getenv("VANTREL_THREADS_SECONDS");
-    return std::chrono::seconds(s && std::atoi(s) > 0 ? std::atoi(s) : 3);
-}
+// How long the two threads run.
+std::chrono::seconds run_time() { return std::chrono::seconds(thread_kit::run_seconds()); }
 
 // What went wrong on either thread, reported by the toolkit's thread at the end.
 struct Failures {
@@ -74,13 +70,6 @@ using thread_kit::taken;
 void expect_none(Failures& failures, const char* step) {
     const std::string e = taken();
     if (!e.empty()) failures.add(std::string(step) + ": " + e);
-}
-
-// A Java float array: the fake's int array holding the floats' bits.
-jfloatArray floats(const std::vector<float>& values) {
-    std::vector<int32_t> bits(values.size());
-    std::memcpy(bits.data(), values.data(), values.size() * 4);
-    return reinterpret_cast<jfloatArray>(fakejni::make_ints(bits));
 }
 
 // The kit's sheet with textured faces 0 and 1 (with described textures whose grey mix and
@@ -327,8 +316,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                       false, true, true, 0, false, false, 0);
         none("ja.V");
         Java_ja_GA(env, tk, 0.0f, 1.0f);
-        Java_ja_AA(env, tk, floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-        Java_ja_wa(env, tk, floats({1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1}));
+        thread_kit::straight_view(env, tk);
         none("camera and projection");
         toolkits.push_back(tk);
         return tk;

@@ -8,7 +8,6 @@
 // cache of its copy): the call then ends either way, and every owner list stays whole.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -32,6 +31,7 @@
 
 namespace {
 
+using thread_kit::floats;
 using fakejni::make_ints;
 using fakejni::make_object;
 using fakejni::nativeid;
@@ -43,13 +43,6 @@ constexpr u32 Everything = 0x1F | FM_ANIMATE_VERTICES | FM_ANIMATE_COLOURS | FM_
 constexpr u32 Lowered = 0xF;
 const std::string in_use = "java/lang/IllegalStateException \"the model is in use\"";
 const char* const no_room = "java/lang/IllegalStateException \"the pool is full";
-
-// A Java float array: the fake's int array holding the floats' bits.
-jfloatArray floats(const std::vector<float>& values) {
-    std::vector<int32_t> bits(values.size());
-    std::memcpy(bits.data(), values.data(), values.size() * 4);
-    return reinterpret_cast<jfloatArray>(make_ints(bits));
-}
 
 // An n x n grid of quads over (8, 8)-(56, 56), bumped so that its normals differ, facing the
 // camera; every vertex and face of label 0.
@@ -145,71 +138,31 @@ const Nested sharing[] = {
     {"the source destroyed", [](Kit& k) { Java_h_ma(k.env, k.source, false); }},
 };
 
-class CallForSpace : public testing::Test {
+class CallForSpace : public testing::Test, protected thread_kit::Peers {
 protected:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
-    jobject tk = nullptr, target = nullptr, depth = nullptr, tr = nullptr;
-    std::vector<std::string> failures;
+    jobject target = nullptr, depth = nullptr, tr = nullptr;
 
     void SetUp() override {
-        fakejni::rec().onCall = [] {};
-        fakejni::rec().onGetEnv = [] {};
-        fakejni::rec().onObject = [] { return make_object("aa"); };
-        tk = make_object("ja");
-        Java_ja_q(env, tk, nullptr, 0, 0);
+        start_toolkit();
+        fakejni::rec().onObject = [] { return make_object("aa"); };  // the peers of new shadows
         target = make_object("fa");
         depth = make_object("oa");
         Java_fa_UA(env, target, 0, 64, 64);
         Java_oa_g(env, depth, 64, 64);
         Java_ja_d(env, tk, nativeid(target), nativeid(depth));
-        Java_ja_AA(env, tk, floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-        Java_ja_wa(env, tk, floats({1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1}));
+        thread_kit::straight_view(env, tk);
         tr = make_object("a");
         Java_a_ha(env, tr, 0, 0, 0, 0);
-        ASSERT_EQ(taken(), "");
+        none("the target and the thread resource");
     }
     void TearDown() override {
         Java_a_R(env, tr, nativeid(tr), false);
         Java_ja_d(env, tk, 0, 0);
         Java_fa_M(env, target, nativeid(target), false);
         Java_oa_za(env, depth, nativeid(depth), false);
-        Java_ja_ma(env, tk, false);
-        EXPECT_EQ(taken(), "");
-        for (const std::string& f : failures) ADD_FAILURE() << f;
+        stop_toolkit();
     }
-    void none(const std::string& step) {
-        const std::string e = taken();
-        if (!e.empty()) failures.push_back(step + ": " + e);
-    }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        none("ba.sa");
-        return p;
-    }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    jobject new_model(jobject pool, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        none("h.ba");
-        return peer;
-    }
-    // 8 x 8 tiles of 64, sloping along x and z.
-    jobject new_ground(jobject pool) {
-        jobject peer = make_object("i");
-        std::vector<int> heights(81), light(81, 0);
-        for (int i = 0; i <= 8; ++i)
-            for (int j = 0; j <= 8; ++j) heights[i * 9 + j] = 8 * i - 3 * j;
-        objconvert::set_ground(env, peer, new ground(&pool_of(pool), 8, 8, heights.data(), light.data(), 64, 0, 0));
-        return peer;
-    }
+    jobject new_ground(jobject pool) { return thread_kit::sloping_ground(env, pool_of(pool)); }
 
     // One case: the model, in a pool of no room (and, fromSource, itself a copy of a model
     // there), has normals and no lit colours (its copy that owns its normals made them), and

@@ -40,48 +40,13 @@ using thread_kit::taken;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
 const char* const no_room = "java/lang/IllegalStateException \"the pool is full";
 
-class OwnerLists : public testing::Test {
+class OwnerLists : public testing::Test, protected thread_kit::Peers {
 protected:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
-    jobject tk = nullptr;
-    std::vector<std::string> failures;
-
     void SetUp() override {
-        fakejni::rec().onCall = [] {};
-        fakejni::rec().onGetEnv = [] {};
-        fakejni::rec().onObject = [] { return make_object("aa"); };
-        tk = make_object("ja");
-        Java_ja_q(env, tk, nullptr, 0, 0);
-        ASSERT_EQ(taken(), "");
+        start_toolkit();
+        fakejni::rec().onObject = [] { return make_object("aa"); };  // the peers of new shadows
     }
-    void TearDown() override {
-        Java_ja_ma(env, tk, false);
-        EXPECT_EQ(taken(), "");
-        for (const std::string& f : failures) ADD_FAILURE() << f;
-    }
-    void none(const char* step) {
-        const std::string e = taken();
-        if (!e.empty()) failures.push_back(std::string(step) + ": " + e);
-    }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        none("ba.sa");
-        return p;
-    }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_model(jobject pool, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        none("h.ba");
-        return peer;
-    }
+    void TearDown() override { stop_toolkit(); }
     jobject new_ground(jobject pool) {
         jobject peer = make_object("i");
         std::vector<int> heights(9), light(9, 0);
@@ -89,7 +54,6 @@ protected:
         objconvert::set_ground(env, peer, new ground(&pool_of(pool), 2, 2, heights.data(), light.data(), 128, 0, 0));
         return peer;
     }
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
     // The owner lists of every model named and of every block of the pools named, whole;
     // false (a failure) when one is not.
     bool whole(const std::vector<jobject>& models, const std::vector<jobject>& pools, const char* when) {
@@ -119,38 +83,23 @@ protected:
                 const std::vector<jobject>& pools, const std::function<void()>& prepare,
                 const std::function<void(long)>& beside, const char* what) {
         const thread_kit::Watchdog watchdog(what);
-        std::atomic<int> asked{0}, answered{0};
-        std::atomic<bool> stop{false};
-        std::atomic<long> tilts{0}, full{0};
+        long tilts = 0, full = 0;
         std::vector<std::string> theirs;
-        std::thread other([&] {
-            for (int seen = 0;;) {
-                while (asked.load() == seen)
-                    if (stop.load()) return;
-                seen = asked.load();
-                for (jobject d : copies) {
-                    Java_h_pa(env, d, 3, 0x08081010, fitTo, nullptr, 50, 0, 60);
-                    const std::string e = taken();
-                    if (e.rfind(no_room, 0) == 0) ++full;
-                    else if (!e.empty() && theirs.size() < 10) theirs.push_back("h.pa: " + e);
-                    ++tilts;
-                }
-                answered.store(seen);
+        thread_kit::Asked other([&] {
+            for (jobject d : copies) {
+                Java_h_pa(env, d, 3, 0x08081010, fitTo, nullptr, 50, 0, 60);
+                const std::string e = taken();
+                if (e.rfind(no_room, 0) == 0) ++full;
+                else if (!e.empty() && theirs.size() < 10) theirs.push_back("h.pa: " + e);
+                ++tilts;
             }
         });
-        int round = 0;
-        // Turns of a spin loop until the tilts are over, at most limit.
-        auto wait_turns = [&](u32 limit) {
-            u32 turns = 0;
-            while (turns < limit && answered.load() != round) ++turns;
-            return turns;
-        };
         // The tilts' length in turns: the median of a few rounds without steps beside them.
         std::vector<u32> lengths;
         for (int k = 0; k < 9; ++k) {
             prepare();
-            asked.store(++round);
-            lengths.push_back(wait_turns(~0u));
+            other.ask();
+            lengths.push_back(other.wait_turns(~0u));
         }
         std::sort(lengths.begin(), lengths.end());
         const u32 span = lengths[lengths.size() / 2] + 1;
@@ -159,23 +108,22 @@ protected:
         while (std::chrono::steady_clock::now() < end && failures.empty() && theirs.empty()) {
             prepare();
             if (!whole(all, pools, "before the tilts")) break;
-            asked.store(++round);
-            wait_turns((u32)(((u64)round * 7919) % span));
+            other.ask();
+            other.wait_turns((u32)(((u64)other.rounds() * 7919) % span));
             // A yield after each step: the tilts wait for the pool's lock, which this thread's
             // allocations take over and over.
             long step = 0;
             do {
                 beside(step++);
                 std::this_thread::yield();
-            } while (answered.load() != round);
+            } while (!other.done());
             steps += step;
             if (!whole(all, pools, "after the tilts")) break;
         }
-        stop = true;
-        other.join();
+        other.stop();
         failures.insert(failures.end(), theirs.begin(), theirs.end());
-        std::printf("%s: %d rounds, %ld tilts (%ld refused for room) beside %ld steps here\n", what, round,
-                    tilts.load(), full.load(), steps);
+        std::printf("%s: %d rounds, %ld tilts (%ld refused for room) beside %ld steps here\n", what, other.rounds(),
+                    tilts, full, steps);
     }
     // Everything destroyed, unless an owner list broke: a walk of a broken list (the pool's
     // destroy empties every handle of its blocks) need never end.

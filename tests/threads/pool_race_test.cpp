@@ -28,10 +28,9 @@ namespace {
 using fakejni::make_object;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
 
-// A third of $VANTREL_THREADS_SECONDS (3 s by default), at least a second.
+// A third of the run time, at least a second.
 std::chrono::seconds run_time() {
-    const char* s = std::getenv("VANTREL_THREADS_SECONDS");
-    const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
+    const int all = thread_kit::run_seconds();
     return std::chrono::seconds(all / 3 > 1 ? all / 3 : 1);
 }
 
@@ -41,37 +40,10 @@ using thread_kit::taken;
 const char* const in_use = "java/lang/IllegalStateException \"the pool is in use\"";
 const char* const no_room = "java/lang/IllegalStateException \"the pool is full";
 
-class PoolRace : public testing::Test {
+class PoolRace : public testing::Test, protected thread_kit::Peers {
 protected:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
-    jobject tk = nullptr;
-    std::vector<std::string> failures;
-
-    void SetUp() override {
-        fakejni::rec().onCall = [] {};
-        fakejni::rec().onGetEnv = [] {};
-        tk = make_object("ja");
-        Java_ja_q(env, tk, nullptr, 0, 0);
-        ASSERT_EQ(taken(), "");
-    }
-    void TearDown() override {
-        Java_ja_ma(env, tk, false);
-        EXPECT_EQ(taken(), "");
-        for (const std::string& f : failures) ADD_FAILURE() << f;
-    }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        EXPECT_EQ(taken(), "");
-        return p;
-    }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_model(jobject pool, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
+    void SetUp() override { start_toolkit(); }
+    void TearDown() override { stop_toolkit(); }
     jobject new_ground(jobject pool) {
         jobject peer = make_object("i");
         const std::vector<int> heights(9, -10), light(9, 0);

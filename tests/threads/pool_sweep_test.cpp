@@ -68,36 +68,12 @@ const Case cases[] = {
      Gone::SecondGroundsPool, false, false},
 };
 
-class PoolSweep : public testing::TestWithParam<Case> {
+class PoolSweep : public testing::TestWithParam<Case>, protected thread_kit::Peers {
 protected:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
-    jobject tk = nullptr;
-
-    void SetUp() override {
-        fakejni::rec().onCall = [] {};
-        fakejni::rec().onGetEnv = [] {};
-        tk = make_object("ja");
-        Java_ja_q(env, tk, nullptr, 0, 0);
-        ASSERT_EQ(taken(), "");
-    }
-    void TearDown() override {
-        Java_ja_ma(env, tk, false);
-        EXPECT_EQ(taken(), "");
-    }
+    void SetUp() override { start_toolkit(); }
+    void TearDown() override { stop_toolkit(); }
     // Room for the model, its grounds and every block of the call.
-    jobject new_pool() {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, 1 << 14);
-        EXPECT_EQ(taken(), "");
-        return p;
-    }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_model(jobject pool, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
+    jobject new_pool() { return Peers::new_pool(1 << 14); }
     // 2 x 2 tiles of 128, sloping every way, so that every fit moves every vertex.
     jobject new_ground(jobject pool, int seed) {
         jobject peer = make_object("i");
@@ -168,37 +144,16 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     };
 
     // The second thread makes each call as soon as it is asked to, and tells when it is over.
-    std::atomic<int> asked{0}, answered{0};
-    std::atomic<bool> stop{false};
     Round current{};
     std::string result;
-    std::thread other([&] {
-        for (int seen = 0;;) {
-            while (asked.load() == seen)
-                if (stop.load()) return;
-            seen = asked.load();
-            result = call(current);
-            answered.store(seen);
-        }
-    });
-    int rounds = 0;
-    // The turns of the spin loop until the call is over (the same loop that delays the let-go).
-    auto wait_turns = [&](u32 limit) {
-        u32 turns = 0;
-        while (turns < limit && answered.load() != rounds) ++turns;
-        return turns;
-    };
-    auto wait_for_answer = [&] {
-        while (answered.load() != rounds) std::this_thread::yield();
-    };
+    thread_kit::Asked other([&] { result = call(current); });
 
     // The call's length in turns: the median of a few, which a thread switch does not move.
     std::vector<u32> lengths;
     for (int k = 0; k < 31; ++k) {
         current = start();
-        ++rounds;
-        asked.store(rounds);
-        lengths.push_back(wait_turns(~0u));
+        other.ask();
+        lengths.push_back(other.wait_turns(~0u));
         EXPECT_EQ(result, "") << "the call without a let-go";
         EXPECT_EQ(let_go(current), "") << "the let-go after the call";
         finish(current);
@@ -206,7 +161,6 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     std::sort(lengths.begin(), lengths.end());
     const u32 length = lengths[lengths.size() / 2], sweep = 2 * length + 64;
 
-    std::vector<std::string> failures;
     long poolRefused = 0, callRefused = 0, both = 0;
     const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time((int)std::size(cases));
     const auto limit = end + std::chrono::seconds(20);
@@ -216,11 +170,10 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
         // Every delay from 0 to past the call's length, in a scattered order.
         const u32 delay = (u32)((k * 7919) % (sweep + (sweep % 7919 == 0)));
         current = start();
-        ++rounds;
-        asked.store(rounds);
-        wait_turns(delay);
+        other.ask();
+        other.wait_turns(delay);
         const std::string gone = let_go(current);
-        wait_for_answer();
+        other.wait();
         const std::string answer = result;
         const bool modelsPool = c.gone == Gone::ModelsPool;
         const bool refusedAsGone = modelsPool ? answer == model_gone || (c.onePool && answer == ground_gone)
@@ -242,9 +195,7 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
             failures.push_back("a mask lowered without its change");
         finish(current);
     }
-    stop = true;
-    other.join();
-    for (const std::string& f : failures) ADD_FAILURE() << f;
+    other.stop();
     EXPECT_GT(poolRefused, 0) << "no let-go met the call under way";
     EXPECT_GT(callRefused, 0) << "no call met its pool gone";
     std::printf("%s: calls of %u turns, %ld let-gos refused, %ld calls refused, %ld both through\n", c.name, length,

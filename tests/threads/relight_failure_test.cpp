@@ -7,7 +7,6 @@
 // types, no lit colours or normals; drawn later, it shows what an untouched twin shows.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "core/objconvert.h"
-#include "terrain/ground.h"
 #include "fake_jni.h"
 #include "model/model.h"
 #include "peers/a.h"
@@ -29,19 +27,13 @@
 
 namespace {
 
-using fakejni::make_ints;
+using thread_kit::floats;
 using fakejni::make_object;
 using fakejni::nativeid;
 using thread_kit::taken;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
 constexpr int W = 64, H = 64;
 constexpr int32_t Background = (int32_t)0xFF102030;
-
-jfloatArray floats(const std::vector<float>& values) {
-    std::vector<int32_t> bits(values.size());
-    std::memcpy(bits.data(), values.data(), values.size() * 4);
-    return reinterpret_cast<jfloatArray>(make_ints(bits));
-}
 
 // A quad of texture 3 over (4, 4)-(40, 40), an untextured triangle below it, and a hidden
 // untextured triangle beside it that a billboard keeps in the model: face types [0, 0, 0, 2].
@@ -96,8 +88,7 @@ protected:
         Java_ja_c(env, tk, 0, 0, 0);
         Java_ja_m(env, tk, 0xFFFFFF, 0.7f, 1.2f, 1.0f, -2.0f, -3.0f);
         Java_ja_IA(env, tk, 0.5f);
-        Java_ja_AA(env, tk, floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-        Java_ja_wa(env, tk, floats({1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1}));
+        thread_kit::straight_view(env, tk);
         EXPECT_EQ(taken(), "") << "a toolkit";
         return tk;
     }
@@ -221,12 +212,7 @@ TEST_F(RelightFailure, JavaRaisingInTheToolkitsCallForSpaceLeavesTheModelAsItWas
     jobject full = make_object("ba"), roomy = make_object("ba");
     Java_ba_sa(env, full, 0, 1);
     Java_ba_sa(env, roomy, 0, 1 << 16);
-    jobject g = make_object("i");
-    std::vector<int> heights(81), light(81, 0);
-    for (int i = 0; i <= 8; ++i)
-        for (int j = 0; j <= 8; ++j) heights[i * 9 + j] = 8 * i - 3 * j;
-    objconvert::set_ground(env, g, new ground(objconvert::get_memorypool(env, roomy), 8, 8, heights.data(),
-                                              light.data(), 64, 0, 0));
+    jobject g = thread_kit::sloping_ground(env, *objconvert::get_memorypool(env, roomy));
     jobject relit = make_object("h"), tilted = make_object("h");
     objconvert::set_model(env, relit, model::build(*objconvert::get_memorypool(env, full), textured().arrays()));
     objconvert::set_model(env, tilted, model::build(*objconvert::get_memorypool(env, full),

@@ -2,11 +2,15 @@
 // What the tests of the any-thread exports share: the Java exception a call left, the small
 // model that they hand between threads, their run time, and what they read of a model's
 // record: its arrays as bytes and the owner lists of their blocks.
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,9 +18,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/objconvert.h"
 #include "fake_jni.h"
 #include "model/model.h"
 #include "model_fixture.h"
+#include "terrain/ground.h"
+#include "peers/ba.h"
+#include "peers/h.h"
+#include "peers/ja.h"
+#include "util/memorymanager/memorymanager.h"
 
 namespace thread_kit {
 
@@ -24,6 +34,30 @@ namespace thread_kit {
 inline std::string taken() {
     fakejni::Pending p = fakejni::take_exception();
     return p.any ? p.cls + " \"" + p.message + "\"" : "";
+}
+
+// A Java float array: the fake's int array holding the floats' bits.
+inline jfloatArray floats(const std::vector<float>& values) {
+    std::vector<int32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * 4);
+    return reinterpret_cast<jfloatArray>(fakejni::make_ints(bits));
+}
+
+// The identity camera, and a projection that spreads world x and y from 0 to 64 over the
+// whole view.
+inline void straight_view(JNIEnv* env, jobject tk) {
+    Java_ja_AA(env, tk, floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    Java_ja_wa(env, tk, floats({1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1}));
+}
+
+// A ground of 8 x 8 tiles of 64 in pool, sloping along x and z.
+inline jobject sloping_ground(JNIEnv* env, memorymanager& pool) {
+    jobject peer = fakejni::make_object("i");
+    std::vector<int> heights(81), light(81, 0);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) heights[i * 9 + j] = 8 * i - 3 * j;
+    objconvert::set_ground(env, peer, new ground(&pool, 8, 8, heights.data(), light.data(), 64, 0, 0));
+    return peer;
 }
 
 // A sheet of 2 x 2 quads over (0, 0)-(16, 16) at depth 0, untextured.
@@ -51,12 +85,16 @@ inline std::string identifier(const char* name) {
     return id;
 }
 
-// $VANTREL_THREADS_SECONDS (the sanitizer's build runs longer, being slower), 3 s by
-// default, divided by parts: at least a tenth of a second.
-inline std::chrono::milliseconds share_of_run_time(int parts) {
+// How long the thread tests run, in seconds: $VANTREL_THREADS_SECONDS (the sanitizer's build
+// runs longer, being slower), 3 by default.
+inline int run_seconds() {
     const char* s = std::getenv("VANTREL_THREADS_SECONDS");
-    const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
-    const long ms = 1000L * all / parts;
+    return s && std::atoi(s) > 0 ? std::atoi(s) : 3;
+}
+
+// The run time divided by parts: at least a tenth of a second.
+inline std::chrono::milliseconds share_of_run_time(int parts) {
+    const long ms = 1000L * run_seconds() / parts;
     return std::chrono::milliseconds(ms > 100 ? ms : 100);
 }
 
@@ -66,10 +104,9 @@ class Watchdog {
 public:
     explicit Watchdog(const char* what)
         : m_Thread([this, what] {
-              const char* s = std::getenv("VANTREL_THREADS_SECONDS");
-              const int all = s && std::atoi(s) > 0 ? std::atoi(s) : 3;
               std::unique_lock<std::mutex> held(m_Lock);
-              if (m_Done.wait_for(held, std::chrono::seconds(30 + 4 * all), [this] { return m_Over; })) return;
+              if (m_Done.wait_for(held, std::chrono::seconds(30 + 4 * run_seconds()), [this] { return m_Over; }))
+                  return;
               std::fprintf(stderr, "%s: still running past its time limit\n", what);
               std::fflush(stderr);
               std::abort();
@@ -90,6 +127,98 @@ private:
     std::condition_variable m_Done;
     bool m_Over = false;
     std::thread m_Thread;
+};
+
+// A second thread that runs work once each time it is asked, and tells when it is done: the
+// turns of one spin loop both measure the work's length and delay what goes beside it.
+class Asked {
+public:
+    explicit Asked(std::function<void()> work)
+        : m_Work(std::move(work)), m_Thread([this] {
+              for (int seen = 0;;) {
+                  while (m_Asked.load() == seen)
+                      if (m_Stop.load()) return;
+                  seen = m_Asked.load();
+                  m_Work();
+                  m_Answered.store(seen);
+              }
+          }) {}
+    ~Asked() { stop(); }
+    Asked(const Asked&) = delete;
+    Asked& operator=(const Asked&) = delete;
+
+    void ask() { m_Asked.store(++m_Rounds); }
+    bool done() const { return m_Answered.load() == m_Rounds; }
+    // Turns of a spin loop until the work asked last is done, at most limit.
+    u32 wait_turns(u32 limit) const {
+        u32 turns = 0;
+        while (turns < limit && !done()) ++turns;
+        return turns;
+    }
+    void wait() const {
+        while (!done()) std::this_thread::yield();
+    }
+    int rounds() const { return m_Rounds; }
+    // The thread ended: what its work wrote may be read from here on.
+    void stop() {
+        m_Stop = true;
+        if (m_Thread.joinable()) m_Thread.join();
+    }
+
+private:
+    const std::function<void()> m_Work;
+    std::atomic<int> m_Asked{0}, m_Answered{0};
+    std::atomic<bool> m_Stop{false};
+    int m_Rounds = 0;
+    std::thread m_Thread;
+};
+
+// The fixtures' common part: the fake JNI, a toolkit made on this thread (so the toolkit's
+// thread), the peers a test makes, and the failures that it collects on either thread and
+// reports at its end.
+class Peers {
+protected:
+    fakejni::Env fake;
+    JNIEnv* env = &fake.env;
+    jobject tk = nullptr;
+    std::vector<std::string> failures;
+
+    void start_toolkit() {
+        fakejni::rec().onCall = [] {};
+        fakejni::rec().onGetEnv = [] {};
+        tk = fakejni::make_object("ja");
+        Java_ja_q(env, tk, nullptr, 0, 0);
+        none("ja.q");
+    }
+    void stop_toolkit() {
+        Java_ja_ma(env, tk, false);
+        none("ja.ma");
+        for (const std::string& f : failures) ADD_FAILURE() << f;
+    }
+    // The Java exception that step left, as a failure.
+    void none(const std::string& step) {
+        const std::string e = taken();
+        if (!e.empty()) failures.push_back(step + ": " + e);
+    }
+    jobject new_pool(int size) {
+        jobject p = fakejni::make_object("ba");
+        Java_ba_sa(env, p, 0, size);
+        none("ba.sa");
+        return p;
+    }
+    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
+    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
+    jobject new_model(jobject pool, const model_test::Input& in) {
+        jobject peer = fakejni::make_object("h");
+        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
+        return peer;
+    }
+    jobject empty() {
+        jobject peer = fakejni::make_object("h");
+        Java_h_ba(env, peer, 0);
+        none("h.ba");
+        return peer;
+    }
 };
 
 // Every array handle of a model's record, by name.
