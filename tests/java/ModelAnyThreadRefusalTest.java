@@ -5,6 +5,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
+import java.util.function.BiConsumer;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
@@ -14,7 +15,8 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
 /**
- * What a second thread's h.KA is refused, and what it leaves: inside its call for space
+ * What a second thread's h.KA, or its tilt (h.pa) of a point-lit model, is refused, and what it
+ * leaves: inside its call for space
  * ("h", on that thread) Java may not edit, copy, share, shadow, draw, fit, mask or destroy the
  * call's own model ("the model is in use"), as inside any call for space; a call refused for
  * room, and a relight refused for a texture description it cannot have (no toolkit, or too
@@ -85,10 +87,33 @@ class ModelAnyThreadRefusalTest {
     }
 
     /**
-     * On a second thread, m.KA(mask) in a pool where it calls for space; inside that call Java
+     * The calls of a second thread whose call for space Java runs in: the flags of the grid it
+     * takes, and the call, on the grid and a ground. A fit of another type than a tilt, or of a
+     * model that is not point-lit, asks for no room, so calls for no space.
+     */
+    static final Object[][] CALLS = {
+        {"h.KA", 0, (BiConsumer<h, i>) (m, g) -> m.KA(0xF)},
+        {"h.pa", 0x10, (BiConsumer<h, i>) (m, g) -> m.pa(3, 0x10101010, g, null, 250, 0, 250)},
+    };
+
+    /** A dynamic test of each row inside each call of CALLS. */
+    static Stream<DynamicTest> insideEachCall(List<Object[]> rows, RowInside test) {
+        return Arrays.stream(CALLS).flatMap(call -> rows.stream().map(row -> DynamicTest.dynamicTest(
+            call[0] + ", " + row[0], () -> {
+                @SuppressWarnings("unchecked")
+                BiConsumer<h, i> c = (BiConsumer<h, i>) call[2];
+                test.run(row, (Integer) call[1], c);
+            })));
+    }
+    interface RowInside {
+        void run(Object[] row, int flags, BiConsumer<h, i> call) throws Exception;
+    }
+
+    /**
+     * On a second thread, call(m) in a pool where it calls for space; inside that call Java
      * runs nested once. What the call raised, and what nested raised, come back in raised.
      */
-    Throwable[] maskInsideTheCallForSpace(h m, int mask, Runnable nested) throws InterruptedException {
+    Throwable[] insideTheCallForSpace(h m, Consumer<h> call, Runnable nested) throws InterruptedException {
         Throwable[] raised = {null, null};
         AtomicReference<Thread> caller = new AtomicReference<>();
         boolean[] ran = {false};
@@ -103,7 +128,7 @@ class ModelAnyThreadRefusalTest {
         };
         Thread t = new Thread(() -> {
             try {
-                m.KA(mask);
+                call.accept(m);
             } catch (Throwable e) {
                 raised[0] = e;
             }
@@ -133,7 +158,7 @@ class ModelAnyThreadRefusalTest {
             twin.BA(copies[2], copies[3], 0x8, false, false);
             assertNotNull(ModelProbe.floats(m, "vnormal"));
             assertNull(ModelProbe.ints(m, "frgb"));
-            Throwable[] raised = maskInsideTheCallForSpace(m, 0xF, () -> m.pa(3, 0x10101010, g, null, 250, 0, 250));
+            Throwable[] raised = insideTheCallForSpace(m, x -> x.KA(0xF), () -> m.pa(3, 0x10101010, g, null, 250, 0, 250));
             assertInstanceOf(IllegalStateException.class, raised[1], "the tilt inside");
             assertEquals(IN_USE, raised[1].getMessage());
             assertInstanceOf(IllegalStateException.class, raised[0], "the call");
@@ -178,6 +203,13 @@ class ModelAnyThreadRefusalTest {
         {"h.pa", (Consumer<Kit>) k -> k.m().pa(3, 0x10101010, k.ground(), null, 250, 0, 250)},
     };
 
+    /** The grid with the model flags given (0x10: point-lit). */
+    static ModelArrays grid(int mask, int flags) {
+        ModelArrays a = grid(mask);
+        a.flags = flags;
+        return a;
+    }
+
     /**
      * Each edit of the call's own model inside its call for space on the second thread, for a
      * model built in the full pool: refused, and the call, refused for room, leaves the model
@@ -188,12 +220,12 @@ class ModelAnyThreadRefusalTest {
         rows.add(new Object[] {"a.P", (Consumer<Kit>) k -> s.tr.P(s.tr.nativeid, k.m().nativeid, k.other().nativeid,
                                                                    0, 0, 0, false)});
         rows.add(new Object[] {"a.wa", (Consumer<Kit>) k -> s.tr.wa(s.tr.nativeid, k.m().nativeid, HERE, null, 0)});
-        return rows.stream().map(row -> DynamicTest.dynamicTest((String) row[0], () -> {
+        return insideEachCall(rows, (row, flags, call) -> {
             @SuppressWarnings("unchecked")
             Consumer<Kit> edit = (Consumer<Kit>) row[1];
             ba full = pool(1);
             i g = ModelCase.ground(s.pool, (x, z) -> 8 * x - 3 * z);
-            h m = grid(EVERYTHING).build(full), twin = grid(EVERYTHING).build(s.pool);
+            h m = grid(EVERYTHING, flags).build(full), twin = grid(EVERYTHING, flags).build(s.pool);
             h other = grid(EVERYTHING).build(s.pool);
             h[] empties = new h[6];
             for (int k = 0; k < empties.length; ++k) empties[k] = ModelArrays.empty();
@@ -201,7 +233,7 @@ class ModelAnyThreadRefusalTest {
                 m.BA(empties[0], empties[1], 0x8, false, false);
                 twin.BA(empties[2], empties[3], 0x8, false, false);
                 Kit kit = new Kit(m, other, empties[4], empties[5], g);
-                Throwable[] raised = maskInsideTheCallForSpace(m, 0xF, () -> edit.accept(kit));
+                Throwable[] raised = insideTheCallForSpace(m, x -> call.accept(x, g), () -> edit.accept(kit));
                 assertInstanceOf(IllegalStateException.class, raised[1], row[0] + " inside");
                 assertEquals(IN_USE, raised[1].getMessage(), row[0] + " inside");
                 assertInstanceOf(IllegalStateException.class, raised[0], "the call");
@@ -214,14 +246,14 @@ class ModelAnyThreadRefusalTest {
                 g.ma(false);
                 full.ma(false);
             }
-        }));
+        });
     }
 
     /**
      * Inside the call for space Java edits and destroys the models that share the call's
      * model's arrays: the source it is a copy of, another copy of that source, the model's own
      * copy and that copy's cache. Each may go through; the call ends in either way, and the
-     * model then draws as its twin, lowered or not.
+     * model then draws as its twin, given the call or not.
      */
     @TestFactory Stream<DynamicTest> javaInsideTheCallForSpaceMayChangeTheModelsThatShareItsArrays() {
         Object[][] rows = {
@@ -237,15 +269,16 @@ class ModelAnyThreadRefusalTest {
             {"another copy through its copy's cache", (Consumer<h[]>) x -> x[4].BA(x[6], x[3], 0xF, false, false)},
             {"its copy's cache destroyed", (Consumer<h[]>) x -> x[3].ma(false)},
         };
-        return Arrays.stream(rows).map(row -> DynamicTest.dynamicTest((String) row[0], () -> {
+        return insideEachCall(Arrays.asList(rows), (row, flags, call) -> {
             @SuppressWarnings("unchecked")
             Consumer<h[]> edit = (Consumer<h[]>) row[1];
             ba full = pool(1);
+            i g = ModelCase.ground(s.pool, (x, z) -> 8 * x - 3 * z);
             List<h> all = new ArrayList<>();
             // Twice the same: the second is the twin, in a pool of room, that nothing edits.
             h[][] made = new h[2][];
             for (int k = 0; k < 2; ++k) {
-                h source = grid(EVERYTHING).build(k == 0 ? full : s.pool);
+                h source = grid(EVERYTHING, flags).build(k == 0 ? full : s.pool);
                 h m = ModelArrays.empty(), sibling = ModelArrays.empty(), copy = ModelArrays.empty();
                 h[] caches = {ModelArrays.empty(), ModelArrays.empty(), ModelArrays.empty()};
                 source.BA(m, caches[0], EVERYTHING, false, false);
@@ -258,12 +291,12 @@ class ModelAnyThreadRefusalTest {
             }
             try {
                 h m = made[0][5], twin = made[1][5];
-                Throwable[] raised = maskInsideTheCallForSpace(m, 0xF, () -> edit.accept(made[0]));
+                Throwable[] raised = insideTheCallForSpace(m, x -> call.accept(x, g), () -> edit.accept(made[0]));
                 if (raised[0] != null) {
                     assertInstanceOf(IllegalStateException.class, raised[0], "the call");
                     assertTrue(raised[0].getMessage().startsWith(NO_ROOM), raised[0].getMessage());
                 } else {
-                    twin.KA(0xF);
+                    call.accept(twin, g);
                 }
                 assertEquals(twin.m(), m.m(), "the mask");
                 assertArrayEquals(ModelAnyThreadTest.bounds(twin), ModelAnyThreadTest.bounds(m), "the bounds");
@@ -271,9 +304,10 @@ class ModelAnyThreadRefusalTest {
             } finally {
                 for (h x : all)
                     if (x.nativeid != 0) x.ma(false);
+                g.ma(false);
                 full.ma(false);
             }
-        }));
+        });
     }
 
     /**

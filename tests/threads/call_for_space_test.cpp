@@ -1,6 +1,7 @@
-// Java inside a second thread's call for space: h.KA relights a model in a pool that has no
-// room (every allocation but the first calls for space, and the pool grows only on the
-// toolkit's thread), so its "h" runs on that thread, with no pool held. There Java edits,
+// Java inside a second thread's call for space: h.KA relights a model, or h.pa tilts a
+// point-lit one, in a pool that has no room (every allocation but the first calls for space,
+// and the pool grows only on the toolkit's thread), so its "h" runs on that thread, with no
+// pool held. A fit of another type asks for no room, so calls for no space. There Java edits,
 // animates, copies, shares, shadows, draws, fits, masks or destroys the model of the call:
 // each is refused with "the model is in use", as inside a call for space on the toolkit's
 // thread, and the call, refused for room, leaves the model as it was, array for array. Java
@@ -46,7 +47,7 @@ const char* const no_room = "java/lang/IllegalStateException \"the pool is full"
 
 // An n x n grid of quads over (8, 8)-(56, 56), bumped so that its normals differ, facing the
 // camera; every vertex and face of label 0.
-model_test::Input grid(int n, u32 functionmask) {
+model_test::Input grid(int n, u32 functionmask, u32 flags = 0) {
     model_test::Input in;
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x) {
@@ -61,6 +62,7 @@ model_test::Input grid(int n, u32 functionmask) {
             in.flabel.push(0);
         }
     in.functionmask = functionmask;
+    in.flags = flags;
     return in;
 }
 
@@ -68,7 +70,7 @@ model_test::Input grid(int n, u32 functionmask) {
 // the edits take.
 struct Kit {
     JNIEnv* env;
-    jobject model;     // h.KA's
+    jobject model;     // the call's
     jobject copy;      // a copy of it (mask 0x8) that made its normals
     jobject copyCache; // that copy's cache
     jobject sibling;   // another copy of it, through a cache of its own
@@ -85,6 +87,31 @@ struct Nested {
     std::function<void(Kit&)> edit;
 };
 void PrintTo(const Nested& n, std::ostream* os) { *os << n.name; }
+
+// The second thread's call whose call for space Java runs in, and the model it takes: its
+// flags, and whether it is lit beforehand.
+struct Enclosing {
+    const char* name;
+    u32 flags;
+    bool lit;
+    std::function<void(Kit&)> call;
+    // Whether the call went through, given the model's record before it.
+    std::function<bool(const model&, const thread_kit::Record&)> went_through;
+};
+
+void PrintTo(const Enclosing& e, std::ostream* os) { *os << e.name; }
+
+const Enclosing relight = {"h.KA", 0, false, [](Kit& k) { Java_h_KA(k.env, k.model, (jint)Lowered); },
+                           [](const model& m, const thread_kit::Record&) { return m.functionmask == Lowered; }};
+// The tilt of a point-lit model makes its new normals, so asks for room.
+Enclosing tilt(const char* name, bool lit) {
+    return {name, MF_POINTLIT, lit,
+            [](Kit& k) { Java_h_pa(k.env, k.model, 3, 0x10101010, k.ground, nullptr, 250, 0, 250); },
+            [](const model& m, const thread_kit::Record& before) {
+                return before.differences(thread_kit::Record::of(m)).find("vpos") != std::string::npos;
+            }};
+}
+const Enclosing tilting = tilt("h.pa", false), tiltingLit = tilt("h.pa of a lit model", true);
 
 const jintArray labels = make_ints({0});
 const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
@@ -165,30 +192,32 @@ protected:
     jobject new_ground(jobject pool) { return thread_kit::sloping_ground(env, pool_of(pool)); }
 
     // One case: the model, in a pool of no room (and, fromSource, itself a copy of a model
-    // there), has normals and no lit colours (its copy that owns its normals made them), and
-    // a sibling that shares its normals. A second thread lowers its mask, which relights it;
-    // inside the call for space Java runs nested once, catching what it raises. ownModel:
-    // nested works on the call's model, and must be refused.
-    void run(const Nested& nested, bool fromSource, bool ownModel) {
+    // there), has normals (its copy that owns its normals made them) and lit colours only
+    // when the call wants them, and a sibling that shares its normals. A second thread makes
+    // the call; inside its call for space Java runs nested once, catching what it raises.
+    // ownModel: nested works on the call's model, and must be refused.
+    void run(const Enclosing& call, const Nested& nested, bool fromSource, bool ownModel) {
         jobject full = new_pool(1), roomy = new_pool(1 << 18);
         Kit k{env, nullptr, empty(), empty(), empty(), nullptr, new_model(roomy, grid(4, Everything)), nullptr, tr,
               empty(), empty(), empty(), empty()};
         k.ground = new_ground(roomy);
         if (fromSource) {
-            k.source = new_model(full, grid(10, Everything));
+            k.source = new_model(full, grid(10, Everything, call.flags));
             k.model = empty();
             Java_h_BA(env, k.source, k.model, k.sourceCache, (jint)Everything, false, false);
         } else {
-            k.model = new_model(full, grid(10, Everything));
+            k.model = new_model(full, grid(10, Everything, call.flags));
         }
         Java_h_BA(env, k.model, k.copy, k.copyCache, FM_MODIFY_NORMALS, false, false);
         // The sibling shares the model's normals.
         Java_h_BA(env, k.model, k.sibling, k.siblingCache,
                   (jint)(Everything & ~(FM_MODIFY_NORMALS | FM_MIRROR_Z | FM_ANIMATE_NORMALS)), false, false);
+        if (call.lit) model_of(k.model).light(false);
         Java_h_RA(env, k.model);  // its bounds, which the call leaves
-        none(std::string(nested.name) + ": the set-up");
-        if (model_of(k.model).vnormal.isnull() || !model_of(k.model).frgb.isnull())
-            failures.push_back(std::string(nested.name) + ": the set-up left the model other than normals alone");
+        const std::string what = std::string(call.name) + ", " + nested.name + (fromSource ? " (the model a copy)" : "");
+        none(what + ": the set-up");
+        if (model_of(k.model).vnormal.isnull() || model_of(k.model).frgb.isnull() == call.lit)
+            failures.push_back(what + ": the set-up left the model other than its normals and colours wanted");
         const thread_kit::Record before = thread_kit::Record::of(model_of(k.model));
 
         std::string inside = "never called", outer;
@@ -200,14 +229,14 @@ protected:
             inside = taken();  // caught in Java
         };
         std::thread other([&] {
-            Java_h_KA(env, k.model, (jint)Lowered);
+            call.call(k);
             outer = taken();
         });
         other.join();
         fakejni::rec().onCall = [] {};
 
-        const std::string what = std::string(nested.name) + (fromSource ? " (the model a copy)" : "");
         const bool modelLeft = nativeid(k.model) != 0;
+        if (!ran) failures.push_back(what + ": no call for space");
         if (ownModel) {
             if (inside != in_use)
                 failures.push_back(what + " inside the call for space: " + (inside.empty() ? "went through" : inside));
@@ -219,8 +248,8 @@ protected:
         if (modelLeft && outer.rfind(no_room, 0) == 0) {
             const std::string changed = before.differences(thread_kit::Record::of(model_of(k.model)));
             if (!changed.empty()) failures.push_back(what + ": refused for room, it changed " + changed);
-        } else if (modelLeft && outer.empty() && model_of(k.model).functionmask != Lowered) {
-            failures.push_back(what + ": the call went through, its mask not lowered");
+        } else if (modelLeft && outer.empty() && !call.went_through(model_of(k.model), before)) {
+            failures.push_back(what + ": the call ended without a failure, and did nothing");
         }
         std::vector<jobject> models = {k.model, k.copy,  k.copyCache, k.sibling,     k.source,
                                        k.other, k.dst, k.cache,     k.sourceCache, k.siblingCache};
@@ -239,24 +268,40 @@ protected:
 };
 
 // Java's edit of the call's own model, a model built in the full pool or a copy of one.
-class OwnModel : public CallForSpace, public testing::WithParamInterface<std::tuple<Nested, bool>> {};
+class OwnModel : public CallForSpace,
+                 public testing::WithParamInterface<std::tuple<Enclosing, Nested, bool>> {};
 
 TEST_P(OwnModel, IsRefusedAndTheCallLeavesItAsItWas) {
-    run(std::get<0>(GetParam()), std::get<1>(GetParam()), true);
+    run(std::get<0>(GetParam()), std::get<1>(GetParam()), std::get<2>(GetParam()), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, OwnModel, testing::Combine(testing::ValuesIn(own), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<Nested, bool>>& i) {
-                             return thread_kit::identifier(std::get<0>(i.param).name) +
-                                    (std::get<1>(i.param) ? "_of_a_copy" : "");
-                         });
+std::string own_name(const testing::TestParamInfo<std::tuple<Enclosing, Nested, bool>>& i) {
+    return thread_kit::identifier(std::get<1>(i.param).name) + (std::get<2>(i.param) ? "_of_a_copy" : "");
+}
+// One instance per call, named for it: h.KA's cases keep their names.
+#define VANTREL_OWN_EDITS(prefix, call)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(prefix, OwnModel,                                                              \
+                             testing::Combine(testing::Values(call), testing::ValuesIn(own), testing::Bool()), \
+                             own_name)
+VANTREL_OWN_EDITS(Edits, relight);
+VANTREL_OWN_EDITS(TiltEdits, tilting);
+VANTREL_OWN_EDITS(LitTiltEdits, tiltingLit);
 
 // Java's edit of a model that shares the call's model's arrays.
-class SharingModel : public CallForSpace, public testing::WithParamInterface<Nested> {};
+class SharingModel : public CallForSpace, public testing::WithParamInterface<std::tuple<Enclosing, Nested>> {};
 
-TEST_P(SharingModel, MayGoThroughAndLeavesTheOwnerListsWhole) { run(GetParam(), true, false); }
+TEST_P(SharingModel, MayGoThroughAndLeavesTheOwnerListsWhole) {
+    run(std::get<0>(GetParam()), std::get<1>(GetParam()), true, false);
+}
 
-INSTANTIATE_TEST_SUITE_P(Edits, SharingModel, testing::ValuesIn(sharing),
-                         [](const testing::TestParamInfo<Nested>& i) { return thread_kit::identifier(i.param.name); });
+std::string sharing_name(const testing::TestParamInfo<std::tuple<Enclosing, Nested>>& i) {
+    return thread_kit::identifier(std::get<1>(i.param).name);
+}
+#define VANTREL_SHARING_EDITS(prefix, call)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(prefix, SharingModel,                                                          \
+                             testing::Combine(testing::Values(call), testing::ValuesIn(sharing)), sharing_name)
+VANTREL_SHARING_EDITS(Edits, relight);
+VANTREL_SHARING_EDITS(TiltEdits, tilting);
+VANTREL_SHARING_EDITS(LitTiltEdits, tiltingLit);
 
 }  // namespace
