@@ -322,8 +322,16 @@ JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPee
     export_guard(env, [&] {
         model& m = edited(env, self);
         shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
+        const model::bounds_s was(m);
         shadow* s = m.getshadow(reuse);
-        if (s) result = peer::shadow_peer_for(env, s, reuse, shadowPeer);
+        if (!s) return;
+        // The peer is asked of Java, which may raise: the bounds worked out go again.
+        try {
+            result = peer::shadow_peer_for(env, s, reuse, shadowPeer);
+        } catch (...) {
+            was.restore(m);
+            throw;
+        }
     });
     return result;
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "core/Matrix.h"
 #include "model/billboard.h"
@@ -192,8 +193,11 @@ public:
     // New vnormal and fnormal from the positions; on failure the old ones stay.
     void calculatenormals();
     // Arrays for the normals of vused vertices and fcount faces, in the pool (which may call
-    // Java): the model's own stay as they are.
-    void allocatenormals(sharedarray<Vector4_s>& vertices, sharedarray<Vector4_s>& faces);
+    // Java): the model's own stay as they are. With reuse, an array of the model's own that
+    // no other handle owns and that has the size is handed back rather than a new one, for
+    // a caller that writes it only once nothing can fail (on the toolkit's thread: the owner
+    // lists it reads are the ones that thread changes).
+    void allocatenormals(sharedarray<Vector4_s>& vertices, sharedarray<Vector4_s>& faces, bool reuse = false);
     // vertices and faces (allocatenormals') become vnormal and fnormal, worked out from the
     // positions.
     void setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray<Vector4_s>& faces);
@@ -209,6 +213,14 @@ public:
     // ---- Bounds (model_bounds.cpp) ----
     // The bounds of the first vused positions; the getters compute them when not valid.
     void calcbounding();
+    // The bounds fields as they stand, to be given back when a call that worked them out
+    // raises later.
+    struct bounds_s {
+        bool valid;
+        s16 cylinder, sphere, miny, maxy, minx, maxx, minz, maxz;
+        explicit bounds_s(const model& m);
+        void restore(model& m) const;
+    };
     s16 get_maxz();
     s16 get_minz();
     s16 get_maxy();
@@ -258,9 +270,14 @@ public:
     void yaxis_rotate90_withnormals();
     void yaxis_rotate180_withnormals();
     void yaxis_rotate270_withnormals();
-    // After positions turned: normals dropped (rebuilt at once for a point-lit model unless
-    // rebuild is false: hillrotate makes them before it turns), bounds invalid.
-    void geometrychanged(bool rebuild = true);
+    // After positions turned: normals dropped, bounds invalid.
+    void geometrychanged();
+    // The positions turned by turn(), then geometrychanged; a point-lit model is drawn through
+    // its normals, so it gets new ones at once, whose arrays are had before anything turns: a
+    // failure (no room, Java's call for space raising) leaves the model as it was. reuse as
+    // for allocatenormals. Defined in model_turns.h.
+    template <class Turn>
+    void turn_positions(Turn turn, bool reuse);
 
     // ---- Animation by label groups (model_animation.cpp) ----
     // Step types; the others do nothing.
@@ -455,6 +472,25 @@ public:
     private:
         inuse_c::hold_c m_Model;
         memorymanager* const m_Pool;
+    };
+    // A relight in two steps, so that an edit may change the model between them and still
+    // leave it as it was when the relight cannot be had: making it gets all that lighting
+    // needs which can fail (normals and lit colours where there are none, every texture
+    // description that the colours read, held locked until it ends), changing nothing;
+    // fill then lights the model, with nothing left to fail. light() is the two at once.
+    class lighting_c {
+    public:
+        explicit lighting_c(model& m);
+        void fill();
+        lighting_c(const lighting_c&) = delete;
+        lighting_c& operator=(const lighting_c&) = delete;
+
+    private:
+        model& m_Model;
+        const hold_c m_Hold;
+        sharedarray<Vector4_s> m_VertexNormals, m_FaceNormals;  // empty: the model keeps its own
+        sharedarray<argb> m_Colours;                             // empty: the model has some
+        std::unique_lock<std::mutex> m_Descriptions;
     };
     // Set once the model has lent its arrays to a copy as its cache: its own counts no longer
     // describe them, so it serves only as a cache, or as a copy's destination, from then on.

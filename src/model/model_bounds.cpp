@@ -30,6 +30,22 @@ s16 radius(double r2) {
 }
 }  // namespace
 
+model::bounds_s::bounds_s(const model& m)
+    : valid(m.boundsvalid), cylinder(m.cylinderradius), sphere(m.sphereradius), miny(m.miny), maxy(m.maxy),
+      minx(m.minx), maxx(m.maxx), minz(m.minz), maxz(m.maxz) {}
+
+void model::bounds_s::restore(model& m) const {
+    m.boundsvalid = valid;
+    m.cylinderradius = cylinder;
+    m.sphereradius = sphere;
+    m.miny = miny;
+    m.maxy = maxy;
+    m.minx = minx;
+    m.maxx = maxx;
+    m.minz = minz;
+    m.maxz = maxz;
+}
+
 void model::calcbounding() {
     if (vused > 0) check_pool();
     float lo[3] = {32767.0f, 32767.0f, 32767.0f}, hi[3] = {-32768.0f, -32768.0f, -32768.0f};

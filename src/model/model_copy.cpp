@@ -59,9 +59,14 @@ void become_cache(model& m) {
 template <class T>
 T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n, u32 allocate,
           const T* source = nullptr) {
-    if (!lender.cache.iscache) become_cache(lender.cache);
-    if (!lender.warm || cache.pool != pool || !cache.elements() || (u32)cache.count() < n || cache.elements() == source)
-        cache = sharedarray<T>(pool, allocate);
+    if (!lender.warm || cache.pool != pool || !cache.elements() || (u32)cache.count() < n ||
+        cache.elements() == source) {
+        sharedarray<T> fresh(pool, allocate);
+        // A cache from its first lending on, once the array is had: a model that could lend
+        // nothing keeps its arrays and stays the model it was.
+        if (!lender.cache.iscache) become_cache(lender.cache);
+        cache = fresh;
+    }
     return cache.elements();
 }
 
@@ -164,39 +169,51 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     sharedarray<unsigned short> unlitHsl;
     if (lightFirst) unlitHsl = fhsl;
     const sharedarray<unsigned short>& hsl = lightFirst ? unlitHsl : fhsl;
-    if (lightFirst) light(false);
-    if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
-    // From its first lending on the cache's arrays fit the copies, not its own counts: it is
-    // refused as a model from then on (check_not_cache), until it is a copy's destination.
-    lender_s lender{cache, cache.iscache};
-    if (ownPositions) {
-        if (vpos.isnull())
-            cached(cache.vpos, lender, pool, (u32)vcount);
-        else
-            copy_into(cache.vpos, lender, pool, vpos, (u32)vcount);
-    }
-    if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, lender, pool, hsl, fcount);
-    if (ownLit && !frgb.isnull()) copy_into(cache.frgb, lender, pool, frgb, fcount);
-    if (ownTransparency) {
-        if (ftrans.isnull())
-            std::memset(cached(cache.ftrans, lender, pool, fcount), 0, fcount);
-        else
-            copy_into(cache.ftrans, lender, pool, ftrans, fcount);
-    }
-    if (ownNormals) {
-        if (!vnormal.isnull()) copy_into(cache.vnormal, lender, pool, vnormal, (u32)vused);
-        if (!fnormal.isnull()) copy_into(cache.fnormal, lender, pool, fnormal, fcount);
-    }
-    if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, lender, pool, ftex, ftexcount);
-    if (ownTypes && !ftype.isnull()) {
-        unsigned char* to = cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
-        std::memcpy(to, ftype.elements(), fcount);
-    }
-    const u32 boards = (u32)bbprops.count();
-    if (ownBbprops) {
-        billboard_properties* to = cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
-        const billboard_properties* from = bbprops.elements();
-        for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
+    // What the source's lighting and normals replace, given back should a later step fail:
+    // a refused copy leaves the source as it was.
+    const sharedarray<argb> wasLit = frgb;
+    const sharedarray<Vector4_s> wasVertexNormals = vnormal, wasFaceNormals = fnormal;
+    try {
+        if (lightFirst) light(false);
+        if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+        // From its first lending on the cache's arrays fit the copies, not its own counts: it is
+        // refused as a model from then on (check_not_cache), until it is a copy's destination.
+        lender_s lender{cache, cache.iscache};
+        if (ownPositions) {
+            if (vpos.isnull())
+                cached(cache.vpos, lender, pool, (u32)vcount);
+            else
+                copy_into(cache.vpos, lender, pool, vpos, (u32)vcount);
+        }
+        if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, lender, pool, hsl, fcount);
+        if (ownLit && !frgb.isnull()) copy_into(cache.frgb, lender, pool, frgb, fcount);
+        if (ownTransparency) {
+            if (ftrans.isnull())
+                std::memset(cached(cache.ftrans, lender, pool, fcount), 0, fcount);
+            else
+                copy_into(cache.ftrans, lender, pool, ftrans, fcount);
+        }
+        if (ownNormals) {
+            if (!vnormal.isnull()) copy_into(cache.vnormal, lender, pool, vnormal, (u32)vused);
+            if (!fnormal.isnull()) copy_into(cache.fnormal, lender, pool, fnormal, fcount);
+        }
+        if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, lender, pool, ftex, ftexcount);
+        if (ownTypes && !ftype.isnull()) {
+            unsigned char* to = cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
+            std::memcpy(to, ftype.elements(), fcount);
+        }
+        const u32 boards = (u32)bbprops.count();
+        if (ownBbprops) {
+            billboard_properties* to = cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
+            const billboard_properties* from = bbprops.elements();
+            for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
+        }
+    } catch (...) {
+        frgb = wasLit;
+        vnormal = wasVertexNormals;
+        fnormal = wasFaceNormals;
+        if (lightFirst) fhsl = unlitHsl;
+        throw;
     }
 
     // Then dst, which nothing below can fail or call Java.

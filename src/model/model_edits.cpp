@@ -99,6 +99,8 @@ void model::tint(int hue, int saturation, int lightness, int amount) {
         throw new IllegalStateException("Can't tint if functionmask does not contain FM_TINT");
     check_not_in_use();
     check_pool();
+    // All that the relight needs first: should it fail, the colours are as they were.
+    lighting_c relight(*this);
     unsigned short* hsl = fhsl.elements();
     // The whole array: a copy's may be longer than its faces (a larger cache array).
     const s32 n = fhsl.count();
@@ -110,7 +112,7 @@ void model::tint(int hue, int saturation, int lightness, int amount) {
         hsl[i] = (unsigned short)(H << 10 | S << 7 | L);
     }
     if (hsl) billboards_follow_rgb();
-    light(false);
+    relight.fill();
 }
 
 // ---- Scale and move ----
@@ -165,7 +167,7 @@ void model::mirror_z() {
 
 // ---- Turns ----
 
-void model::geometrychanged(bool rebuild) {
+void model::geometrychanged() {
     // Empty models have no pool, and no normals to drop.
     if (pool) pool->monitor_enter();
     vnormal = sharedarray<Vector4_s>();
@@ -173,8 +175,6 @@ void model::geometrychanged(bool rebuild) {
     fnormal = sharedarray<Vector4_s>();
     if (pool) pool->monitor_exit();
     boundsvalid = false;
-    // A point-lit model is drawn through its normals: rebuilt now rather than at the draw.
-    if (rebuild && (flags & MF_POINTLIT)) calculatenormals();
 }
 
 namespace {
@@ -186,10 +186,11 @@ void begin_turn(const model& m, u32 bits) {
 }
 }  // namespace
 
+// The plain turns run on the toolkit's thread alone: a point-lit model's normals are
+// rewritten in their own arrays where no other model shares them.
 void model::xaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_Y | FM_MODIFY_Z);
-    xaxis_turn(angle);
-    geometrychanged();
+    turn_positions([&] { xaxis_turn(angle); }, true);
 }
 
 void model::xaxis_turn(int angle) {
@@ -204,14 +205,12 @@ void model::yaxis_rotate(int angle) {
     if (angle == 8192) return yaxis_rotate180();
     if (angle == 12288) return yaxis_rotate270();
     const turn_s t(angle);
-    each_vector(vpos, vcount, [&](Vector4_s& p) { turn_y(t, p); });
-    geometrychanged();
+    turn_positions([&] { each_vector(vpos, vcount, [&](Vector4_s& p) { turn_y(t, p); }); }, true);
 }
 
 void model::zaxis_rotate(int angle) {
     begin_turn(*this, FM_MODIFY_X | FM_MODIFY_Y);
-    zaxis_turn(angle);
-    geometrychanged();
+    turn_positions([&] { zaxis_turn(angle); }, true);
 }
 
 void model::zaxis_turn(int angle) {
@@ -220,18 +219,15 @@ void model::zaxis_turn(int angle) {
 }
 
 void model::yaxis_rotate90() {
-    each_vector(vpos, vcount, quarter_y);
-    geometrychanged();
+    turn_positions([&] { each_vector(vpos, vcount, quarter_y); }, true);
 }
 
 void model::yaxis_rotate180() {
-    each_vector(vpos, vcount, half_y);
-    geometrychanged();
+    turn_positions([&] { each_vector(vpos, vcount, half_y); }, true);
 }
 
 void model::yaxis_rotate270() {
-    each_vector(vpos, vcount, three_quarters_y);
-    geometrychanged();
+    turn_positions([&] { each_vector(vpos, vcount, three_quarters_y); }, true);
 }
 
 namespace {

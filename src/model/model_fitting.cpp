@@ -6,6 +6,7 @@
 
 #include "core/SSEMath.h"
 #include "model/model.h"
+#include "model/model_turns.h"
 #include "terrain/ground.h"
 #include "util/exception.h"
 #include "util/mymath.h"
@@ -180,17 +181,14 @@ void model::hillrotate(ground& g, int x, int y, int z, int sx, int sz, int xlimi
     };
     const int xunits = sz != 0 ? tilt((float)std::min(a, b) - (float)std::min(c, d), (float)sz, xlimit) : 0;
     const int zunits = sx != 0 ? tilt((float)std::min(a, c) - (float)std::min(b, d), (float)sx, zlimit) : 0;
-    if (xunits != 0 || zunits != 0) {
-        // A point-lit model's normals for its new positions, made before anything turns: a
-        // failure (no room; Java's call for space raising) leaves the model as it was.
-        sharedarray<Vector4_s> vn, fn;
-        const bool pointlit = (flags & MF_POINTLIT) != 0;
-        if (pointlit) allocatenormals(vn, fn);
-        if (xunits != 0) xaxis_turn(xunits);
-        if (zunits != 0) zaxis_turn(zunits);
-        geometrychanged(false);
-        if (pointlit) setnormals(vn, fn);
-    }
+    // Any thread may fit: new normal arrays, as fit_demand reserves them.
+    if (xunits != 0 || zunits != 0)
+        turn_positions(
+            [&] {
+                if (xunits != 0) xaxis_turn(xunits);
+                if (zunits != 0) zaxis_turn(zunits);
+            },
+            false);
     // The mean of the lower diagonal pair, floored: heights above 0 are negative (up is -y).
     const s32 m = (s32)(std::min((s64)a + d, (s64)b + c) >> 1);
     if (m != y) translate(0, wsub(m, y), 0);

@@ -45,13 +45,28 @@ void model::calculatenormals() {
     setnormals(vn, fn);
 }
 
-void model::allocatenormals(sharedarray<Vector4_s>& vn, sharedarray<Vector4_s>& fn) {
+namespace {
+// a is present, of n elements, and its handle is the only owner of its block. Read under the
+// pool's lock, under which another thread's call changes owner lists.
+bool only_owner(const sharedarray<Vector4_s>& a, s32 n) {
+    allocatedmemory* b = a.handle.block;
+    if (!b || a.count() != n) return false;
+    const memorymanager::lock_c lock(b->pool);
+    return b->owners.next == &a.handle.node && a.handle.node.next == &b->owners;
+}
+}  // namespace
+
+void model::allocatenormals(sharedarray<Vector4_s>& vn, sharedarray<Vector4_s>& fn, bool reuse) {
     check_pool();
+    const bool keepVertices = reuse && only_owner(vnormal, vused), keepFaces = reuse && only_owner(fnormal, fcount);
+    if (keepVertices) vn = vnormal;
+    if (keepFaces) fn = fnormal;
+    if (keepVertices && keepFaces) return;
     // The pool may call Java, which must leave this model alone meanwhile.
     const hold_c inuse(*this);
     const memorymanager::monitor_c monitor(pool);
-    vn = sharedarray<Vector4_s>(pool, (u32)vused);
-    fn = sharedarray<Vector4_s>(pool, fcount);
+    if (!keepVertices) vn = sharedarray<Vector4_s>(pool, (u32)vused);
+    if (!keepFaces) fn = sharedarray<Vector4_s>(pool, fcount);
 }
 
 void model::setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray<Vector4_s>& faces) {
@@ -97,51 +112,50 @@ void model::setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray
     }
 }
 
-void model::light(bool) {
+model::lighting_c::lighting_c(model& m) : m_Model(m), m_Hold(m) {
     // The empty model has no faces, and no pool to put colours in.
-    if (!pool) return;
-    check_pool();
-    VANTREL_CHECK(!fhsl.isnull());
-    hold_c inuse(*this);
-    // What this lighting makes goes again when it fails: the model is left as it was, unlit,
-    // never with colours that it could not work out (a draw would show them, not relight).
-    const bool hadNormals = !vnormal.isnull(), hadColours = !frgb.isnull();
-    sharedarray<Vector4_s> faceNormals;
-    if (!hadNormals) faceNormals = fnormal;
-    try {
-        if (!hadNormals) calculatenormals();
-        if (!hadColours) {
-            memorymanager::monitor_c monitor(pool);
-            frgb = sharedarray<argb>(pool, fcount);
-        }
-        argb* out = frgb.elements();
-        const unsigned short* hsl = fhsl.elements();
-        const unsigned short* tex = ftex.elements();
-        const unsigned char* trans = ftrans.elements();
-        const unsigned char* type = ftype.elements();
-        // h.KA lights on any thread: the singleton and its texture descriptions stay meanwhile.
-        std::lock_guard<std::mutex> descriptions(toolkit::descriptions_lock());
-        // Every description that the colours read, before one is written: no toolkit, or
-        // fewer descriptions than the ids, raise with the colours untouched.
-        for (s32 i = 0; tex && i < ftexcount; ++i)
-            if (!(type && type[i] == FT_HIDDEN) && tex[i] != 0xFFFF) metrics_of(tex[i]);
-        for (s32 i = 0; i < fcount; ++i) {
-            // Hidden faces are not drawn; every other type gets its colour, so that no face is
-            // drawn with what the pool left in its entry.
-            if (type && type[i] == FT_HIDDEN) continue;
-            const u16 texture = tex && i < ftexcount ? tex[i] : (u16)0xFFFF;
-            const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | light_getunlitrgb(hsl[i], texture);
-            out[i] = {c, c, c};
-        }
-    } catch (...) {
-        if (!hadColours) frgb = sharedarray<argb>();
-        if (!hadNormals) {
-            vnormal = sharedarray<Vector4_s>();
-            fnormal = faceNormals;
-        }
-        throw;
+    if (!m.pool) return;
+    m.check_pool();
+    VANTREL_CHECK(!m.fhsl.isnull());
+    if (m.vnormal.isnull()) m.allocatenormals(m_VertexNormals, m_FaceNormals);
+    if (m.frgb.isnull()) {
+        const memorymanager::monitor_c monitor(m.pool);
+        m_Colours = sharedarray<argb>(m.pool, m.fcount);
+    }
+    // h.KA lights on any thread: the singleton and its texture descriptions stay meanwhile.
+    m_Descriptions = std::unique_lock<std::mutex>(toolkit::descriptions_lock());
+    // Every description that the colours read: no toolkit, or fewer descriptions than the
+    // ids, raise here. Hidden faces get no colour, and read none.
+    const unsigned short* tex = m.ftex.elements();
+    const unsigned char* type = m.ftype.elements();
+    for (s32 i = 0; tex && i < m.ftexcount; ++i)
+        if (!(type && type[i] == FT_HIDDEN) && tex[i] != 0xFFFF) metrics_of(tex[i]);
+}
+
+void model::lighting_c::fill() {
+    model& m = m_Model;
+    if (!m.pool) return;
+    if (!m_VertexNormals.isnull()) m.setnormals(m_VertexNormals, m_FaceNormals);
+    if (!m_Colours.isnull()) m.frgb = m_Colours;
+    argb* out = m.frgb.elements();
+    const unsigned short* hsl = m.fhsl.elements();
+    const unsigned short* tex = m.ftex.elements();
+    const unsigned char* trans = m.ftrans.elements();
+    const unsigned char* type = m.ftype.elements();
+    for (s32 i = 0; i < m.fcount; ++i) {
+        // Hidden faces are not drawn; every other type gets its colour, so that no face is
+        // drawn with what the pool left in its entry.
+        if (type && type[i] == FT_HIDDEN) continue;
+        const u16 texture = tex && i < m.ftexcount ? tex[i] : (u16)0xFFFF;
+        const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | m.light_getunlitrgb(hsl[i], texture);
+        out[i] = {c, c, c};
     }
     // A model that no edit can ask to relight gives up its HSL colours; one that may change
     // its textures keeps them, since retex can drop the lit colours.
-    if ((functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) fhsl = sharedarray<unsigned short>();
+    if ((m.functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) m.fhsl = sharedarray<unsigned short>();
+}
+
+void model::light(bool) {
+    lighting_c lighting(*this);
+    lighting.fill();
 }

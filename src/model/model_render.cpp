@@ -46,6 +46,7 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
     inuse_c::hold_c inuse(in_use);
 
     const Matrix_c mvp = world * tk.m_CameraProjection;
+    const bounds_s was(*this);
     if (!boundsvalid) calcbounding();
     // The capsule about the model's y axis from miny to maxy, radius cylinderradius (not
     // scaled by the world matrix), against each plane: outside when both ends are farther
@@ -78,7 +79,14 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
     }
 
     if (frgb.isnull()) {
-        light(false);
+        // A lighting that fails leaves the model as it was, its bounds too; only the extent
+        // has been written.
+        try {
+            light(false);
+        } catch (...) {
+            was.restore(*this);
+            throw;
+        }
         // The pool's call for space ran Java, which may have taken the target away.
         if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
     }

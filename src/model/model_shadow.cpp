@@ -107,38 +107,44 @@ shadow* model::getshadow(shadow* reuse) {
     check_pool();
     checked_faces(*this);
     const sun_projection sun = sun_of(toolkit::instance());
+    // Worked out for the shadow, and given back should it fail: the model is as it was.
+    const bounds_s was(*this);
     if (!boundsvalid) calcbounding();
-
-    // The bounding box along the sun: the end of the height range that moves a side farther
-    // out bounds it.
-    const s32 s = sun.shift;
-    const s32 x0 = cell(minx, sun.sx > 0 ? maxy : miny, sun.sx, s);
-    const s32 x1 = cell(maxx, sun.sx > 0 ? miny : maxy, sun.sx, s);
-    const s32 z0 = cell(minz, sun.sz > 0 ? maxy : miny, sun.sz, s);
-    const s32 z1 = cell(maxz, sun.sz > 0 ? miny : maxy, sun.sz, s);
-    // One cell more each way than the rectangle's pitch and row count. The difference can
-    // only turn negative when a skew times a height wraps 32 bits.
-    const s64 w = (s64)x1 - x0 + 1, h = (s64)z1 - z0 + 1;
-    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
-        throw new IllegalArgumentException("the model's shadow bounds are out of range");
-
-    shadow* out;
-    if (reuse && reuse->canreuse((int)w, (int)h)) {
-        reuse->clear();
-        out = reuse;
-    } else {
-        // The pool may ask Java for room: the model stays meanwhile, its arrays may move.
-        hold_c inuse(*this);
-        out = new shadow(pool, (int)w, (int)h);
-    }
-    out->setbounds(x0, z0, x1, z1);
     try {
-        generateshadow(*out);
+        // The bounding box along the sun: the end of the height range that moves a side farther
+        // out bounds it.
+        const s32 s = sun.shift;
+        const s32 x0 = cell(minx, sun.sx > 0 ? maxy : miny, sun.sx, s);
+        const s32 x1 = cell(maxx, sun.sx > 0 ? miny : maxy, sun.sx, s);
+        const s32 z0 = cell(minz, sun.sz > 0 ? maxy : miny, sun.sz, s);
+        const s32 z1 = cell(maxz, sun.sz > 0 ? miny : maxy, sun.sz, s);
+        // One cell more each way than the rectangle's pitch and row count. The difference can
+        // only turn negative when a skew times a height wraps 32 bits.
+        const s64 w = (s64)x1 - x0 + 1, h = (s64)z1 - z0 + 1;
+        if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+            throw new IllegalArgumentException("the model's shadow bounds are out of range");
+
+        shadow* out;
+        if (reuse && reuse->canreuse((int)w, (int)h)) {
+            reuse->clear();
+            out = reuse;
+        } else {
+            // The pool may ask Java for room: the model stays meanwhile, its arrays may move.
+            hold_c inuse(*this);
+            out = new shadow(pool, (int)w, (int)h);
+        }
+        out->setbounds(x0, z0, x1, z1);
+        try {
+            generateshadow(*out);
+        } catch (...) {
+            if (out != reuse) delete out;
+            throw;
+        }
+        return out;
     } catch (...) {
-        if (out != reuse) delete out;
+        was.restore(*this);
         throw;
     }
-    return out;
 }
 
 void model::generateshadow(shadow& s) {
