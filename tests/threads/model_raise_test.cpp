@@ -39,6 +39,7 @@
 #include "peers/ja.h"
 #include "peers/oa.h"
 #include "thread_kit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ model_test::Input textured() {
 enum class Before {
     Unlit,       // as built: no lit colours, no normals
     Lit,         // lit colours and normals
-    LitResized,  // lit, then scaled along x: its normals are those of its old shape
+    LitResized,  // lit, then deepened: its normals are those of its old shape
 };
 
 // What a call works on: its models, in the pool the call allocates in, and a second pool
@@ -141,7 +142,8 @@ public:
 
     // A toolkit of the given number of texture descriptions, with the identity camera, a
     // projection that puts world (x, y) at screen (x, y), a white sun, some ambient light, no
-    // fog, its render target and a thread resource; 0: none.
+    // fog, a point light (the models are point-lit: their normals show), its render target
+    // and a thread resource; 0: none.
     void start_toolkit(int textures) {
         if (!textures) return;
         tk = make_object("ja");
@@ -150,6 +152,9 @@ public:
         Java_ja_c(env, tk, 0, 0, 0);
         Java_ja_m(env, tk, 0xFFFFFF, 0.7f, 1.2f, 1.0f, -2.0f, -3.0f);
         Java_ja_IA(env, tk, 0.5f);
+        const int light[5] = {40, 24, -30, 60, 0xFFC080};
+        const float intensity = 1.0f;
+        toolkit::instance().set_pointlights(1, light, &intensity);
         thread_kit::straight_view(env, tk);
         target = make_object("fa");
         depth = make_object("oa");
@@ -189,7 +194,7 @@ public:
         jobject peer = make_object("h");
         objconvert::set_model(env, peer, model::build(pool_of(pool), textured().arrays()));
         if (before != Before::Unlit) model_of(peer).light(false);
-        if (before == Before::LitResized) Java_h_oa(env, peer, 160, 128, 128);
+        if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);
         Java_h_n(env, peer);
         return peer;
     }
