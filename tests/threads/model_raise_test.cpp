@@ -2,7 +2,8 @@
 // every model that it touched as it was (the model itself, a copy's dst and cache, both
 // models of a light sharing), array for array and pixel for pixel beside an untouched twin
 // built the same way in pools of its own. The only changes allowed are the arrays of a copy
-// already handled (they are in the cache, which is a copy's cache from its first lending on).
+// already handled (they are in the cache, which is a copy's cache from its first lending on);
+// a draw is given no extent array, which it may write before it raises.
 //
 // Each export is tried with every way it can raise after its checks: no toolkit and too few
 // texture descriptions where it reads them; Java's "h" raising in the k-th call for space,
@@ -119,6 +120,13 @@ struct Way {
             return "call for space " + std::to_string(k) + " raising, " + std::to_string(free) + " bytes free";
         default: return "a pool that cannot grow, " + std::to_string(free) + " bytes free";
         }
+    }
+    // The class of what the call raises this way.
+    const char* raises() const {
+        static const char* const classes[] = {
+            "java/lang/IllegalStateException", "java/lang/ArrayIndexOutOfBoundsException",
+            "java/lang/RuntimeException", "java/lang/OutOfMemoryError"};
+        return classes[kind];
     }
 };
 
@@ -267,6 +275,8 @@ public:
             start_toolkit(64);
         }
         const std::string what = std::string(subject.name) + ", " + way.name();
+        if (raised.any && raised.cls != way.raises())
+            failures.push_back(what + ": raised " + raised.cls + " \"" + raised.message + "\"");
         if (raised.any) {
             const memorymanager* sourcePool = &pool;
             for (size_t i = 0; i < s.models.size(); ++i)
@@ -394,7 +404,9 @@ const Subject subjects[] = {
     // A draw without a toolkit is refused among its checks.
     {"a.wa of an unlit model", Model, -1, false, true, true, standing(Before::Unlit), draw},
     {"a.P", {"the model", "the other model"}, -1, false, false, true,
-     [](ModelRaise& f, Scene& s) { s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)}; },
+     [](ModelRaise& f, Scene& s) {
+         s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)};
+     },
      share},
 };
 
