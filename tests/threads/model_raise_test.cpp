@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "alloc_failure.h"
 #include "core/objconvert.h"
 #include "fake_jni.h"
 #include "model/model.h"
@@ -41,6 +40,17 @@
 #include "peers/oa.h"
 #include "thread_kit.h"
 #include "toolkit/toolkit.h"
+
+#if VANTREL_FAILING_ALLOCATIONS
+#include "alloc_failure.h"
+constexpr bool PoolsCanFailToGrow = true;
+#else
+// The ThreadSanitizer build fails no allocation: its rows of pools that cannot grow are not run.
+struct FailAlignedAllocations {
+    explicit FailAlignedAllocations(size_t) {}
+};
+constexpr bool PoolsCanFailToGrow = false;
+#endif
 
 namespace {
 
@@ -429,7 +439,9 @@ TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
         for (; k < Limit && row(subject, Way{Way::CallForSpace, k, r}, failures); ++k) ++swept;
         if (k == 1) break;
     }
-    for (int r = 0; r < Limit * Step && row(subject, Way{Way::CannotGrow, 0, r}, failures); r += Step) ++swept;
+    for (int r = 0; PoolsCanFailToGrow && r < Limit * Step && row(subject, Way{Way::CannotGrow, 0, r}, failures);
+         r += Step)
+        ++swept;
     if (subject.allocates) {
         EXPECT_GT(swept, 0) << "no call for space";
     }
