@@ -1,0 +1,456 @@
+// One rule for every export that takes a model: once its checks have passed, a raise leaves
+// every model that it touched as it was (the model itself, a copy's dst and cache, both
+// models of a light sharing), array for array and pixel for pixel beside an untouched twin
+// built the same way in pools of its own. The only changes allowed are the arrays of a copy
+// already handled (they are in the cache, which is a copy's cache from its first lending on);
+// a draw is given no extent array, which it may write before it raises.
+//
+// Each export is tried with every way it can raise after its checks: no toolkit and too few
+// texture descriptions where it reads them; Java's "h" raising in the k-th call for space,
+// for every k up to the call that goes through; and a pool that cannot grow. Both run with r
+// bytes free in the call's pool, for every r in steps of the pools' block alignment up to
+// the call that goes through, so that each allocation of the call in turn is the one that
+// asks first.
+//
+// No rows, as nothing can raise after their checks: h.U and h.ba (no model before them),
+// h.ma, the getters, h.u, h.i, h.m, h.Q, h.p, h.LA (they change nothing, or a field, and
+// allocate nothing); h.X, h.oa, h.ia, h.wa, h.aa, h.ea, h.ka, h.w, h.e and h.pa but type 3 of
+// a point-lit model (they allocate nothing and read no texture description; h.e's frame is
+// checked first); the turns with normals of a model that has them (turned in place); a.ya
+// and a.J (they allocate nothing, and change no model); h.J, whose one raise after its
+// checks (normals without FM_ANIMATE_NORMALS) follows its turned positions by design.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/objconvert.h"
+#include "fake_jni.h"
+#include "model/model.h"
+#include "peers/a.h"
+#include "peers/aa.h"
+#include "peers/ba.h"
+#include "peers/fa.h"
+#include "peers/h.h"
+#include "peers/i.h"
+#include "peers/ja.h"
+#include "peers/oa.h"
+#include "thread_kit.h"
+#include "toolkit/toolkit.h"
+
+#if VANTREL_FAILING_ALLOCATIONS
+#include "alloc_failure.h"
+constexpr bool PoolsCanFailToGrow = true;
+#else
+// The ThreadSanitizer build fails no allocation: its rows of pools that cannot grow are not run.
+struct FailAlignedAllocations {
+    explicit FailAlignedAllocations(size_t) {}
+};
+constexpr bool PoolsCanFailToGrow = false;
+#endif
+
+namespace {
+
+using fakejni::make_object;
+using fakejni::nativeid;
+using thread_kit::floats;
+using thread_kit::taken;
+constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
+// Every bit that a call below needs; a copy under it owns every array it can.
+constexpr u32 Mask = Axes | FM_MODIFY_NORMALS | FM_ANIMATE_COLOURS | FM_ANIMATE_TRANSPARENCY | FM_RETEX |
+                     FM_SHARELIGHT | FM_GETSHADOW | FM_TINT;
+// A copy's mask without relighting bits: the copy takes the source's lit colours, which
+// prelight makes first.
+constexpr u32 LitCopy = Axes | FM_ANIMATE_COLOURS | FM_ANIMATE_TRANSPARENCY;
+constexpr int W = 64, H = 64;
+constexpr int32_t Background = (int32_t)0xFF102030;
+constexpr int Step = 8;  // the pools' least block alignment
+const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+
+// A point-lit model: a quad of texture 3 over (4, 4)-(40, 40), an untextured triangle below
+// it, and a hidden triangle beside it that a billboard keeps: face types [0, 0, 0, 2].
+model_test::Input textured() {
+    model_test::Input in;
+    in.vertex(4, 4, 0).vertex(40, 4, 2).vertex(40, 40, 0).vertex(4, 40, -3);
+    in.vertex(44, 10, 0).vertex(60, 10, 1).vertex(60, 60, 0);
+    in.vertex(4, 44, 0).vertex(40, 44, 0).vertex(40, 60, 4);
+    in.face(0, 3, 2, 0x2A5F).face(0, 2, 1, 0x1D40).face(7, 9, 8, 0x1234).face(4, 6, 5, 0x3C30);
+    in.ftex = {3, 3, -1, -1};
+    in.ftype = {0, 0, 0, 2};
+    in.ftrans = {0, 0, 40, 0};
+    in.board(3, 4, 4, -1, 0, 0, 0);
+    in.billboards.push(-1);
+    in.functionmask = Mask;
+    in.flags = MF_POINTLIT;
+    return in;
+}
+
+// How a model stands before the call.
+enum class Before {
+    Unlit,       // as built: no lit colours, no normals
+    Lit,         // lit colours and normals
+    LitResized,  // lit, then deepened: its normals are those of its old shape
+};
+
+// What a call works on: its models, in the pool the call allocates in, and a second pool
+// for a copy's dst and cache and for a ground.
+struct Scene {
+    jobject pool = nullptr, spare = nullptr;
+    std::vector<jobject> models;
+    jobject ground = nullptr;
+};
+
+class ModelRaise;
+
+struct Subject {
+    const char* name;
+    std::vector<const char*> roles;  // the models' names, in Scene::models order
+    int cacheRole;                   // the role of a copy's cache, -1 none
+    bool noToolkit;                  // needs a toolkit after its checks
+    bool tooFew;                     // reads texture descriptions after its checks
+    bool allocates;                  // calls for space as its models stand (else it may)
+    std::function<void(ModelRaise&, Scene&)> make;
+    std::function<void(ModelRaise&, Scene&)> call;
+};
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
+
+// A way to raise after the checks.
+struct Way {
+    enum Kind { NoToolkit, TooFewDescriptions, CallForSpace, CannotGrow } kind;
+    int k;     // the call for space that raises
+    int free;  // bytes free in the call's pool at the call
+    std::string name() const {
+        switch (kind) {
+        case NoToolkit: return "no toolkit";
+        case TooFewDescriptions: return "too few texture descriptions";
+        case CallForSpace:
+            return "call for space " + std::to_string(k) + " raising, " + std::to_string(free) + " bytes free";
+        default: return "a pool that cannot grow, " + std::to_string(free) + " bytes free";
+        }
+    }
+    // The class of what the call raises this way.
+    const char* raises() const {
+        static const char* const classes[] = {
+            "java/lang/IllegalStateException", "java/lang/ArrayIndexOutOfBoundsException",
+            "java/lang/RuntimeException", "java/lang/OutOfMemoryError"};
+        return classes[kind];
+    }
+};
+
+class ModelRaise : public testing::TestWithParam<Subject> {
+public:
+    fakejni::Env fake;
+    JNIEnv* env = &fake.env;
+    const jobject source = make_object("java/lang/Object");
+    jobject tk = nullptr, tr = nullptr, target = nullptr, depth = nullptr;
+
+    void SetUp() override {
+        fakejni::rec().onCall = [] {};
+        fakejni::rec().onGetEnv = [] {};
+        fakejni::rec().onObject = [] { return make_object("aa"); };  // the peers of new shadows
+        start_toolkit(64);
+    }
+    void TearDown() override {
+        end_toolkit();
+        EXPECT_EQ(taken(), "");
+    }
+
+    // A toolkit of the given number of texture descriptions, with the identity camera, a
+    // projection that puts world (x, y) at screen (x, y), a white sun, some ambient light, no
+    // fog, a point light (the models are point-lit: their normals show), its render target
+    // and a thread resource; 0: none.
+    void start_toolkit(int textures) {
+        if (!textures) return;
+        tk = make_object("ja");
+        Java_ja_q(env, tk, source, textures, 0);
+        Java_ja_GA(env, tk, 0.0f, 1.0f);
+        Java_ja_c(env, tk, 0, 0, 0);
+        Java_ja_m(env, tk, 0xFFFFFF, 0.7f, 1.2f, 1.0f, -2.0f, -3.0f);
+        Java_ja_IA(env, tk, 0.5f);
+        const int light[5] = {40, 24, -30, 60, 0xFFC080};
+        const float intensity = 1.0f;
+        toolkit::instance().set_pointlights(1, light, &intensity);
+        thread_kit::straight_view(env, tk);
+        target = make_object("fa");
+        depth = make_object("oa");
+        tr = make_object("a");
+        Java_fa_UA(env, target, 0, W, H);
+        Java_oa_g(env, depth, W, H);
+        Java_ja_d(env, tk, nativeid(target), nativeid(depth));
+        Java_a_ha(env, tr, 0, 0, 0, 0);
+        EXPECT_EQ(taken(), "") << "a toolkit";
+    }
+    void end_toolkit() {
+        if (!tk) return;
+        Java_a_R(env, tr, nativeid(tr), false);
+        Java_ja_d(env, tk, 0, 0);
+        Java_fa_M(env, target, nativeid(target), false);
+        Java_oa_za(env, depth, nativeid(depth), false);
+        Java_ja_ma(env, tk, false);
+        EXPECT_EQ(taken(), "") << "the toolkit's end";
+        tk = tr = target = depth = nullptr;
+    }
+
+    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
+    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
+    jobject new_pool(int size) {
+        jobject p = make_object("ba");
+        Java_ba_sa(env, p, 0, size);
+        return p;
+    }
+    jobject empty() {
+        jobject peer = make_object("h");
+        Java_h_ba(env, peer, 0);
+        return peer;
+    }
+    // A model of textured() in pool, standing as before says, its bounds worked out (as the
+    // calls that read them would).
+    jobject built(jobject pool, Before before) {
+        jobject peer = make_object("h");
+        objconvert::set_model(env, peer, model::build(pool_of(pool), textured().arrays()));
+        if (before != Before::Unlit) model_of(peer).light(false);
+        if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);
+        Java_h_n(env, peer);
+        return peer;
+    }
+    void one(Scene& s, Before before) { s.models = {built(s.pool, before)}; }
+
+    // The pixels of m drawn alone.
+    std::vector<int32_t> drawn(const model& m, std::string& failure) {
+        Java_ja_ba(env, tk, 3, Background);
+        Java_a_wa(env, tr, nativeid(tr), (jlong)(intptr_t)&m, here, nullptr, 0);
+        std::vector<int32_t> pixels = fakejni::ints_of(Java_ja_E(env, tk, 0, 0, W, H));
+        const std::string e = taken();
+        if (!e.empty()) failure += "; its draw raised " + e;
+        return pixels;
+    }
+
+    Scene scene(const Subject& subject) {
+        Scene s;
+        s.pool = new_pool(4096);
+        s.spare = new_pool(4096);
+        subject.make(*this, s);
+        EXPECT_EQ(taken(), "") << "the scene";
+        return s;
+    }
+    void destroy(Scene& s) {
+        for (jobject m : s.models) Java_h_ma(env, m, false);
+        if (s.ground) Java_i_ma(env, s.ground, false);
+        Java_ba_ma(env, s.pool, false);
+        Java_ba_ma(env, s.spare, false);
+        EXPECT_EQ(taken(), "") << "the scene's end";
+    }
+
+    // Runs the subject's call on a scene in the given way and compares its models with an
+    // untouched twin's. false when the call went through (the end of a sweep); what differs
+    // goes into failures.
+    bool row(const Subject& subject, const Way& way, std::vector<std::string>& failures) {
+        Scene s = scene(subject), twin = scene(subject);
+        std::vector<thread_kit::Record> kept;  // the twin's, as the call found them
+        for (jobject m : twin.models) kept.push_back(thread_kit::Record::of(model_of(m)));
+
+        allocatedmemory_autopointer filler;  // takes the free space of the call's pool
+        memorymanager& pool = pool_of(s.pool);
+        int calls = 0;
+        if (way.kind == Way::NoToolkit || way.kind == Way::TooFewDescriptions) {
+            end_toolkit();
+            start_toolkit(way.kind == Way::NoToolkit ? 0 : 3);
+        } else {
+            // The filler's block starts at the end's next multiple of 8.
+            const s32 room = pool.get_free_space(), end = (s32)pool.size - room;
+            const s32 free = room - (8 - end % 8) % 8 - way.free;
+            EXPECT_GT(free, 0) << "a pool too small for the sweep";
+            if (free > 0) filler = pool.allocate((u32)free);
+            if (way.kind == Way::CallForSpace)
+                fakejni::rec().onCall = [&calls, &way] {
+                    // Only "h", the call for space: not the texture requests of a draw, nor "WA".
+                    if (fakejni::rec().calls.back() != "CallVoidMethod" || ++calls != way.k) return;
+                    fakejni::pending() = {true, "java/lang/RuntimeException", "h", 0};
+                };
+        }
+        fakejni::Pending raised;
+        {
+            FailAlignedAllocations noGrowth(way.kind == Way::CannotGrow ? memorymanager::POOL_SPARE : 0);
+            subject.call(*this, s);
+            raised = fakejni::take_exception();
+        }
+        fakejni::rec().onCall = [] {};
+        fakejni::rec().calls.clear();
+        filler = allocatedmemory_autopointer();
+        if (way.kind == Way::NoToolkit || way.kind == Way::TooFewDescriptions) {
+            end_toolkit();
+            start_toolkit(64);
+        }
+        const std::string what = std::string(subject.name) + ", " + way.name();
+        if (raised.any && raised.cls != way.raises())
+            failures.push_back(what + ": raised " + raised.cls + " \"" + raised.message + "\"");
+        if (raised.any) {
+            const memorymanager* sourcePool = &pool;
+            for (size_t i = 0; i < s.models.size(); ++i)
+                compare(what, subject, (int)i, model_of(s.models[i]), model_of(twin.models[i]), kept[i], sourcePool,
+                        failures);
+        } else if (way.kind == Way::NoToolkit || way.kind == Way::TooFewDescriptions) {
+            failures.push_back(what + ": went through");
+        }
+        destroy(s);
+        destroy(twin);
+        return raised.any;
+    }
+
+    void compare(const std::string& what, const Subject& subject, int role, model& m, model& t,
+                 const thread_kit::Record& kept, const memorymanager* sourcePool, std::vector<std::string>& failures) {
+        // A cache that lent an array to the copy is a copy's cache now: what it lent, and
+        // the arrays of the kinds it lends, which it let go of, are the copy's.
+        bool lent = false;
+        if (role == subject.cacheRole)
+            thread_kit::each_array(m, [&](const char*, const allocatedmemory_autopointer& h) {
+                lent = lent || (h.block && h.block->pool == sourcePool);
+            });
+        static const std::vector<std::string> lendable = {"vpos",  "vnormal", "fnormal", "fhsl",   "ftex",
+                                                          "ftrans", "ftype",  "frgb",    "bbprops"};
+        std::string differs;
+        const thread_kit::Record now = thread_kit::Record::of(m);
+        for (size_t i = 0; i < now.values.size(); ++i) {
+            if (now.values[i] == kept.values[i]) continue;
+            if (lent && std::find(lendable.begin(), lendable.end(), now.values[i].first) != lendable.end()) continue;
+            differs += (differs.empty() ? "" : ", ") + now.values[i].first;
+        }
+        if (!lent && m.iscache != t.iscache) differs += std::string(differs.empty() ? "" : ", ") + "iscache";
+        if (!lent && (m.pool == nullptr) != (t.pool == nullptr))
+            differs += std::string(differs.empty() ? "" : ", ") + "pool";
+        std::string pixels;
+        if (!m.iscache && !t.iscache) {
+            std::string failure;
+            const std::vector<int32_t> a = drawn(m, failure), b = drawn(t, failure);
+            int differ = 0, background = 0;
+            for (int i = 0; i < W * H; ++i) {
+                differ += a[i] != b[i];
+                background += b[i] == Background;
+            }
+            if (differ) pixels = std::to_string(differ) + " pixels";
+            if (t.fcount && background == W * H) pixels += "; the twin drew nothing";
+            pixels += failure;
+        }
+        if (!differs.empty() || !pixels.empty())
+            failures.push_back(what + ": " + subject.roles[role] + " differs from its twin's: " +
+                               (differs.empty() ? "arrays alike" : differs) + (pixels.empty() ? "" : "; " + pixels));
+    }
+};
+
+// The calls of the table.
+void tint(ModelRaise& f, Scene& s) { Java_h_PA(f.env, s.models[0], 10, 3, 50, 64); }
+void unshare(ModelRaise& f, Scene& s) { Java_h_KA(f.env, s.models[0], (jint)(Mask & ~FM_SHARELIGHT)); }
+void retexture(ModelRaise& f, Scene& s) { Java_h_W(f.env, s.models[0], 3, 5); }
+std::function<void(ModelRaise&, Scene&)> copy(u32 mask, bool prelight) {
+    return [mask, prelight](ModelRaise& f, Scene& s) {
+        Java_h_BA(f.env, s.models[0], s.models[1], s.models[2], (jint)mask, true, prelight);
+    };
+}
+void fit(ModelRaise& f, Scene& s) { Java_h_pa(f.env, s.models[0], 3, 0x10101010, s.ground, nullptr, 250, 0, 250); }
+void shadow_of(ModelRaise& f, Scene& s) {
+    if (jobject shadow = Java_h_ga(f.env, s.models[0], nullptr)) Java_aa_ma(f.env, shadow, false);
+}
+void draw(ModelRaise& f, Scene& s) { Java_a_wa(f.env, f.tr, nativeid(f.tr), nativeid(s.models[0]), here, nullptr, 0); }
+void share(ModelRaise& f, Scene& s) {
+    Java_a_P(f.env, f.tr, nativeid(f.tr), nativeid(s.models[0]), nativeid(s.models[1]), 0, 0, 0, false);
+}
+
+std::function<void(ModelRaise&, Scene&)> standing(Before before) {
+    return [before](ModelRaise& f, Scene& s) { f.one(s, before); };
+}
+// A copy: the source in the call's pool, dst an empty model, the cache a model of the second
+// pool or an empty one.
+std::function<void(ModelRaise&, Scene&)> copying(Before before, bool modelCache) {
+    return [before, modelCache](ModelRaise& f, Scene& s) {
+        s.models = {f.built(s.pool, before), f.empty(), modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
+    };
+}
+std::function<void(ModelRaise&, Scene&)> turn(void (*call)(JNIEnv*, jobject, jint), jint angle) {
+    return [call, angle](ModelRaise& f, Scene& s) { call(f.env, s.models[0], angle); };
+}
+
+const std::vector<const char*> Model = {"the model"};
+const std::vector<const char*> Copy = {"the source", "dst", "the cache"};
+
+const Subject subjects[] = {
+    {"h.PA of an unlit model", Model, -1, true, true, true, standing(Before::Unlit), tint},
+    {"h.PA of a lit model", Model, -1, true, true, false, standing(Before::Lit), tint},
+    {"h.KA of an unlit model", Model, -1, true, true, true, standing(Before::Unlit), unshare},
+    {"h.KA of a lit model", Model, -1, true, true, false, standing(Before::Lit), unshare},
+    {"h.W", Model, -1, true, true, false, standing(Before::Lit), retexture},
+    {"h.EA of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_EA, 1000)},
+    // A lit model's normals may be made again in the room of its old ones: no call for space.
+    {"h.EA of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_EA, 1000)},
+    {"h.t of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_t, 1000)},
+    {"h.t of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_t, 1000)},
+    {"h.f of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_f, 1000)},
+    {"h.f of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_f, 1000)},
+    {"h.f a quarter turn", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_f, 4096)},
+    {"h.K without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_K, 1000)},
+    {"h.S without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_S, 1000)},
+    {"h.VA without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_VA, 1000)},
+    {"h.BA relighting, of a source without normals, through a model", Copy, 2, false, false, true,
+     copying(Before::Unlit, true), copy(Mask, false)},
+    {"h.BA relighting, of a source without normals, through an empty model", Copy, 2, false, false, true,
+     copying(Before::Unlit, false), copy(Mask, false)},
+    {"h.BA of an unlit source lit first, through a model", Copy, 2, true, true, true, copying(Before::Unlit, true),
+     copy(LitCopy, true)},
+    {"h.BA of an unlit source lit first, through an empty model", Copy, 2, true, true, true,
+     copying(Before::Unlit, false), copy(LitCopy, true)},
+    {"h.BA of a lit source, through a model", Copy, 2, false, false, true, copying(Before::Lit, true),
+     copy(Mask, true)},
+    {"h.BA of a lit source, through an empty model", Copy, 2, false, false, true, copying(Before::Lit, false),
+     copy(Mask, true)},
+    {"h.pa type 3", Model, -1, false, false, true,
+     [](ModelRaise& f, Scene& s) {
+         f.one(s, Before::Lit);
+         s.ground = thread_kit::sloping_ground(f.env, f.pool_of(s.spare));
+     },
+     fit},
+    {"h.ga", Model, -1, false, false, true, standing(Before::Lit), shadow_of},
+    // A draw without a toolkit is refused among its checks.
+    {"a.wa of an unlit model", Model, -1, false, true, true, standing(Before::Unlit), draw},
+    {"a.P", {"the model", "the other model"}, -1, false, false, true,
+     [](ModelRaise& f, Scene& s) {
+         s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)};
+     },
+     share},
+};
+
+TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
+    const Subject& subject = GetParam();
+    std::vector<std::string> failures;
+    int rows = 0;
+    for (Way::Kind kind : {Way::NoToolkit, Way::TooFewDescriptions})
+        if (kind == Way::NoToolkit ? subject.noToolkit : subject.tooFew) {
+            row(subject, Way{kind, 0, 0}, failures);
+            ++rows;
+        }
+    // The sweeps end where the call goes through. A pool grows by a tenth at a call for
+    // space, which may hold every later allocation of the call: the bytes left free before
+    // it choose the allocation that asks first.
+    const int Limit = 400;
+    int swept = 0;
+    for (int r = 0; r < Limit * Step; r += Step) {
+        int k = 1;
+        for (; k < Limit && row(subject, Way{Way::CallForSpace, k, r}, failures); ++k) ++swept;
+        if (k == 1) break;
+    }
+    for (int r = 0; PoolsCanFailToGrow && r < Limit * Step && row(subject, Way{Way::CannotGrow, 0, r}, failures);
+         r += Step)
+        ++swept;
+    if (subject.allocates) {
+        EXPECT_GT(swept, 0) << "no call for space";
+    }
+    rows += swept;
+    RecordProperty("rows", rows);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ModelRaise, testing::ValuesIn(subjects),
+                         [](const testing::TestParamInfo<Subject>& i) { return thread_kit::identifier(i.param.name); });
+
+}  // namespace
