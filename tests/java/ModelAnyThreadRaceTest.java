@@ -321,7 +321,7 @@ class ModelAnyThreadRaceTest {
             int span = lengths[lengths.length / 2] + 1;
             long end = System.nanoTime() + 1_500_000_000L, steps = 0;
             int rounds = 0;
-            while (System.nanoTime() < end) {
+            while (System.nanoTime() < end || rounds < 3) {  // at least three, however slow
                 prepare.run();
                 int n = caller.start(tilts);
                 caller.spin(n, (int) (((long) ++rounds * 7919) % span));
