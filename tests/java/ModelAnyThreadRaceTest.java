@@ -3,7 +3,10 @@ import static org.junit.jupiter.api.Assertions.*;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.IntConsumer;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
@@ -67,6 +70,9 @@ class ModelAnyThreadRaceTest {
 
         boolean over(int n) { return answered.get() == n; }
 
+        /** Whether this is the caller's own thread. */
+        boolean isCurrent() { return Thread.currentThread() == thread; }
+
         /** What call n raised, once it is over; null for nothing. */
         Throwable await(int n) {
             while (answered.get() != n) Thread.yield();
@@ -106,6 +112,7 @@ class ModelAnyThreadRaceTest {
         new Case("h.KA relighting, its model's pool released", 0, Case.MODEL, false, false),
         new Case("h.pa following a ground, the ground's pool destroyed", 1, Case.FIRST_GROUND, false, true),
         new Case("h.pa tilting, the one pool of the model and the ground destroyed", 3, Case.MODEL, true, true),
+        new Case("h.pa tilting a point-lit model, the ground's pool released", 3, Case.FIRST_GROUND, false, false),
         new Case("h.pa hanging from a second ground, its pool destroyed", 4, Case.SECOND_GROUND, false, true),
         new Case("h.pa stretching between two grounds, the first one's pool released", 5, Case.FIRST_GROUND, false,
                  false),
@@ -120,10 +127,15 @@ class ModelAnyThreadRaceTest {
         final h model;
         final ba gone;
         final long goneAddress;
+        final h filler;  // in a full model's pool, what Java lets go of for the call's blocks
 
-        Round(Case c) {
+        Round(Case c) { this(c, false); }
+
+        /** full: the model's pool with no room for the call's blocks but the filler's. */
+        Round(Case c, boolean full) {
             this.c = c;
-            modelPool = pool(1 << 16);  // room for the model, its grounds and every block of the call
+            // Room for the model, its grounds and every block of the call; or none to spare.
+            modelPool = pool(full ? 1 : 1 << 16);
             for (int k = 0; k < (c.type() >= 4 ? 2 : c.type() > 0 ? 1 : 0); ++k) {
                 groundPools[k] = c.onePool() ? modelPool : pool(1 << 16);
                 int slope = 8 - 5 * k, lift = 40 * k;
@@ -131,6 +143,7 @@ class ModelAnyThreadRaceTest {
             }
             // Point-lit: lowering the mask or tilting makes its normals in its pool.
             model = ModelAnyThreadTest.grid(2, c.type() == 0 ? 0x10007 : 0x7, 0x10).build(modelPool);
+            filler = full ? ModelAnyThreadTest.grid(4, 0x7, 0x10).build(modelPool) : null;
             gone = c.gone() == Case.MODEL ? modelPool : groundPools[c.gone() - 1];
             goneAddress = gone.nativeid;
         }
@@ -158,6 +171,7 @@ class ModelAnyThreadRaceTest {
         /** Everything destroyed; a released pool through its address. */
         void finish() {
             model.ma(false);
+            if (filler != null) filler.ma(false);
             for (i g : grounds)
                 if (g != null) g.ma(false);
             if (!c.destroy()) gone.nativeid = goneAddress;
@@ -169,24 +183,87 @@ class ModelAnyThreadRaceTest {
         }
     }
 
+    /** Which of the three ways a round ended: the let-go refused, the call refused, or both through. */
+    enum Way { LET_GO_REFUSED, CALL_REFUSED, BOTH_THROUGH }
+
+    /** The way the round ended; anything else fails. A let-go refused is tried again. */
+    static Way way(Round r, String gone, String answer, String where) {
+        Case c = r.c;
+        String what = c.name() + ", " + where + ": the let-go " + (gone.isEmpty() ? "went through" : gone)
+                      + ", the call " + (answer.isEmpty() ? "went through" : answer);
+        if (answer.isEmpty() && c.type() == 0) assertEquals(0x7, r.model.m(), what);
+        // The model's pool is checked first; one pool of both may be either's.
+        boolean refusedAsGone = answer.equals(c.gone() == Case.MODEL ? MODEL_GONE : GROUND_GONE)
+                                || (c.onePool() && answer.equals(GROUND_GONE));
+        if (gone.equals(IN_USE) && answer.isEmpty()) {
+            assertEquals("", r.letGo(), what + "; the let-go after the call");
+            return Way.LET_GO_REFUSED;
+        }
+        if (gone.isEmpty() && refusedAsGone) return Way.CALL_REFUSED;
+        if (gone.isEmpty() && answer.isEmpty()) return Way.BOTH_THROUGH;
+        throw new AssertionError(what);
+    }
+
     /**
-     * Round after round the toolkit's thread starts the second thread's call, waits a number of
-     * turns that sweeps from 0 to past the call's length, and lets go of the pool. Each round
-     * ends in one of three ways: the let-go refused ("the pool is in use") and the call through;
-     * the call refused, its pool gone before it found it ("the model's pool has been released",
-     * "the ground's pool has been released"); or both through, one after the other. Over the
-     * sweep both refusals come.
+     * Each round ends in one of three ways: the let-go refused ("the pool is in use") and the
+     * call through; the call refused, its pool gone before it found it ("the model's pool has
+     * been released", "the ground's pool has been released"); or both through, one after the
+     * other. Each way is reached by order: the let-go before the second thread's call begins;
+     * inside the call's call for space (a relight or a point-lit tilt in a full pool), where
+     * Java waits while this thread lets go, and then destroys the filler that makes room; and
+     * after the call. Then, round after round, the let-go comes after a number of turns that
+     * sweeps from 0 to past the call's length, where any of the three ways may come.
      */
     @Test @Timeout(value = 120, threadMode = Timeout.ThreadMode.SEPARATE_THREAD)
     void aPoolLetGoOfAtEveryMomentOfASecondThreadsCall() throws Exception {
         Peers.TestToolkit tk = Peers.toolkit();
         try (Caller caller = new Caller()) {
+            // Inside the caller's call for space, while armed: it tells this thread so and waits.
+            AtomicBoolean armed = new AtomicBoolean();
+            AtomicReference<CountDownLatch> inside = new AtomicReference<>(), goOn = new AtomicReference<>();
+            tk.onGc = () -> {
+                if (!caller.isCurrent() || !armed.getAndSet(false)) return;
+                inside.get().countDown();
+                try {
+                    goOn.get().await();
+                } catch (InterruptedException e) {
+                    throw new RuntimeException(e);
+                }
+            };
             for (Case c : CASES) {
+                // The let-go before the call begins.
+                Round r = new Round(c);
+                String gone = r.letGo();
+                int n = caller.start(r::call);
+                assertEquals(Way.CALL_REFUSED, way(r, gone, refusal(caller.await(n), c.name()), "let go of first"));
+                r.finish();
+                // Inside the call's call for space.
+                if (c.type() == 0 || c.type() == 3) {
+                    Round full = new Round(c, true);
+                    inside.set(new CountDownLatch(1));
+                    goOn.set(new CountDownLatch(1));
+                    armed.set(true);
+                    n = caller.start(full::call);
+                    inside.get().await();
+                    gone = full.letGo();
+                    full.filler.ma(false);
+                    goOn.get().countDown();
+                    assertEquals(Way.LET_GO_REFUSED,
+                                 way(full, gone, refusal(caller.await(n), c.name()), "let go of in the call for space"));
+                    full.finish();
+                }
+                // The let-go after the call.
+                r = new Round(c);
+                n = caller.start(r::call);
+                String answer = refusal(caller.await(n), c.name());
+                assertEquals(Way.BOTH_THROUGH, way(r, r.letGo(), answer, "let go of after the call"));
+                r.finish();
+
                 // The call's length in turns: the median of a few.
                 int[] lengths = new int[15];
                 for (int k = 0; k < lengths.length; ++k) {
-                    Round r = new Round(c);
-                    int n = caller.start(r::call);
+                    r = new Round(c);
+                    n = caller.start(r::call);
                     lengths[k] = caller.spin(n, Integer.MAX_VALUE);
                     assertNull(caller.await(n), c.name() + ": the call alone");
                     assertEquals("", r.letGo(), c.name() + ": the let-go after the call");
@@ -194,41 +271,21 @@ class ModelAnyThreadRaceTest {
                 }
                 Arrays.sort(lengths);
                 int sweep = 2 * lengths[lengths.length / 2] + 16;
-                long end = System.nanoTime() + 800_000_000L, limit = end + 10_000_000_000L;
-                int poolRefused = 0, callRefused = 0, both = 0;
-                for (long k = 0;; ++k) {
-                    long now = System.nanoTime();
-                    if (now > limit || (now > end && poolRefused > 0 && callRefused > 0)) break;
+                long end = System.nanoTime() + 800_000_000L;
+                int[] ways = new int[3];
+                for (long k = 0; System.nanoTime() < end; ++k) {
                     // Every delay from 0 to past the call's length, in a scattered order.
                     int delay = (int) ((k * 7919) % (sweep + (sweep % 7919 == 0 ? 1 : 0)));
-                    Round r = new Round(c);
-                    int n = caller.start(r::call);
+                    r = new Round(c);
+                    n = caller.start(r::call);
                     caller.spin(n, delay);
-                    String gone = r.letGo();
-                    String answer = refusal(caller.await(n), c.name());
-                    String where = c.name() + " after " + delay + " turns: the let-go "
-                                   + (gone.isEmpty() ? "went through" : gone) + ", the call "
-                                   + (answer.isEmpty() ? "went through" : answer);
-                    // The model's pool is checked first; one pool of both may be either's.
-                    boolean refusedAsGone = answer.equals(c.gone() == Case.MODEL ? MODEL_GONE : GROUND_GONE)
-                                            || (c.onePool() && answer.equals(GROUND_GONE));
-                    if (gone.equals(IN_USE) && answer.isEmpty()) {
-                        ++poolRefused;
-                        assertEquals("", r.letGo(), where + "; the let-go after the call");
-                    } else if (gone.isEmpty() && refusedAsGone) {
-                        ++callRefused;
-                    } else if (gone.isEmpty() && answer.isEmpty()) {
-                        ++both;
-                    } else {
-                        fail(where);
-                    }
-                    if (answer.isEmpty() && c.type() == 0) assertEquals(0x7, r.model.m(), where);
+                    gone = r.letGo();
+                    answer = refusal(caller.await(n), c.name());
+                    ++ways[way(r, gone, answer, "after " + delay + " turns").ordinal()];
                     r.finish();
                 }
-                assertTrue(poolRefused > 0, c.name() + ": no let-go met the call under way");
-                assertTrue(callRefused > 0, c.name() + ": no call met its pool gone");
-                System.out.println(c.name() + ": " + poolRefused + " let-gos refused, " + callRefused
-                                   + " calls refused, " + both + " both through");
+                System.out.println(c.name() + ", swept: " + ways[0] + " let-gos refused, " + ways[1]
+                                   + " calls refused, " + ways[2] + " both through");
             }
         } finally {
             tk.ma(false);
@@ -264,7 +321,7 @@ class ModelAnyThreadRaceTest {
             int span = lengths[lengths.length / 2] + 1;
             long end = System.nanoTime() + 1_500_000_000L, steps = 0;
             int rounds = 0;
-            while (System.nanoTime() < end) {
+            while (System.nanoTime() < end || rounds < 3) {  // at least three, however slow
                 prepare.run();
                 int n = caller.start(tilts);
                 caller.spin(n, (int) (((long) ++rounds * 7919) % span));

@@ -42,7 +42,9 @@ class ModelAnyThreadTest {
         try {
             other.start();
             long end = System.nanoTime() + 3_000_000_000L, reads = 0;
-            while (System.nanoTime() < end && failed.get() == null) {
+            // Until both threads have done something, however long the scheduler takes.
+            while ((System.nanoTime() < end || calls.get() == 0 || reads == 0) && failed.get() == null
+                   && other.isAlive()) {
                 s.draw(mine, ModelScene.translation(0, 0, 0));
                 assertEquals(ModelScene.W * ModelScene.H, s.tk.E(0, 0, ModelScene.W, ModelScene.H).length);
                 ++reads;
@@ -103,14 +105,14 @@ class ModelAnyThreadTest {
             other.start();
             int[] rect = new int[6];
             long end = System.nanoTime() + 3_000_000_000L;
-            while (System.nanoTime() < end && failed.get() == null) {
+            do {
                 for (h m : mine) {
                     rect[5] = 0;
                     s.draw(m, ModelScene.translation(0, 0, 0), rect);
                     drawn += rect[5];
                 }
                 ModelArrays.destroy(a.build(s.pool));
-            }
+            } while (System.nanoTime() < end && failed.get() == null);
             stop.set(true);
             other.join();
             assertNull(failed.get(), () -> "the second thread: " + failed.get());
@@ -176,7 +178,9 @@ class ModelAnyThreadTest {
                 });
                 caller.set(t);
                 t.start();
-                assertTrue(inside.get().await(30, TimeUnit.SECONDS), "no call for space");
+                // Until the call is in Java, or over without having called it.
+                while (!inside.get().await(10, TimeUnit.MILLISECONDS) && t.isAlive()) {}
+                assertEquals(0, inside.get().getCount(), "no call for space");
                 IllegalStateException e = assertThrows(IllegalStateException.class, () -> tk.ma(false));
                 assertEquals("the toolkit is in use", e.getMessage());
                 if (k == 1) {

@@ -36,7 +36,8 @@ class ThreadResourceAnyThreadTest {
             long end = System.nanoTime() + 3_000_000_000L;
             int rounds = 0;
             // Growing to hundreds and back down again rebuilds the set of live ones each time.
-            while (System.nanoTime() < end || rounds < 3) {
+            // Until the second thread has made calls beside the rounds, however late it starts.
+            while (System.nanoTime() < end || rounds < 3 || (calls.get() == 0 && other.isAlive())) {
                 for (a r : resources) {
                     r.ha(0L, 0, 1, 2);
                     address.set(r.nativeid);

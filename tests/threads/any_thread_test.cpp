@@ -12,6 +12,7 @@
 // sum of ja.oa is the number of models drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -89,6 +90,7 @@ struct Handed {
     jobject ground;       // to tilt onto, or null: the mask is lowered
     allocatedmemory_autopointer filler;
     allocatedmemory_autopointer extra;  // the toolkit's thread's block, while the call waits in Java
+    bool kept;  // its toolkit and ground stay until it comes back, so that its call for space asks
 };
 
 // The second thread, inside its call for space, asks the toolkit's thread to try what may not
@@ -98,19 +100,16 @@ struct Handshake {
     std::condition_variable changed;
     Handed* handed = nullptr;
     bool asked = false;
-    // Second thread: asks, and waits for the answer; false when none came in time (the
-    // toolkit's thread waits for something that this call holds) or the run is over.
-    bool ask(Handed* h, const std::atomic<bool>& stop) {
+    // Second thread: asks, and waits until the toolkit's thread has answered or the run is
+    // over (the toolkit's thread serves between its steps and while its own calls for space
+    // run Java, and holds nothing that this call waits for meanwhile).
+    void ask(Handed* h, const std::atomic<bool>& stop) {
         std::unique_lock<std::mutex> held(lock);
         handed = h;
         asked = true;
         changed.notify_all();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (asked && !stop.load() && std::chrono::steady_clock::now() < limit)
-            changed.wait_for(held, std::chrono::milliseconds(10));
-        const bool answered = !asked || stop.load();
+        while (asked && !stop.load()) changed.wait_for(held, std::chrono::milliseconds(10));
         asked = false;
-        return answered;
     }
     // Toolkit's thread: answers a pending question with f(handed).
     template <class F>
@@ -176,13 +175,10 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             ++callsHere;
             if (serving || !serveHere) return;
             const s64 seen = progress.load();
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (progress.load() == seen && !stop.load() && std::chrono::steady_clock::now() < limit) {
+            while (progress.load() == seen && !stop.load()) {
                 serveHere();
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
-            if (progress.load() == seen && !stop.load())
-                failures.add("the second thread got nowhere while this thread's call for space ran Java");
             return;
         }
         ++callsOther;
@@ -195,8 +191,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // look-up of the pool's toolkit and the call into Java: the toolkit's thread tries to
     // destroy that toolkit, and the ground that the call is fitting to.
     fakejni::rec().onGetEnv = [&] {
-        if (second && current && !handshake.ask(current, stop))
-            failures.add("the toolkit's thread did not answer while another thread's call for space ran");
+        if (second && current) handshake.ask(current, stop);
     };
 
     // What the toolkit's thread hands over, under one lock: the models to fit in the shared
@@ -322,10 +317,21 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         return tk;
     };
     s64 refusals = 0;
-    // Every toolkit but the current one; one whose pool's call for space runs Java on the
-    // second thread is refused, and tried again later.
+    // The handed models that keep their toolkit and ground until they come back.
+    std::vector<Handed*> kept;
+    auto keeps = [&](jobject peer) {
+        for (Handed* h : kept)
+            if (h->toolkit == peer || h->ground == peer) return true;
+        return false;
+    };
+    // Every toolkit but the current one and those kept; one whose pool's call for space runs
+    // Java on the second thread is refused, and tried again later.
     auto destroy_old_toolkits = [&](bool all) {
         for (size_t i = 0; i + (all ? 0 : 1) < toolkits.size();) {
+            if (!all && keeps(toolkits[i])) {
+                ++i;
+                continue;
+            }
             Java_ja_ma(env, toolkits[i], false);
             const std::string e = taken();
             if (e.empty()) {
@@ -358,6 +364,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         h->filler = allocatedmemory_autopointer();
         h->extra = allocatedmemory_autopointer();
         if (h->pool) destroy_pool(h->pool);
+        kept.erase(std::remove(kept.begin(), kept.end(), h), kept.end());
         delete h;
     };
     // The second thread's question from inside its call for space: both destroys must be
@@ -470,13 +477,11 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     s64 draws = 0, rounds = 0, picked = 0, handedOut = 0;
     std::vector<jobject> traffic, sharedTraffic;
     jobject copyPeers[2] = {nullptr, nullptr};  // the latest copy and its cache
-    // Long enough for every kind of step to have happened; the two refusals from inside the
-    // other thread's call for space only come when their holds are there, so a run without
-    // them ends at the limit, and fails.
-    const auto limit = end + std::chrono::seconds(120);
-    while ((std::chrono::steady_clock::now() < end || rounds < 20 || masked.load() < 20 || fits.load() < 20 ||
-            callsOther.load() < 5 || refusedToolkit.load() < 3 || refusedGround.load() < 3) &&
-           std::chrono::steady_clock::now() < limit) {
+    // Until every kind of step has happened. The two refusals from inside the other
+    // thread's call for space come in every call of a kept handed model, whose toolkit and
+    // ground stay for it; the other handed models may find theirs gone.
+    while (std::chrono::steady_clock::now() < end || rounds < 20 || masked.load() < 20 || fits.load() < 20 ||
+           callsOther.load() < 5 || refusedToolkit.load() < 3 || refusedGround.load() < 3) {
         ++rounds;
         serve();
         new_toolkit(rounds % 4 == 0);
@@ -492,6 +497,10 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
             groundPeer = grounds.back();
         }
         for (size_t i = 0; i + 1 < grounds.size();) {
+            if (keeps(grounds[i])) {
+                ++i;
+                continue;
+            }
             Java_i_ma(env, grounds[i], false);
             const std::string e = taken();
             if (e.empty()) {
@@ -516,8 +525,10 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         }
         for (; waiting < 3; ++waiting, ++handedOut) {
             const int kind = (int)(handedOut % 3);  // 0: mask, full pool; 1: mask, shared; 2: tilt, full pool
+            // Every other three are kept.
             Handed* h = new Handed{make_object("h"), kind == 1 ? nullptr : new_pool(1 << 12), tk,
-                                   kind == 2 ? grounds.back() : nullptr, {}, {}};
+                                   kind == 2 ? grounds.back() : nullptr, {}, {}, handedOut % 6 < 3};
+            if (h->kept) kept.push_back(h);
             memorymanager& p = *pool_of(h->pool ? h->pool : drawPool);
             build("a model to hand", p, kind == 2 ? sheet(Axes, MF_POINTLIT) : sheet(Axes | FM_SHARELIGHT, 0), h->model);
             if (h->pool)

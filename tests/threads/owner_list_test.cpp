@@ -103,9 +103,12 @@ protected:
         }
         std::sort(lengths.begin(), lengths.end());
         const u32 span = lengths[lengths.size() / 2] + 1;
+        // At least three rounds, however long the scheduler takes.
         const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time(6);
+        const int least = other.rounds() + 3;
         long steps = 0;
-        while (std::chrono::steady_clock::now() < end && failures.empty() && theirs.empty()) {
+        while ((std::chrono::steady_clock::now() < end || other.rounds() < least) && failures.empty() &&
+               theirs.empty()) {
             prepare();
             if (!whole(all, pools, "before the tilts")) break;
             other.ask();

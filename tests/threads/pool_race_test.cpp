@@ -56,7 +56,7 @@ protected:
     void let_go_beside_calls(bool destroy) {
         const auto end = std::chrono::steady_clock::now() + run_time();
         long pools = 0, refusals = 0;
-        while (std::chrono::steady_clock::now() < end && failures.size() < 10) {
+        while ((std::chrono::steady_clock::now() < end || pools < 3) && failures.size() < 10) {
             jobject p = new_pool(1 << 12), m = new_model(p, sheet(Axes, 0));
             std::atomic<bool> stop{false}, started{false};
             std::thread other([&] {
@@ -117,7 +117,7 @@ TEST_F(PoolRace, TilesBesideAnotherThreadsFitInTheirPool) {
     });
     const auto end = std::chrono::steady_clock::now() + run_time();
     long tiles = 0;
-    while (std::chrono::steady_clock::now() < end && failures.size() < 10) {
+    while ((std::chrono::steady_clock::now() < end || tiles < 12) && failures.size() < 10) {
         jobject g = new_ground(p);
         for (int x = 0; x < 2; ++x)
             for (int z = 0; z < 2; ++z) {

@@ -1,17 +1,20 @@
-// A pool let go of (released or destroyed) on the toolkit's thread at every moment of a second
-// thread's h.KA or h.pa that works in it: the pool of the call's model, or the pool of a
-// ground that h.pa reads. The toolkit's thread starts the call, waits a number of turns of a
-// spin loop that sweeps from 0 to past the call's length, and lets go of the pool. Every
-// round ends in one of three ways: the let-go is refused ("the pool is in use") and the call
-// goes through; the call is refused, the pool being gone before it found it; or both go
-// through, one after the other. Anything else, a crash among them, is a fault; so is a
-// sweep that never meets the first two.
+// A pool let go of (released or destroyed) on the toolkit's thread beside a second thread's
+// h.KA or h.pa that works in it: the pool of the call's model, or the pool of a ground that
+// h.pa reads. Every round ends in one of three ways: the let-go is refused ("the pool is in
+// use") and the call goes through; the call is refused, the pool being gone before it found
+// it; or both go through, one after the other. Anything else, a crash among them, is a fault.
+// Each way is reached by ordering the two threads: the let-go before the call begins (also a
+// destroy still under way as the call looks its pool up), the call held where it has counted
+// its pools in (waiting for a pool's lock, or inside its call for space) while the let-go is
+// tried, and the let-go after the call. A sweep of delays then lets go at moments in between,
+// where any of the three may come.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -27,6 +30,7 @@
 #include "peers/ja.h"
 #include "terrain/ground.h"
 #include "thread_kit.h"
+#include "toolkit/memorypool.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace {
@@ -96,6 +100,9 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     const Case c = GetParam();
     const thread_kit::Watchdog watchdog(c.name);
     const bool twoGrounds = c.call == Call::Hang || c.call == Call::Stretch;
+    // Only a relight and a point-lit tilt ask for blocks, and so call for space when their
+    // pool is full.
+    const bool callsForSpace = c.call == Call::Mask || c.call == Call::Tilt;
 
     auto start = [&]() {
         Round r{};
@@ -144,11 +151,122 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     };
 
     // The second thread makes each call as soon as it is asked to, and tells when it is over.
+    // A round may ask it to make the call its own way (around).
     Round current{};
     std::string result;
-    thread_kit::Asked other([&] { result = call(current); });
+    std::function<void()> around;
+    thread_kit::Asked other([&] {
+        if (around) around();
+        else result = call(current);
+    });
+    // Inside the second thread's call for space, while armed: it tells this thread so and
+    // waits until this thread has done what it meant to do there.
+    std::atomic<bool> armed{false};
+    thread_kit::Latch* inJava = nullptr;
+    thread_kit::Latch* goOn = nullptr;
+    const std::thread::id toolkitThread = std::this_thread::get_id();
+    fakejni::rec().onCall = [&] {
+        if (std::this_thread::get_id() == toolkitThread || !armed.exchange(false)) return;
+        inJava->open();
+        goOn->wait();
+    };
 
-    // The call's length in turns: the median of a few, which a thread switch does not move.
+    // Which of the three ways a round ended, "" for none of them; a let-go refused is tried
+    // again once the call is over.
+    auto way = [&](const std::string& gone, const std::string& answer, const std::string& where) {
+        const bool refusedAsGone = c.gone == Gone::ModelsPool
+                                       ? answer == model_gone || (c.onePool && answer == ground_gone)
+                                       : answer == ground_gone;
+        std::string ended;
+        if (gone == in_use && answer.empty()) {
+            ended = "let-go refused";
+            if (let_go(current) != "") failures.push_back(where + ": let go of after the call: refused");
+        } else if (gone.empty() && refusedAsGone) {
+            ended = "call refused";
+        } else if (gone.empty() && answer.empty()) {
+            ended = "both through";
+        } else {
+            failures.push_back(where + ": the let-go " + (gone.empty() ? "went through" : gone) + ", the call " +
+                               (answer.empty() ? "went through" : answer));
+        }
+        if (answer.empty() && c.call == Call::Mask && objconvert::get_model(env, current.model)->functionmask != Axes)
+            failures.push_back(where + ": a mask lowered without its change");
+        return ended;
+    };
+    // A constructed round: one of the three ways, named by expected.
+    auto expect = [&](const char* order, const std::string& gone, const char* expected) {
+        other.wait();
+        const std::string ended = way(gone, result, order);
+        if (ended != expected) failures.push_back(std::string(order) + ": ended as " +
+                                                  (ended.empty() ? "none of the three" : ended) + ", not " + expected);
+        around = nullptr;
+        finish(current);
+    };
+
+    // The let-go before the call begins.
+    current = start();
+    {
+        const std::string gone = let_go(current);
+        other.ask();
+        expect("let go of before the call", gone, "call refused");
+    }
+    // A destroy under way as the call begins: past the look-up that takes the pool out of
+    // the live ones, held in the pool's destructor by the pool's lock, which the second
+    // thread holds from before the destroy until after its call.
+    if (c.destroy) {
+        current = start();
+        memorymanager* record = &pool_of(current.gone);
+        thread_kit::Latch lockHeld;
+        around = [&] {
+            record->lock();
+            lockHeld.open();
+            while (memorypool::is_live(record)) std::this_thread::yield();
+            result = call(current);
+            record->unlock();
+        };
+        other.ask();
+        lockHeld.wait();
+        const std::string gone = let_go(current);
+        expect("destroyed as the call began", gone, "call refused");
+    }
+    // The call held where it has counted its pools in and waits for the lock of the pool let
+    // go of, which this thread holds.
+    {
+        current = start();
+        memorymanager& held = pool_of(current.gone);
+        held.lock();
+        other.ask();
+        while (!held.shared_calls.held()) std::this_thread::yield();
+        const std::string gone = let_go(current);
+        held.unlock();
+        expect("let go of while the call waits for the pool's lock", gone, "let-go refused");
+    }
+    // The call held inside its call for space (Java runs with no pool locked), its model's
+    // pool full until this thread lets go of the filler there.
+    if (callsForSpace) {
+        current = start();
+        memorymanager& pool = pool_of(current.modelPool);
+        allocatedmemory_autopointer filler = pool.allocate((u32)pool.get_free_space(), 4);
+        thread_kit::Latch entered, done;
+        inJava = &entered;
+        goOn = &done;
+        armed = true;
+        other.ask();
+        entered.wait();
+        const std::string gone = let_go(current);
+        filler = allocatedmemory_autopointer();
+        done.open();
+        expect("let go of inside the call's call for space", gone, "let-go refused");
+    }
+    // The let-go after the call.
+    current = start();
+    other.ask();
+    other.wait();
+    expect("let go of after the call", let_go(current), "both through");
+
+    // Further: the let-go at moments across the call, after a delay in turns of a spin loop
+    // swept from 0 to past the call's length (its median, which a thread switch does not
+    // move). Where it lands is up to the scheduler, so only the three ways are required.
     std::vector<u32> lengths;
     for (int k = 0; k < 31; ++k) {
         current = start();
@@ -160,13 +278,9 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     }
     std::sort(lengths.begin(), lengths.end());
     const u32 length = lengths[lengths.size() / 2], sweep = 2 * length + 64;
-
-    long poolRefused = 0, callRefused = 0, both = 0;
+    long counts[3] = {0, 0, 0};
     const auto end = std::chrono::steady_clock::now() + thread_kit::share_of_run_time((int)std::size(cases));
-    const auto limit = end + std::chrono::seconds(20);
-    for (long k = 0; failures.size() < 10; ++k) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= limit || (now >= end && poolRefused > 0 && callRefused > 0)) break;
+    for (long k = 0; failures.size() < 10 && std::chrono::steady_clock::now() < end; ++k) {
         // Every delay from 0 to past the call's length, in a scattered order.
         const u32 delay = (u32)((k * 7919) % (sweep + (sweep % 7919 == 0)));
         current = start();
@@ -174,32 +288,16 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
         other.wait_turns(delay);
         const std::string gone = let_go(current);
         other.wait();
-        const std::string answer = result;
-        const bool modelsPool = c.gone == Gone::ModelsPool;
-        const bool refusedAsGone = modelsPool ? answer == model_gone || (c.onePool && answer == ground_gone)
-                                              : answer == ground_gone;
-        if (gone == in_use && answer.empty()) {
-            ++poolRefused;
-            // Let go of once the call is over.
-            if (let_go(current) != "") failures.push_back("let go of after the call: refused");
-        } else if (gone.empty() && refusedAsGone) {
-            ++callRefused;
-        } else if (gone.empty() && answer.empty()) {
-            ++both;
-        } else {
-            failures.push_back("after " + std::to_string(delay) + " turns: the let-go " +
-                               (gone.empty() ? "went through" : gone) + ", the call " +
-                               (answer.empty() ? "went through" : answer));
-        }
-        if (answer.empty() && c.call == Call::Mask && objconvert::get_model(env, current.model)->functionmask != Axes)
-            failures.push_back("a mask lowered without its change");
+        const std::string ended = way(gone, result, "after " + std::to_string(delay) + " turns");
+        counts[0] += ended == "let-go refused";
+        counts[1] += ended == "call refused";
+        counts[2] += ended == "both through";
         finish(current);
     }
     other.stop();
-    EXPECT_GT(poolRefused, 0) << "no let-go met the call under way";
-    EXPECT_GT(callRefused, 0) << "no call met its pool gone";
-    std::printf("%s: calls of %u turns, %ld let-gos refused, %ld calls refused, %ld both through\n", c.name, length,
-                poolRefused, callRefused, both);
+    fakejni::rec().onCall = [] {};
+    std::printf("%s: calls of %u turns; swept: %ld let-gos refused, %ld calls refused, %ld both through\n", c.name,
+                length, counts[0], counts[1], counts[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, PoolSweep, testing::ValuesIn(cases),

@@ -129,6 +129,28 @@ private:
     std::thread m_Thread;
 };
 
+// A one-way gate between two threads: wait() returns once open() has been called, with what
+// the opener wrote before it visible. No time limit: a hang is the Watchdog's.
+class Latch {
+public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> held(m_Lock);
+            m_Open = true;
+        }
+        m_Changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> held(m_Lock);
+        m_Changed.wait(held, [this] { return m_Open; });
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Open = false;
+};
+
 // A second thread that runs work once each time it is asked, and tells when it is done: the
 // turns of one spin loop both measure the work's length and delay what goes beside it.
 class Asked {
