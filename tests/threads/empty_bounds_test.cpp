@@ -140,7 +140,7 @@ public:
         return e.empty() ? value : (value.empty() ? "" : value + " ") + "raised " + e;
     }
     std::string fit(jobject m, int type, int value) {
-        Java_h_pa(env, m, type, value, grounds[0], grounds[1], 0, 0, 0);
+        Java_h_pa(env, m, type, value, grounds[0], grounds[1], 0, -7, 0);
         return answer("");
     }
 };
@@ -172,8 +172,9 @@ Probe getter(const char* name, jint (*get)(JNIEnv*, jobject), int value) {
             std::to_string(value), "", false, {}};
 }
 
-// Types 1 to 5 with both grounds at x = z = 0; type 3's footprint (0 x 0, limits 2048 and
-// 4096) lies on the ground there.
+// Types 1 to 5 with both grounds at x = z = 0, at a height that no corner of either ground
+// has (nor memory that reads as 0); type 3's footprint (0 x 0, limits 2048 and 4096) lies on
+// the ground there.
 Probe fitted(const char* name, int type, int value, bool second) {
     return {name, [type, value](EmptyBounds& t, jobject m) { return t.fit(m, type, value); }, "", mask_refused,
             second, {}};
