@@ -44,9 +44,10 @@ private:
 };
 
 // The rectangle [x0, x1] x [z0, z1] of world coordinates, with a tile to spare beyond its
-// far edges, lies on the ground.
+// far edges, lies on the ground. An empty one (the bounds of a model without covered
+// vertices, minima 32767 and maxima -32768) lies on none: its corners are off the grid.
 bool on_ground(const ground& g, s64 x0, s64 x1, s64 z0, s64 z1) {
-    return x0 >= 0 && z0 >= 0 && ((x1 + g.tilesize) >> g.tileshift) < g.width &&
+    return x0 <= x1 && z0 <= z1 && x0 >= 0 && z0 >= 0 && ((x1 + g.tilesize) >> g.tileshift) < g.width &&
            ((z1 + g.tilesize) >> g.tileshift) < g.length;
 }
 
