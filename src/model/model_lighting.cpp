@@ -135,9 +135,10 @@ model::lighting_c::lighting_c(model& m) : m_Model(m), m_Hold(m) {
 void model::lighting_c::fill() {
     model& m = m_Model;
     if (!m.pool) return;
-    if (!m_VertexNormals.isnull()) m.setnormals(m_VertexNormals, m_FaceNormals);
-    if (!m_Colours.isnull()) m.frgb = m_Colours;
-    argb* out = m.frgb.elements();
+    // The colours first, under the descriptions' lock; the handles change after it, since
+    // changing an owner list may take a pool's lock, which another thread's call holds when
+    // it takes this one.
+    argb* out = (m_Colours.isnull() ? m.frgb : m_Colours).elements();
     const unsigned short* hsl = m.fhsl.elements();
     const unsigned short* tex = m.ftex.elements();
     const unsigned char* trans = m.ftrans.elements();
@@ -150,6 +151,9 @@ void model::lighting_c::fill() {
         const u32 c = ((trans ? 255u - trans[i] : 255u) << 24) | m.light_getunlitrgb(hsl[i], texture);
         out[i] = {c, c, c};
     }
+    m_Descriptions.unlock();
+    if (!m_VertexNormals.isnull()) m.setnormals(m_VertexNormals, m_FaceNormals);
+    if (!m_Colours.isnull()) m.frgb = m_Colours;
     // A model that no edit can ask to relight gives up its HSL colours; one that may change
     // its textures keeps them, since retex can drop the lit colours.
     if ((m.functionmask & (FM_KEEP_HSL | FM_RETEX)) == 0) m.fhsl = sharedarray<unsigned short>();
