@@ -4,6 +4,8 @@
 // alike.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "model/model.h"
 #include "util/exception.h"
@@ -27,16 +29,6 @@ void require_covered(const model& m) {
         throw new IllegalStateException("the model's arrays do not cover its counts");
 }
 
-// The normals of a model, to be given back.
-struct normals_s {
-    sharedarray<Vector4_s> vertices, faces;
-    explicit normals_s(const model& m) : vertices(m.vnormal), faces(m.fnormal) {}
-    void restore(model& m) const {
-        m.vnormal = vertices;
-        m.fnormal = faces;
-    }
-};
-
 inline void add(Vector4_s& s, const Vector4_s& v) {
     s.x += v.x;
     s.y += v.y;
@@ -44,23 +36,36 @@ inline void add(Vector4_s& s, const Vector4_s& v) {
     s.w += v.w;
 }
 
+// Whether each used vertex of m lies on a smooth face: those, and only those, get a vertex
+// normal (setnormals), whatever the positions, so it is known before the normals are made.
+std::vector<unsigned char> smooth_vertices(const model& m) {
+    std::vector<unsigned char> smooth((size_t)m.vused, 0);
+    const unsigned short *A = m.fa.elements(), *B = m.fb.elements(), *C = m.fc.elements();
+    const unsigned char* type = m.ftype.elements();
+    for (s32 i = 0; i < m.fcount; ++i)
+        if (!type || type[i] == FT_SMOOTH)
+            for (const u16 v : {A[i], B[i], C[i]})
+                if (v < m.vused) smooth[v] = 1;
+    return smooth;
+}
+
 // f(i, j) for every smooth vertex i of a, shifted back by (fx, fy, fz), within b's bounds box
 // and within 0.01 of smooth vertex j of b on each axis, in order, until f returns false.
 // Nothing may allocate meanwhile.
 template <class F>
-void each_match(const model& a, const model& b, float fx, float fy, float fz, F f) {
+void each_match(const model& a, const std::vector<unsigned char>& smoothA, const model& b,
+                const std::vector<unsigned char>& smoothB, float fx, float fy, float fz, F f) {
     const float tolerance = 0.01f;
     const float lox = b.minx, hix = b.maxx, loy = b.miny, hiy = b.maxy, loz = b.minz, hiz = b.maxz;
-    const Vector4_s *pos = a.vpos.elements(), *normal = a.vnormal.elements();
-    const Vector4_s *opos = b.vpos.elements(), *onormal = b.vnormal.elements();
+    const Vector4_s *pos = a.vpos.elements(), *opos = b.vpos.elements();
     for (s32 i = 0; i < a.vused; ++i) {
-        if (normal[i].w == 0.0f) continue;  // used by flat faces only
+        if (!smoothA[i]) continue;  // used by flat faces only
         const float px = pos[i].x - fx, py = pos[i].y - fy, pz = pos[i].z - fz;
         if (!(loy <= py && py <= hiy && lox <= px && px <= hix && loz <= pz && pz <= hiz)) continue;
         for (s32 j = 0; j < b.vused; ++j) {
             const Vector4_s& q = opos[j];
             if (std::fabs(px - q.x) < tolerance && std::fabs(pz - q.z) < tolerance &&
-                std::fabs(py - q.y) < tolerance && onormal[j].w != 0.0f && !f(i, j))
+                std::fabs(py - q.y) < tolerance && smoothB[j] && !f(i, j))
                 return;
         }
     }
@@ -76,57 +81,54 @@ void model::sharelight(threadresource&, model& other, s32 dx, s32 dy, s32 dz, bo
     // Allocations may call Java, which must destroy neither model meanwhile.
     hold_c holdThis(*this), holdOther(other);
     const bool same = &other == this;
-    // First all that can fail, then both models change. With the sums of both there already
-    // nothing can fail past the normals' arrays, so normals that no other model shares are
-    // worked out again in place; otherwise the sums are had only where a match needs them,
-    // which the new normals decide, so the new normals are had in new arrays, and the old
-    // ones given back should a sum fail.
-    const bool inPlace = !vsharednormal.isnull() && !other.vsharednormal.isnull();
-    sharedarray<Vector4_s> vn, fn, ovn, ofn;
-    allocatenormals(vn, fn, inPlace);
-    if (same) {
-        ovn = vn;
-        ofn = fn;
-    } else {
-        other.allocatenormals(ovn, ofn, inPlace);
-    }
-    const bounds_s bounds(*this), otherBounds(other);
-    const normals_s normals(*this), otherNormals(other);
-    calcbounding();
-    setnormals(vn, fn);
-    other.calcbounding();
-    other.setnormals(ovn, ofn);
-
+    const std::vector<unsigned char> smooth = smooth_vertices(*this), otherSmooth = smooth_vertices(other);
     const float fx = (float)dx, fy = (float)dy, fz = (float)dz;
-    if (!inPlace) {
-        bool matched = false;
-        each_match(*this, other, fx, fy, fz, [&](s32, s32) { return !(matched = true); });
-        sharedarray<Vector4_s> sums, otherSums;
-        try {
-            if (matched) make_sums(*this, sums);
-            // The same model on both sides: one array.
-            if (matched) make_sums(other, same ? sums : otherSums);
-        } catch (...) {
-            bounds.restore(*this);
-            normals.restore(*this);
-            otherBounds.restore(other);
-            otherNormals.restore(other);
-            throw;
+    // The matches need the other model's fresh bounds; a failure below gives both back.
+    const bounds_s bounds(*this), otherBounds(other);
+    calcbounding();
+    other.calcbounding();
+    // First all that can fail, then both models change: the sums that a match needs, then the
+    // normals' arrays, which are the models' own where no other model shares them, since
+    // nothing can fail after them.
+    sharedarray<Vector4_s> sums, otherSums, vn, fn, ovn, ofn;
+    try {
+        if (vsharednormal.isnull() || other.vsharednormal.isnull()) {
+            bool matched = false;
+            each_match(*this, smooth, other, otherSmooth, fx, fy, fz, [&](s32, s32) { return !(matched = true); });
+            if (matched) {
+                make_sums(*this, sums);
+                // The same model on both sides: one array.
+                make_sums(other, same ? sums : otherSums);
+            }
         }
-        if (!sums.isnull()) vsharednormal = sums;
-        if (!otherSums.isnull()) other.vsharednormal = otherSums;
+        allocatenormals(vn, fn, true);
+        if (same) {
+            ovn = vn;
+            ofn = fn;
+        } else {
+            other.allocatenormals(ovn, ofn, true);
+        }
+    } catch (...) {
+        bounds.restore(*this);
+        otherBounds.restore(other);
+        throw;
     }
-    Vector4_s* sums = vsharednormal.elements();
-    Vector4_s* otherSums = other.vsharednormal.elements();
+    setnormals(vn, fn);
+    other.setnormals(ovn, ofn);
+    if (!sums.isnull()) vsharednormal = sums;
+    if (!otherSums.isnull()) other.vsharednormal = otherSums;
+
+    Vector4_s* shared = vsharednormal.elements();
+    Vector4_s* otherShared = other.vsharednormal.elements();
     const Vector4_s* normal = vnormal.elements();
     const Vector4_s* otherNormal = other.vnormal.elements();
-    each_match(*this, other, fx, fy, fz, [&](s32 i, s32 j) {
+    each_match(*this, smooth, other, otherSmooth, fx, fy, fz, [&](s32 i, s32 j) {
         // The same model on both sides: one array, so s and o may be one entry.
         const Vector4_s n = normal[i], m = otherNormal[j];
-        Vector4_s& s = sums[i];
+        Vector4_s& s = shared[i];
         if (s.w == 0.0f) s = n;
         add(s, m);
-        Vector4_s& o = otherSums[j];
+        Vector4_s& o = otherShared[j];
         if (o.w == 0.0f) o = m;
         add(o, n);
         return true;
