@@ -286,7 +286,8 @@ public class h {
      * 0x2, 0x4), 4 hangs it from second, 5 stretches it between ground and second (value above
      * second); every type but 3 needs 0x2 (IllegalStateException otherwise). second must have
      * ground's size and tile size for types 4 and 5. Nothing moves when the model's footprint
-     * is off a ground it reads or the ground under it is flat at y. NullPointerException for a
+     * is off a ground it reads or the ground under it is flat at y, nor for a model without
+     * vertices (or with extra points only), which lies on no ground. NullPointerException for a
      * ground that holds none, ClassCastException for one that is no i, IllegalStateException
      * for a ground or model whose pool has been released ("the ground's pool has been
      * released", "the model's pool has been released"). Any thread may call it; a point-lit
