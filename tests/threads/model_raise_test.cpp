@@ -7,7 +7,8 @@
 //
 // Each export is tried with every way it can raise after its checks: no toolkit and too few
 // texture descriptions where it reads them; Java's "h" raising in the k-th call for space,
-// for every k up to the call that goes through; and a pool that cannot grow. Both run with r
+// for every k up to the call that goes through; a pool that cannot grow; and Java's "WA"
+// raising as it makes a new shadow's peer, the last step of h.ga. The sweeps run with r
 // bytes free in the call's pool, for every r in steps of the pools' block alignment up to
 // the call that goes through, so that each allocation of the call in turn is the one that
 // asks first.
@@ -93,6 +94,7 @@ enum class Before {
     Unlit,       // as built: no lit colours, no normals
     Lit,         // lit colours and normals
     LitResized,  // lit, then deepened: its normals are those of its old shape
+    Unbounded,   // as built, its bounds not worked out yet
 };
 
 // What a call works on: its models, in the pool the call allocates in, and a second pool
@@ -111,7 +113,7 @@ struct Subject {
     int cacheRole;                   // the role of a copy's cache, -1 none
     bool noToolkit;                  // needs a toolkit after its checks
     bool tooFew;                     // reads texture descriptions after its checks
-    bool allocates;                  // calls for space as its models stand (else it may)
+    bool allocates;                  // calls for space as its models stand (else none)
     std::function<void(ModelRaise&, Scene&)> make;
     std::function<void(ModelRaise&, Scene&)> call;
 };
@@ -119,7 +121,7 @@ void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
 
 // A way to raise after the checks.
 struct Way {
-    enum Kind { NoToolkit, TooFewDescriptions, CallForSpace, CannotGrow } kind;
+    enum Kind { NoToolkit, TooFewDescriptions, CallForSpace, CannotGrow, ShadowPeer } kind;
     int k;     // the call for space that raises
     int free;  // bytes free in the call's pool at the call
     std::string name() const {
@@ -128,14 +130,15 @@ struct Way {
         case TooFewDescriptions: return "too few texture descriptions";
         case CallForSpace:
             return "call for space " + std::to_string(k) + " raising, " + std::to_string(free) + " bytes free";
-        default: return "a pool that cannot grow, " + std::to_string(free) + " bytes free";
+        case CannotGrow: return "a pool that cannot grow, " + std::to_string(free) + " bytes free";
+        default: return "a new shadow's peer (\"WA\") raising";
         }
     }
     // The class of what the call raises this way.
     const char* raises() const {
         static const char* const classes[] = {
             "java/lang/IllegalStateException", "java/lang/ArrayIndexOutOfBoundsException",
-            "java/lang/RuntimeException", "java/lang/OutOfMemoryError"};
+            "java/lang/RuntimeException", "java/lang/OutOfMemoryError", "java/lang/RuntimeException"};
         return classes[kind];
     }
 };
@@ -206,14 +209,16 @@ public:
         Java_h_ba(env, peer, 0);
         return peer;
     }
-    // A model of textured() in pool, standing as before says, its bounds worked out (as the
-    // calls that read them would).
-    jobject built(jobject pool, Before before) {
+    // A model of textured() under mask in pool, standing as before says, its bounds worked
+    // out (as the calls that read them would) but when Unbounded.
+    jobject built(jobject pool, Before before, u32 mask = Mask) {
         jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), textured().arrays()));
-        if (before != Before::Unlit) model_of(peer).light(false);
+        model_test::Input in = textured();
+        in.functionmask = mask;
+        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
+        if (before == Before::Lit || before == Before::LitResized) model_of(peer).light(false);
         if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);
-        Java_h_n(env, peer);
+        if (before != Before::Unbounded) Java_h_n(env, peer);
         return peer;
     }
     void one(Scene& s, Before before) { s.models = {built(s.pool, before)}; }
@@ -258,6 +263,11 @@ public:
         if (way.kind == Way::NoToolkit || way.kind == Way::TooFewDescriptions) {
             end_toolkit();
             start_toolkit(way.kind == Way::NoToolkit ? 0 : 3);
+        } else if (way.kind == Way::ShadowPeer) {
+            fakejni::rec().onCall = [] {
+                if (fakejni::rec().calls.back() == "CallObjectMethod")
+                    fakejni::pending() = {true, "java/lang/RuntimeException", "WA", 0};
+            };
         } else {
             // The filler's block starts at the end's next multiple of 8.
             const s32 room = pool.get_free_space(), end = (s32)pool.size - room;
@@ -322,7 +332,8 @@ public:
         if (!lent && (m.pool == nullptr) != (t.pool == nullptr))
             differs += std::string(differs.empty() ? "" : ", ") + "pool";
         std::string pixels;
-        if (!m.iscache && !t.iscache) {
+        // A model left with neither HSL nor lit colours cannot be lit: its draw would end the process.
+        if (!m.iscache && !t.iscache && !(m.fhsl.isnull() && m.frgb.isnull())) {
             std::string failure;
             const std::vector<int32_t> a = drawn(m, failure), b = drawn(t, failure);
             int differ = 0, background = 0;
@@ -363,9 +374,9 @@ std::function<void(ModelRaise&, Scene&)> standing(Before before) {
 }
 // A copy: the source in the call's pool, dst an empty model, the cache a model of the second
 // pool or an empty one.
-std::function<void(ModelRaise&, Scene&)> copying(Before before, bool modelCache) {
-    return [before, modelCache](ModelRaise& f, Scene& s) {
-        s.models = {f.built(s.pool, before), f.empty(), modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
+std::function<void(ModelRaise&, Scene&)> copying(Before before, bool modelCache, u32 mask = Mask) {
+    return [before, modelCache, mask](ModelRaise& f, Scene& s) {
+        s.models = {f.built(s.pool, before, mask), f.empty(), modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
     };
 }
 std::function<void(ModelRaise&, Scene&)> turn(void (*call)(JNIEnv*, jobject, jint), jint angle) {
@@ -404,6 +415,9 @@ const Subject subjects[] = {
      copy(Mask, true)},
     {"h.BA of a lit source, through an empty model", Copy, 2, false, false, true, copying(Before::Lit, false),
      copy(Mask, true)},
+    // Lit first under a mask that keeps no HSL colours, the source gives them up.
+    {"h.BA of an unlit source that keeps no HSL colours, lit first", Copy, 2, true, true, true,
+     copying(Before::Unlit, false, Axes), copy(Axes, true)},
     {"h.pa type 3", Model, -1, false, false, true,
      [](ModelRaise& f, Scene& s) {
          f.one(s, Before::Lit);
@@ -411,8 +425,12 @@ const Subject subjects[] = {
      },
      fit},
     {"h.ga", Model, -1, false, false, true, standing(Before::Lit), shadow_of},
+    {"h.ga of a model whose bounds are not worked out", Model, -1, false, false, true, standing(Before::Unbounded),
+     shadow_of},
     // A draw without a toolkit is refused among its checks.
     {"a.wa of an unlit model", Model, -1, false, true, true, standing(Before::Unlit), draw},
+    {"a.wa of a model whose bounds are not worked out", Model, -1, false, true, true, standing(Before::Unbounded),
+     draw},
     {"a.P", {"the model", "the other model"}, -1, false, false, true,
      [](ModelRaise& f, Scene& s) {
          s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)};
@@ -429,6 +447,8 @@ TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
             row(subject, Way{kind, 0, 0}, failures);
             ++rows;
         }
+    // A new shadow's peer, asked of Java after all else.
+    rows += row(subject, Way{Way::ShadowPeer, 0, 0}, failures);
     // The sweeps end where the call goes through. A pool grows by a tenth at a call for
     // space, which may hold every later allocation of the call: the bytes left free before
     // it choose the allocation that asks first.
@@ -442,9 +462,11 @@ TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
     for (int r = 0; PoolsCanFailToGrow && r < Limit * Step && row(subject, Way{Way::CannotGrow, 0, r}, failures);
          r += Step)
         ++swept;
-    if (subject.allocates) {
+    // Normals worked out again in arrays that no other model shares need no room.
+    if (subject.allocates)
         EXPECT_GT(swept, 0) << "no call for space";
-    }
+    else
+        EXPECT_EQ(swept, 0) << "a call for space";
     rows += swept;
     RecordProperty("rows", rows);
     for (const std::string& f : failures) ADD_FAILURE() << f;
