@@ -170,9 +170,11 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     if (lightFirst) unlitHsl = fhsl;
     const sharedarray<unsigned short>& hsl = lightFirst ? unlitHsl : fhsl;
     // What the source's lighting and normals replace, given back should a later step fail:
-    // a refused copy leaves the source as it was.
-    const sharedarray<argb> wasLit = frgb;
-    const sharedarray<Vector4_s> wasVertexNormals = vnormal, wasFaceNormals = fnormal;
+    // a refused copy leaves the source as it was. Only what this copy makes is held: a handle
+    // costs two owner-list changes, and a warm copy makes none.
+    const bool makesNormals = vnormal.isnull() && (lightFirst || ownNormals || prelight);
+    sharedarray<Vector4_s> wasFaceNormals;
+    if (makesNormals) wasFaceNormals = fnormal;
     try {
         if (lightFirst) light(false);
         if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
@@ -209,10 +211,14 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
             for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
         }
     } catch (...) {
-        frgb = wasLit;
-        vnormal = wasVertexNormals;
-        fnormal = wasFaceNormals;
-        if (lightFirst) fhsl = unlitHsl;
+        if (lightFirst) {
+            frgb = sharedarray<argb>();
+            fhsl = unlitHsl;
+        }
+        if (makesNormals) {
+            vnormal = sharedarray<Vector4_s>();
+            fnormal = wasFaceNormals;
+        }
         throw;
     }
 
