@@ -23,9 +23,12 @@
 #include "model/model.h"
 #include "model_fixture.h"
 #include "terrain/ground.h"
+#include "peers/a.h"
 #include "peers/ba.h"
+#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/ja.h"
+#include "peers/oa.h"
 #include "util/memorymanager/memorymanager.h"
 
 namespace thread_kit {
@@ -49,6 +52,32 @@ inline void straight_view(JNIEnv* env, jobject tk) {
     Java_ja_AA(env, tk, floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     Java_ja_wa(env, tk, floats({1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 64, 0, -1, -1, 0, 1}));
 }
+
+// What a toolkit draws into and with: a sprite of w x h with a depth buffer of its size,
+// bound as the render target, and a thread resource. end() lets go of all three (the
+// toolkit first unbinds them); a peer that Java destroyed already is skipped.
+struct DrawTarget {
+    JNIEnv* env = nullptr;
+    jobject tk = nullptr, sprite = nullptr, depth = nullptr, tr = nullptr;
+
+    DrawTarget() = default;
+    DrawTarget(JNIEnv* e, jobject toolkit, int w, int h)
+        : env(e), tk(toolkit), sprite(fakejni::make_object("fa")), depth(fakejni::make_object("oa")),
+          tr(fakejni::make_object("a")) {
+        Java_fa_UA(env, sprite, 0, w, h);
+        Java_oa_g(env, depth, w, h);
+        Java_ja_d(env, tk, fakejni::nativeid(sprite), fakejni::nativeid(depth));
+        Java_a_ha(env, tr, 0, 0, 0, 0);
+    }
+    void end() {
+        if (!tk) return;
+        if (fakejni::nativeid(tr)) Java_a_R(env, tr, fakejni::nativeid(tr), false);
+        Java_ja_d(env, tk, 0, 0);
+        if (fakejni::nativeid(sprite)) Java_fa_M(env, sprite, fakejni::nativeid(sprite), false);
+        if (fakejni::nativeid(depth)) Java_oa_za(env, depth, fakejni::nativeid(depth), false);
+        tk = nullptr;
+    }
+};
 
 // A ground of 8 x 8 tiles of 64 in pool, sloping along x and z.
 inline jobject sloping_ground(JNIEnv* env, memorymanager& pool) {
