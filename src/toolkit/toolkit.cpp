@@ -153,9 +153,13 @@ JNIEnv* toolkit::get_env() const {
 // has been collected gets no call, which is the answer of a callback that declines. Java
 // runs in its own floating-point mode, and no toolkit may be destroyed meanwhile.
 namespace {
+thread_local u64 t_JavaCalls = 0;
+
 class java_peer {
 public:
-    java_peer(JNIEnv* env, jweak weak) : m_pEnv(env), m_Peer(env->NewLocalRef(weak)), m_Held(toolkit::callbacks) {}
+    java_peer(JNIEnv* env, jweak weak) : m_pEnv(env), m_Peer(env->NewLocalRef(weak)), m_Held(toolkit::callbacks) {
+        if (m_Peer) ++t_JavaCalls;
+    }
     ~java_peer() {
         if (m_Peer) m_pEnv->DeleteLocalRef(m_Peer);
     }
@@ -169,6 +173,8 @@ private:
     inuse_c::hold_c m_Held;
 };
 }  // namespace
+
+u64 toolkit::java_calls() { return t_JavaCalls; }
 
 bool toolkit::request_texture(u16 id) {
     JNIEnv* env = get_env();

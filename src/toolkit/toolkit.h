@@ -63,6 +63,14 @@ public:
     //   or picked with, which would overwrite the outer draw's vertices ("the thread resource
     //   is in use").
     // Each refusal is an IllegalStateException raised in Java; the outer export then goes on.
+    // What is not held Java may change or destroy: a model that shares an array with a held
+    // one (a copy's source, dst or cache, a sibling made through one cache), whose edits move
+    // what the held model reads, the render target, any other pool's blocks. So after a
+    // callback an export uses only what it holds or reads afresh: whatever it decided before
+    // it from what Java could change (a match, a count, bounds, whether an array is there, an
+    // element pointer, the buffers bound) it decides again after its last callback, and
+    // where the new answer needs what it did not allocate, it allocates again or refuses and
+    // leaves its models as they were. java_calls() tells whether a callback ran meanwhile.
     // What a texture request may still do, a draw takes after every request: the render
     // target may change and the pool of the model or ground drawn may be released (the draw
     // then ends part-drawn: aftercallback_c, and the arrays retaken through their handles);
@@ -70,6 +78,8 @@ public:
     bool request_texture(u16 id);
     void garbagecollect();
     jobject createshadow();
+    // The callbacks into Java made so far on this thread, of any toolkit.
+    static u64 java_calls();
     // Held while Java runs inside any callback of any toolkit.
     static inuse_c callbacks;
     // A pool's call for space, on the thread that allocates, which may be a second one (h.KA
