@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "toolkit/toolkit.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
 
@@ -81,32 +82,56 @@ void model::sharelight(threadresource&, model& other, s32 dx, s32 dy, s32 dz, bo
     // Allocations may call Java, which must destroy neither model meanwhile.
     hold_c holdThis(*this), holdOther(other);
     const bool same = &other == this;
-    const std::vector<unsigned char> smooth = smooth_vertices(*this), otherSmooth = smooth_vertices(other);
+    std::vector<unsigned char> smooth = smooth_vertices(*this), otherSmooth = smooth_vertices(other);
     const float fx = (float)dx, fy = (float)dy, fz = (float)dz;
     // The matches need the other model's fresh bounds; a failure below gives both back.
     const bounds_s bounds(*this), otherBounds(other);
     calcbounding();
     other.calcbounding();
+    const u64 calls = toolkit::java_calls();
     // First all that can fail, then both models change: the sums that a match needs, then the
     // normals' arrays, which are the models' own where no other model shares them, since
     // nothing can fail after them.
     sharedarray<Vector4_s> sums, otherSums, vn, fn, ovn, ofn;
+    // Sums are made only where a model lacks them: both models, as every match writes both.
+    const auto lacking = [&] { return vsharednormal.isnull() || other.vsharednormal.isnull(); };
+    const auto matched = [&] {
+        bool found = false;
+        each_match(*this, smooth, other, otherSmooth, fx, fy, fz, [&](s32, s32) { return !(found = true); });
+        return found;
+    };
+    const auto make_both = [&] {
+        make_sums(*this, sums);
+        // The same model on both sides: one array.
+        make_sums(other, same ? sums : otherSums);
+    };
     try {
-        if (vsharednormal.isnull() || other.vsharednormal.isnull()) {
-            bool matched = false;
-            each_match(*this, smooth, other, otherSmooth, fx, fy, fz, [&](s32, s32) { return !(matched = true); });
-            if (matched) {
-                make_sums(*this, sums);
-                // The same model on both sides: one array.
-                make_sums(other, same ? sums : otherSums);
-            }
-        }
+        if (lacking() && matched()) make_both();
         allocatenormals(vn, fn, true);
         if (same) {
             ovn = vn;
             ofn = fn;
         } else {
             other.allocatenormals(ovn, ofn, true);
+        }
+        // Java may have moved either model's positions, or changed its face types, through a
+        // model that shares them (a copy's source, a sibling through one cache): the bounds
+        // and the matches are worked out again from what the models read now, and the sums
+        // that they need made, or those made for matches that are gone let go, until a round
+        // calls Java no more. Only making sums calls it, and a round that makes them leaves
+        // none to make: the second round at the latest is the last.
+        for (u64 seen = calls; toolkit::java_calls() != seen;) {
+            seen = toolkit::java_calls();
+            smooth = smooth_vertices(*this);
+            otherSmooth = smooth_vertices(other);
+            calcbounding();
+            other.calcbounding();
+            if (lacking() && matched()) {
+                make_both();
+            } else {
+                sums = sharedarray<Vector4_s>();
+                otherSums = sharedarray<Vector4_s>();
+            }
         }
     } catch (...) {
         bounds.restore(*this);
