@@ -407,8 +407,9 @@ public:
     // Fresh bounds and normals for both models, then every smooth vertex of this one, shifted
     // back by (dx, dy, dz), that lies within 0.01 of a smooth vertex of other on each axis adds
     // that vertex's normal into its vsharednormal sum, and the other way round. Both models
-    // need FM_SHARELIGHT (IllegalStateException before anything changes). The thread resource
-    // and the flag change nothing.
+    // need FM_SHARELIGHT (IllegalStateException before anything changes). Java, in a call for
+    // space, may move either model through a model that shares its positions: the outcome is
+    // that of the call made after the move. The thread resource and the flag change nothing.
     void sharelight(threadresource& tr, model& other, s32 dx, s32 dy, s32 dz, bool flag);
 
     // ---- The record ----

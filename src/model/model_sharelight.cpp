@@ -115,11 +115,11 @@ void model::sharelight(threadresource&, model& other, s32 dx, s32 dy, s32 dz, bo
             other.allocatenormals(ovn, ofn, true);
         }
         // Java may have moved either model's positions, or changed its face types, through a
-        // model that shares them (a copy's source, a sibling through one cache): the bounds
-        // and the matches are worked out again from what the models read now, and the sums
-        // that they need made, or those made for matches that are gone let go, until a round
-        // calls Java no more. Only making sums calls it, and a round that makes them leaves
-        // none to make: the second round at the latest is the last.
+        // model that shares them (a copy's source, a sibling through one cache). The normals
+        // are worked out below, after the last call; the bounds and the matches are worked out
+        // again here, making the sums that a new match needs and letting go of those that no
+        // match needs now, until a round calls Java no more. Only making sums calls it, and a
+        // round that makes them leaves none to make: a second round is the last.
         for (u64 seen = calls; toolkit::java_calls() != seen;) {
             seen = toolkit::java_calls();
             smooth = smooth_vertices(*this);

@@ -1,10 +1,12 @@
 // Java inside light sharing's calls for space moves a model that shares the positions of one
 // of the two models (a copy's source, or a sibling copy through one cache), which moves that
-// model with it: the two may meet where they did not, or part where they met. Whatever call
-// for space Java acts in, and whichever models had sums before, a.P either goes through with
-// every model equal to a twin's on which Java's edit was made before the call, or refuses
-// with an IllegalStateException and leaves every model as a twin that was edited and not
-// shared. Both pools of the call start full, so that each of its allocations calls for space.
+// model with it, or copies another model into the sibling, which rewrites its positions and
+// face types: the two may meet where they did not, or part where they met. Whatever call for
+// space Java acts in, once or in every call from it on, and whichever model had sums before,
+// a.P either goes through with every model equal to a twin's on which Java's edits were made
+// before the call, or refuses with an IllegalStateException and leaves every model as a twin
+// that was edited and not shared. Both pools of the call start full, so that each of its
+// allocations calls for space.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -27,29 +29,46 @@ using fakejni::nativeid;
 
 constexpr u32 Mask = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z | FM_SHARELIGHT;
 
-// A square of two smooth faces over (x, y)-(x + 64, y + 64) at depth 0.
-model_test::Input square(int x, int y) {
+// A square over (x, y)-(x + 64, y + 64) at depth 0 of two faces of the given types (both
+// smooth by default).
+model_test::Input square(int x, int y, signed char second = 0) {
     model_test::Input in;
     in.vertex(x, y, 0).vertex(x + 64, y, 0).vertex(x + 64, y + 64, 0).vertex(x, y + 64, 0);
     in.face(0, 1, 2, 0x2A5F).face(0, 2, 3, 0x1D40);
+    in.ftype = {0, second};
     in.functionmask = Mask;
     return in;
 }
+
+// What Java finds: the models that share the shared model's positions (its source, or a
+// sibling copy through its cache), and a square that Java may copy into the sibling.
+struct Scene {
+    jobject source, cache, shared, sharer, other, replacement;
+    std::vector<jobject> models, pools;
+};
 
 // The model that shares its positions with the shared model, what Java does to it, and where
 // the square's corner (8, 8) lies afterwards.
 struct Sharer {
     const char* name;
     bool sibling;  // a second copy through the shared model's cache; else the shared model's source
-    void (*edit)(JNIEnv*, jobject);
+    void (*edit)(JNIEnv*, const Scene&);
     int x, y;
 };
 
-// A half turn about z takes (x, y) to about (-x, -y).
+// A half turn about z takes (x, y) to about (-x, -y). A copy into the sibling rewrites the
+// cache's positions and face types in place: the shared model's become the copied square's,
+// at (108, 8) with a flat second face.
 const Sharer sharers[] = {
-    {"the source translated", false, [](JNIEnv* env, jobject m) { Java_h_ia(env, m, 100, 0, 0); }, 108, 8},
-    {"the source turned", false, [](JNIEnv* env, jobject m) { Java_h_EA(env, m, 8192); }, -72, -72},
-    {"a sibling through one cache translated", true, [](JNIEnv* env, jobject m) { Java_h_ia(env, m, 100, 0, 0); },
+    {"the source translated", false, [](JNIEnv* env, const Scene& s) { Java_h_ia(env, s.sharer, 100, 0, 0); },
+     108, 8},
+    {"the source turned", false, [](JNIEnv* env, const Scene& s) { Java_h_EA(env, s.sharer, 8192); }, -72, -72},
+    {"a sibling through one cache translated", true,
+     [](JNIEnv* env, const Scene& s) { Java_h_ia(env, s.sharer, 100, 0, 0); }, 108, 8},
+    {"another square copied into a sibling through one cache", true,
+     [](JNIEnv* env, const Scene& s) {
+         Java_h_BA(env, s.replacement, s.sharer, s.cache, (jint)Mask, false, false);
+     },
      108, 8},
 };
 
@@ -84,12 +103,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-// Every model of a scene, in one order.
-struct Scene {
-    jobject source, cache, shared, sharer, other;
-    std::vector<jobject> models, pools;
-};
-
 class SharelightCallback : public testing::TestWithParam<Case>, public thread_kit::Peers {
 protected:
     jobject tr = nullptr;
@@ -122,6 +135,8 @@ protected:
         Scene s;
         s.pools = {new_pool(64), new_pool(64), new_pool(4096)};
         s.source = new_model(s.pools[0], square(8, 8));
+        // In the source's pool, where the cache's arrays are.
+        s.replacement = new_model(s.pools[0], square(108, 8, 1));
         s.cache = empty();
         s.shared = empty();
         if (c.sharer->sibling) {
@@ -134,7 +149,7 @@ protected:
         }
         const int x = c.meet ? c.sharer->x : 8, y = c.meet ? c.sharer->y : 8;
         s.other = new_model(s.pools[1], square(x, y));
-        s.models = {s.source, s.cache, s.shared, s.other};
+        s.models = {s.source, s.cache, s.shared, s.other, s.replacement};
         if (s.sharer != s.source) s.models.push_back(s.sharer);
         if (c.sums & SharedOnly) {
             s.models.push_back(new_model(s.pools[2], square(8, 8)));
@@ -147,6 +162,8 @@ protected:
         none("the scene");
         if (model_of(s.shared).vpos.handle.block != model_of(s.sharer).vpos.handle.block)
             failures.push_back("the shared model's positions are not its sharer's");
+        if (c.sharer->sibling && model_of(s.shared).ftype.handle.block != model_of(s.sharer).ftype.handle.block)
+            failures.push_back("the shared model's face types are not its sibling's");
         if (model_of(s.shared).vsharednormal.isnull() == bool(c.sums & SharedOnly) ||
             model_of(s.other).vsharednormal.isnull() == bool(c.sums & OtherOnly))
             failures.push_back("the sums before the call are not as the case says");
@@ -157,20 +174,31 @@ protected:
         for (jobject p : s.pools) Java_ba_ma(env, p, false);
         none("the scene's end");
     }
+    // The models' records, but for the bytes that nothing writes, which may differ from a
+    // twin's: the w of the positions, and the face normals of faces that are not flat.
     std::vector<thread_kit::Record> records(const Scene& s) {
         std::vector<thread_kit::Record> r;
-        for (jobject m : s.models) r.push_back(thread_kit::Record::of(model_of(m)));
+        for (jobject peer : s.models) {
+            const model& m = model_of(peer);
+            r.push_back(thread_kit::Record::of(m));
+            for (auto& v : r.back().values) {
+                if (v.first != "vpos" && v.first != "fnormal") continue;
+                const bool faces = v.first == "fnormal";
+                const unsigned char* type = m.ftype.elements();
+                const size_t start = v.second.find(':') + 1;
+                for (size_t at = start, i = 0; at + 16 <= v.second.size(); at += 16, ++i)
+                    if (!faces)
+                        v.second.replace(at + 12, 4, 4, '\0');
+                    else if (!(type && i < (size_t)m.fcount && type[i] == FT_FLAT))
+                        v.second.replace(at, 16, 16, '\0');
+            }
+        }
         return r;
     }
-    // Every model's record as the twin's, but fnormal: the squares have no flat face, and
-    // the entries of the others are never written.
     void compare(const std::string& what, const Scene& s, const std::vector<thread_kit::Record>& twin) {
         const std::vector<thread_kit::Record> now = records(s);
         for (size_t i = 0; i < now.size(); ++i) {
-            std::string d;
-            for (size_t j = 0; j < now[i].values.size(); ++j)
-                if (now[i].values[j].first != "fnormal" && now[i].values[j] != twin[i].values[j])
-                    d += (d.empty() ? "" : ", ") + now[i].values[j].first;
+            const std::string d = now[i].differences(twin[i]);
             if (!d.empty()) failures.push_back(what + ": model " + std::to_string(i) + " differs in " + d);
         }
     }
@@ -185,7 +213,7 @@ protected:
             if (fakejni::rec().calls.back() != "CallVoidMethod") return;
             ++calls;
             if (calls < k || (calls > k && !c.every)) return;
-            c.sharer->edit(env, s.sharer);
+            c.sharer->edit(env, s);
             ++edits;
             none(what + ", Java's edit");
         };
@@ -197,7 +225,7 @@ protected:
         // The twin: edited as often before the call, then shared, or only edited when the call
         // refused.
         Scene twin = scene(c);
-        for (int i = 0; i < edits; ++i) c.sharer->edit(env, twin.sharer);
+        for (int i = 0; i < edits; ++i) c.sharer->edit(env, twin);
         none("the twin's edit");
         const std::vector<thread_kit::Record> edited = records(twin);
         if (!raised.any) share(c, twin);
