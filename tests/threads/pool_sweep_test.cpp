@@ -4,9 +4,10 @@
 // use") and the call goes through; the call is refused, the pool being gone before it found
 // it; or both go through, one after the other. Anything else, a crash among them, is a fault.
 // Each way is reached by ordering the two threads: the let-go before the call begins (also a
-// destroy still under way as the call looks its pool up), the call held where it has counted
-// its pools in (waiting for a pool's lock, or inside its call for space) while the let-go is
-// tried, and the let-go after the call. A sweep of delays then lets go at moments in between,
+// destroy still under way as the call looks its pool up, and a release past its in-use check
+// as the call counts its pools in), the call held where it has counted its pools in (waiting
+// for a pool's lock, or inside its call for space) while the let-go is tried, and the let-go
+// after the call. A sweep of delays then lets go at moments in between,
 // where any of the three may come.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "core/objconvert.h"
 #include "fake_jni.h"
 #include "model/model.h"
+#include "pause_kit.h"
 #include "peers/ba.h"
 #include "peers/h.h"
 #include "peers/i.h"
@@ -212,22 +214,43 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     }
     // A destroy under way as the call begins: past the look-up that takes the pool out of
     // the live ones, held in the pool's destructor by the pool's lock, which the second
-    // thread holds from before the destroy until after its call.
+    // thread holds from before the destroy until after its call. So the call ends before
+    // the destroy returns.
     if (c.destroy) {
         current = start();
         memorymanager* record = &pool_of(current.gone);
         thread_kit::Latch lockHeld;
+        std::atomic<bool> letGoReturned{false};
+        bool callEndedFirst = false;
         around = [&] {
             record->lock();
             lockHeld.open();
             while (memorypool::is_live(record)) std::this_thread::yield();
             result = call(current);
+            callEndedFirst = !letGoReturned.load();
             record->unlock();
         };
         other.ask();
         lockHeld.wait();
         const std::string gone = let_go(current);
+        letGoReturned = true;
         expect("destroyed as the call began", gone, "call refused");
+        if (!callEndedFirst) failures.push_back("destroyed as the call began: the destroy returned before the call ended");
+    }
+    // A release past its in-use check as the call begins: held there until the call has
+    // counted its pools in and comes to lock them, and let go of before the call goes on. The
+    // call finds the pool released once it holds the lock.
+    if (!c.destroy) {
+        current = start();
+        pause_kit::Pause locking(testpause::place::shared_call_locks, false);
+        const pause_kit::Pause checked(testpause::place::pool_release, true, [&] {
+            other.ask();
+            locking.reached();
+        });
+        const std::string gone = let_go(current);
+        locking.go_on();
+        expect("released past its check as the call began", gone, "call refused");
+        if (!locking.passed()) failures.push_back("released past its check as the call began: the call did not lock");
     }
     // The call held where it has counted its pools in and waits for the lock of the pool let
     // go of, which this thread holds.
