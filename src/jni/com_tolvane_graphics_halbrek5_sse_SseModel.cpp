@@ -32,7 +32,8 @@ model& edited(JNIEnv* env, jobject self) { return edited(peer::self<model>(env, 
 // h.pa look it up in one step with their hold (model::any_thread_c).
 model* bound(JNIEnv* env, jobject self) {
     const jfieldID field = peer::binding<model>::field();
-    model* m = field ? objconvert::from_jlong<model>(env->GetLongField(self, field)) : peer::binding<model>::get(env, self);
+    model* m = field ? objconvert::from_jlong<model>(env->GetLongField(self, field))
+                     : peer::binding<model>::get(env, self);
     if (!m) throw new NullPointerException();
     return m;
 }

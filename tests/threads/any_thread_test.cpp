@@ -10,8 +10,9 @@
 // toolkit's thread too, and Java waits there for a call of the second thread in that pool to
 // end, which goes on meanwhile: at least one such call for space is made. The program holds
 // the library's sources and this test alone; in the ThreadSanitizer build (scripts/test
-// --tsan) any access of one thread unordered with the other's is a report, which fails it. In every build the count holds: the second thread's
-// sum of ja.oa is the number of models drawn.
+// --tsan) any access of one thread unordered with the other's is a report, which fails it.
+// In every build the count holds: the second thread's sum of ja.oa is the number of models
+// drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -641,12 +642,13 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                                << sharedAsked << " asked)";
     std::printf("%lld rounds: %lld models drawn, %lld masked (%lld refused, their toolkit gone) and %lld fitted on "
                 "the second thread (%lld steps refused for room in the shared pool), %lld calls of \"h\" there and "
-                "%lld here (%lld of the shared pool, which waited for the second thread's calls there); destroys refused: %lld of a toolkit while in use, %lld and %lld of the toolkit and the "
-                "ground inside the other thread's call for space\n",
+                "%lld here (%lld of the shared pool, which waited for the second thread's calls there); destroys "
+                "refused: %lld of a toolkit while in use, %lld and %lld of the toolkit and the ground inside the "
+                "other thread's call for space\n",
                 (long long)rounds, (long long)draws, (long long)masked.load(), (long long)unasked.load(),
                 (long long)fits.load(), (long long)roomRefused.load(), (long long)callsOther.load(),
-                (long long)callsHere.load(), (long long)sharedWaited, (long long)refusals, (long long)refusedToolkit.load(),
-                (long long)refusedGround.load());
+                (long long)callsHere.load(), (long long)sharedWaited, (long long)refusals,
+                (long long)refusedToolkit.load(), (long long)refusedGround.load());
 
     // Everything made goes, the toolkits last.
     for (std::deque<Handed*>* q : {&toMask, &maskedBack})

@@ -61,7 +61,8 @@ TEST_P(HoldWindow, TheDestroyComesBeforeOrIsRefused) {
     const Case c = GetParam();
     const thread_kit::Watchdog watchdog(c.name);
     jobject pool = new_pool(1 << 16);
-    jobject grounds[2] = {thread_kit::sloping_ground(env, pool_of(pool)), thread_kit::sloping_ground(env, pool_of(pool))};
+    jobject grounds[2] = {thread_kit::sloping_ground(env, pool_of(pool)),
+                          thread_kit::sloping_ground(env, pool_of(pool))};
     auto new_subject = [&] { return new_model(pool, sheet(c.mask ? Axes | FM_SHARELIGHT : Axes, c.flags)); };
 
     // The call on the peer that the round names, on the second thread.
@@ -113,7 +114,8 @@ TEST_P(HoldWindow, TheDestroyComesBeforeOrIsRefused) {
         peer = stale ? address : m;
         other.ask();
         other.wait();
-        EXPECT_EQ(result, stale ? not_a_model : unbound) << (stale ? "the address of a destroyed model" : "an unbound peer");
+        EXPECT_EQ(result, stale ? not_a_model : unbound)
+            << (stale ? "the address of a destroyed model" : "an unbound peer");
         EXPECT_EQ(pool_of(pool).get_free_space(), free) << "the call allocated";
         EXPECT_EQ(thread_kit::broken_blocks(pool_of(pool)), "");
         objconvert::set_model(env, address, nullptr);

@@ -199,8 +199,10 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
             failures.push_back(where + ": the let-go " + (gone.empty() ? "went through" : gone) + ", the call " +
                                (answer.empty() ? "went through" : answer));
         }
-        if (masks && objconvert::get_model(env, current.model)->functionmask != (answer.empty() ? maskAfter : maskBefore))
-            failures.push_back(where + (answer.empty() ? ": a mask lowered without its change" : ": a refused call's mask changed"));
+        const u32 mask = objconvert::get_model(env, current.model)->functionmask;
+        if (masks && mask != (answer.empty() ? maskAfter : maskBefore))
+            failures.push_back(where + (answer.empty() ? ": a mask lowered without its change"
+                                                       : ": a refused call's mask changed"));
         return ended;
     };
     // A constructed round: one of the three ways, named by expected.
@@ -243,7 +245,8 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
         const std::string gone = let_go(current);
         letGoReturned = true;
         expect("destroyed as the call began", gone, "call refused");
-        if (!callEndedFirst) failures.push_back("destroyed as the call began: the destroy returned before the call ended");
+        if (!callEndedFirst)
+            failures.push_back("destroyed as the call began: the destroy returned before the call ended");
     }
     // A release past its in-use check as the call begins: held there until the call has
     // counted its pools in and comes to lock them, and let go of before the call goes on. The
