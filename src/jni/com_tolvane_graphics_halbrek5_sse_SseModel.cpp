@@ -11,6 +11,7 @@
 #include "util/array/copiedjniarray.h"
 #include "util/array/pinnedjniarray.h"
 #include "util/exception.h"
+#include "util/testpause.h"
 
 namespace {
 // A Java boolean counts as true only when it is 1.
@@ -26,6 +27,16 @@ model& edited(model& m) {
     return m;
 }
 model& edited(JNIEnv* env, jobject self) { return edited(peer::self<model>(env, self)); }
+
+// The address that this peer holds, live or not (NullPointerException for none): h.KA and
+// h.pa look it up in one step with their hold (model::any_thread_c).
+model* bound(JNIEnv* env, jobject self) {
+    const jfieldID field = peer::binding<model>::field();
+    model* m = field ? objconvert::from_jlong<model>(env->GetLongField(self, field))
+                     : peer::binding<model>::get(env, self);
+    if (!m) throw new NullPointerException();
+    return m;
+}
 }  // namespace
 
 extern "C" {
@@ -112,9 +123,7 @@ JNIEXPORT void JNICALL Java_h_ba(JNIEnv* env, jobject self, jint) {
 
 JNIEXPORT void JNICALL Java_h_ma(JNIEnv* env, jobject self, jboolean checkThread) {
     export_guard_with_check(env, checkThread != JNI_FALSE, [&] {
-        model* m = peer::find_or_null<model>(env, self);
-        if (m) m->in_use.refuse("the model is in use");
-        delete m;
+        model::destroy(peer::find_or_null<model>(env, self));
         peer::unbind<model>(env, self);
     });
 }
@@ -175,12 +184,13 @@ JNIEXPORT jint JNICALL Java_h_m(JNIEnv* env, jobject self) {
 // drawing, lighting or copying it, or a callback inside one) is refused to them, and they
 // hold it for their length, so that Java inside their call for space cannot edit it. On
 // another thread than the toolkit's they hold the pools they work in for their length, and
-// what they allocate is placed first (sharedcall_c).
+// what they allocate is placed first (sharedcall_c). The model is held from its look-up on,
+// so that a destroy on the toolkit's thread either comes before or is refused.
 JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
     export_guard_with_check(env, false, [&] {
-        model& m = usable(env, self);
-        m.check_not_in_use();
-        const inuse_c::hold_c held(m.in_use);
+        const model::any_thread_c held(bound(env, self));
+        model& m = *held;
+        testpause::at(testpause::place::model_held);
         const memorymanager::shared_pool_s pools[3] = {
             {m.pool, &m.vpos.handle, "the model's pool has been released"}, {}, {}};
         const sharedcall_c call(pools, [&](memorymanager::demand_s* out) { return m.mask_demand((u32)mask, out); });
@@ -282,13 +292,13 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
                                  jobject second, jint x, jint y, jint z) {
     if (!first) return;
     export_guard_with_check(env, false, [&] {
-        model& m = usable(env, self);
+        const model::any_thread_c held(bound(env, self));
+        model& m = *held;
+        testpause::at(testpause::place::model_held);
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
         // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.
         const ground::fit_c fitFirst(&g), fitSecond(g2);
-        m.check_not_in_use();
-        const inuse_c::hold_c held(m.in_use);
         const char* const groundGone = "the ground's pool has been released";
         const memorymanager::shared_pool_s pools[3] = {
             {m.pool, &m.vpos.handle, "the model's pool has been released"},

@@ -59,6 +59,20 @@ bool model::is_live(const model* m) { return live_models::Contains(m); }
 
 model* model::from_address(jlong address) { return live_models::FromAddress(address, "not a model"); }
 
+void model::destroy(model* m) {
+    if (!m) return;
+    live_models::Remove(m, [](model& x) { x.check_not_in_use(); });
+    delete m;
+}
+
+model::any_thread_c::any_thread_c(model* m)
+    : m_Model(m), m_Held(m, [](model& x) -> inuse_c& { return x.in_use; }, [](model& x) {
+          x.check_not_cache();
+          x.check_not_in_use();
+      }) {
+    if (!m_Held.held()) throw new IllegalArgumentException("not a model");
+}
+
 void model::check_pool() const {
     check_not_cache();
     check_pool_alive();

@@ -21,6 +21,7 @@
 #include "util/array/sharedarray2d.h"
 #include "util/arrayview.h"
 #include "util/inuse.h"
+#include "util/liveregistry.h"
 #include "util/types.h"
 
 class ground;
@@ -133,6 +134,9 @@ public:
     // that names none IllegalArgumentException.
     static model* from_address(jlong address);
     static bool is_live(const model* m);
+    // Frees a live model (null: nothing), refused ("the model is in use") while an operation
+    // holds it: the check and its leaving the live models are one step against any_thread_c.
+    static void destroy(model* m);
 
     // IllegalStateException once the model's pool has been released or destroyed: its arrays
     // are empty then and the pool may be gone, so nothing may allocate.
@@ -473,6 +477,22 @@ public:
     private:
         inuse_c::hold_c m_Model;
         memorymanager* const m_Pool;
+    };
+    // in_use of the model at a peer's address, held by h.KA and h.pa on any thread: taken in
+    // one step with the look-up and the checks, so that a destroy comes wholly before it
+    // (IllegalArgumentException "not a model") or is refused until it ends. A copy's cache
+    // and a model that an operation holds raise IllegalStateException, as usable and
+    // check_not_in_use do.
+    class any_thread_c {
+    public:
+        explicit any_thread_c(model* m);
+        model& operator*() const { return *m_Model; }
+        any_thread_c(const any_thread_c&) = delete;
+        any_thread_c& operator=(const any_thread_c&) = delete;
+
+    private:
+        model* const m_Model;
+        const LiveRegistry_c<model, true>::hold_c m_Held;
     };
     // A relight in two steps, so that an edit may change the model between them and still
     // leave it as it was when the relight cannot be had: making it gets all that lighting

@@ -3,6 +3,7 @@
 #include "toolkit/toolkit.h"
 #include "util/exception.h"
 #include "util/liveregistry.h"
+#include "util/testpause.h"
 
 namespace {
 // Java hands pools back as addresses in the peers' "nativeid"; a pool may be destroyed on any
@@ -49,6 +50,7 @@ void memorypool::refuse_in_use() const {
 // lock, which the release takes; a destroy leaves the registry in one step with the check.
 void memorypool::release() {
     refuse_in_use();
+    testpause::at(testpause::place::pool_release);
     release_resources();
 }
 

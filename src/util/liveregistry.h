@@ -51,10 +51,16 @@ public:
     // nothing is held when p is not live.
     class hold_c {
     public:
-        hold_c(const T* p, inuse_c& (*guard)(T&)) : m_pGuard(nullptr) {
+        hold_c(const T* p, inuse_c& (*guard)(T&)) : hold_c(p, guard, [](T&) {}) {}
+        // As above, with check(p), which raises to leave p alone, made first in the same step:
+        // a live p is either refused or held, and a destroy (Remove with a check) comes
+        // wholly before or after.
+        template <class Check>
+        hold_c(const T* p, inuse_c& (*guard)(T&), Check check) : m_pGuard(nullptr) {
             if (!p) return;
             lock_c lock;
             if (!Set().count(p)) return;
+            check(*const_cast<T*>(p));
             m_pGuard = &guard(*const_cast<T*>(p));
             m_pGuard->enter();
         }

@@ -6,10 +6,13 @@
 // fits models to grounds and lowers their masks, relighting them in the shared pool and in
 // full pools of their own, whose call for space ("h") runs on that thread: there it asks the
 // toolkit's thread to destroy the pool's toolkit and the ground being fitted to, both of
-// which must be refused. The program holds the library's sources and this test alone; in the
-// ThreadSanitizer build (scripts/test --tsan) any access of one thread unordered with the
-// other's is a report, which fails it. In every build the count holds: the second thread's
-// sum of ja.oa is the number of models drawn.
+// which must be refused. The shared pool, whose toolkit stays, calls for space on the
+// toolkit's thread too, and Java waits there for a call of the second thread in that pool to
+// end, which goes on meanwhile: at least one such call for space is made. The program holds
+// the library's sources and this test alone; in the ThreadSanitizer build (scripts/test
+// --tsan) any access of one thread unordered with the other's is a report, which fails it.
+// In every build the count holds: the second thread's sum of ja.oa is the number of models
+// drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,16 +171,26 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // Java's "h" on this thread waits for the second thread to get on, answering it meanwhile:
     // a call for space holds no pool while Java runs, so the other thread's calls go on.
     std::atomic<s64> progress{0};  // rounds of the second thread
+    // The shared pool's call for space here waits for a call of the second thread in that
+    // pool to end; those calls, and the calls for space here that saw one end.
+    std::atomic<s64> sharedCalls{0};
+    bool fillingShared = false;
+    s64 sharedAsked = 0, sharedWaited = 0;
     std::function<void()> serveHere;
     bool serving = false;
     fakejni::rec().onCall = [&] {
         if (!second) {
             ++callsHere;
             if (serving || !serveHere) return;
-            const s64 seen = progress.load();
-            while (progress.load() == seen && !stop.load()) {
+            std::atomic<s64>& awaited = fillingShared ? sharedCalls : progress;
+            const s64 seen = awaited.load();
+            while (awaited.load() == seen && !stop.load()) {
                 serveHere();
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            if (fillingShared) {
+                ++sharedAsked;
+                if (awaited.load() != seen) ++sharedWaited;
             }
             return;
         }
@@ -257,10 +270,13 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
                 for (jobject m : fit) {
                     Java_h_pa(env, m, 1, 0, g, nullptr, 40 + (int)(round % 50), 0, 40 + (int)(round % 30));
                     fitted("h.pa, type 1");
+                    ++sharedCalls;
                     Java_h_pa(env, m, 3, 0x08081010, g, nullptr, 50 + (int)(round % 30), 0, 60);
                     fitted("h.pa, type 3");
+                    ++sharedCalls;
                     Java_h_KA(env, m, (jint)Axes);  // the same mask: no change
                     expect_none(failures, "h.KA, the same mask");
+                    ++sharedCalls;
                 }
                 ++fits;
             }
@@ -300,6 +316,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     LibraryFloatMode_c mode;  // for the engine operations called directly, as an export would
     const jobject source = make_object("java/lang/Object");
     std::vector<jobject> toolkits;  // made and not yet destroyed, the current one last
+    jobject sharedToolkit = nullptr;  // the toolkit of the shared pool, which stays to the end
     // With texture descriptions (and so a texture cache, whose texels make a toolkit costly
     // to make under the sanitizer) or without.
     auto new_toolkit = [&](bool textures) {
@@ -328,7 +345,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     // Java on the second thread is refused, and tried again later.
     auto destroy_old_toolkits = [&](bool all) {
         for (size_t i = 0; i + (all ? 0 : 1) < toolkits.size();) {
-            if (!all && keeps(toolkits[i])) {
+            if (!all && (keeps(toolkits[i]) || toolkits[i] == sharedToolkit)) {
                 ++i;
                 continue;
             }
@@ -419,7 +436,7 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
 
     serveHere = serve;
 
-    new_toolkit(true);
+    sharedToolkit = new_toolkit(true);
     jobject target = make_object("fa"), depth = make_object("oa");
     Java_fa_UA(env, target, 0, W, H);
     Java_oa_g(env, depth, W, H);
@@ -569,11 +586,20 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
         }
         if (rounds % 16 == 0 && rounds <= 320) {
             // The shared pool fills here and asks Java for space, which waits for the second
-            // thread's calls in that pool (the pool grows by a tenth each time).
+            // thread's calls in that pool (the pool grows by a tenth each time). Its free space
+            // filled and then a block more: the first time may only compact the holes that
+            // freed blocks left, which the second time finds none of (but for a block that the
+            // second thread frees meanwhile).
             memorymanager& p = *pool_of(drawPool);
+            fillingShared = true;
             engine("the shared pool filled", [&] {
-                const allocatedmemory_autopointer fill = p.allocate((u32)p.get_free_space(), 4), more = p.allocate(64, 4);
+                std::vector<allocatedmemory_autopointer> fill;
+                for (const s64 asked = sharedAsked; sharedAsked == asked && fill.size() < 8;) {
+                    if (p.get_free_space() > 0) fill.push_back(p.allocate((u32)p.get_free_space(), 4));
+                    fill.push_back(p.allocate(64, 4));
+                }
             });
+            fillingShared = false;
         }
         serve();
 
@@ -611,14 +637,18 @@ TEST_F(AnyThread, TheSevenExportsBesideEverythingElse) {
     EXPECT_EQ(picked, 4 * rounds) << "every pick hits";
     EXPECT_GE(refusedToolkit.load(), 3) << "destroys of the toolkit that the other thread's call for space runs into";
     EXPECT_GE(refusedGround.load(), 3) << "destroys of the ground that the other thread fits to";
+    EXPECT_GE(sharedWaited, 1) << "calls for space of the shared pool here, each waiting for a call of the second "
+                                  "thread in that pool ("
+                               << sharedAsked << " asked)";
     std::printf("%lld rounds: %lld models drawn, %lld masked (%lld refused, their toolkit gone) and %lld fitted on "
                 "the second thread (%lld steps refused for room in the shared pool), %lld calls of \"h\" there and "
-                "%lld here; destroys refused: %lld of a toolkit while in use, %lld and %lld of the toolkit and the "
-                "ground inside the other thread's call for space\n",
+                "%lld here (%lld of the shared pool, which waited for the second thread's calls there); destroys "
+                "refused: %lld of a toolkit while in use, %lld and %lld of the toolkit and the ground inside the "
+                "other thread's call for space\n",
                 (long long)rounds, (long long)draws, (long long)masked.load(), (long long)unasked.load(),
                 (long long)fits.load(), (long long)roomRefused.load(), (long long)callsOther.load(),
-                (long long)callsHere.load(), (long long)refusals, (long long)refusedToolkit.load(),
-                (long long)refusedGround.load());
+                (long long)callsHere.load(), (long long)sharedWaited, (long long)refusals,
+                (long long)refusedToolkit.load(), (long long)refusedGround.load());
 
     // Everything made goes, the toolkits last.
     for (std::deque<Handed*>* q : {&toMask, &maskedBack})

@@ -4,9 +4,10 @@
 // use") and the call goes through; the call is refused, the pool being gone before it found
 // it; or both go through, one after the other. Anything else, a crash among them, is a fault.
 // Each way is reached by ordering the two threads: the let-go before the call begins (also a
-// destroy still under way as the call looks its pool up), the call held where it has counted
-// its pools in (waiting for a pool's lock, or inside its call for space) while the let-go is
-// tried, and the let-go after the call. A sweep of delays then lets go at moments in between,
+// destroy still under way as the call looks its pool up, and a release past its in-use check
+// as the call counts its pools in), the call held where it has counted its pools in (waiting
+// for a pool's lock, or inside its call for space) while the let-go is tried, and the let-go
+// after the call. A sweep of delays then lets go at moments in between,
 // where any of the three may come.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "core/objconvert.h"
 #include "fake_jni.h"
 #include "model/model.h"
+#include "pause_kit.h"
 #include "peers/ba.h"
 #include "peers/h.h"
 #include "peers/i.h"
@@ -39,13 +41,15 @@ using fakejni::make_object;
 using thread_kit::sheet;
 using thread_kit::taken;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
+constexpr u32 Kept = Axes | FM_SHARELIGHT;  // Lower's mask after the call
 
 const std::string in_use = "java/lang/IllegalStateException \"the pool is in use\"";
 const std::string model_gone = "java/lang/IllegalStateException \"the model's pool has been released\"";
 const std::string ground_gone = "java/lang/IllegalStateException \"the ground's pool has been released\"";
 
 // The second thread's call, and the pool that the toolkit's thread lets go of beside it.
-enum class Call { Mask, Follow, Tilt, Hang, Stretch };
+// Lower: h.KA lowering a mask that keeps FM_SHARELIGHT, which reads nothing of the pool.
+enum class Call { Mask, Lower, Follow, Tilt, Hang, Stretch };
 enum class Gone { ModelsPool, FirstGroundsPool, SecondGroundsPool };
 struct Case {
     const char* name;
@@ -59,6 +63,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case cases[] = {
     {"h.KA relighting, its model's pool destroyed", Call::Mask, Gone::ModelsPool, false, true},
     {"h.KA relighting, its model's pool released", Call::Mask, Gone::ModelsPool, false, false},
+    {"h.KA lowering a mask that keeps shared light, its model's pool released", Call::Lower, Gone::ModelsPool, false,
+     false},
     {"h.pa tilting a point-lit model, its pool destroyed", Call::Tilt, Gone::ModelsPool, false, true},
     {"h.pa following a ground, the ground's pool destroyed", Call::Follow, Gone::FirstGroundsPool, false, true},
     {"h.pa following a ground, the ground's pool released", Call::Follow, Gone::FirstGroundsPool, false, false},
@@ -103,17 +109,20 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     // Only a relight and a point-lit tilt ask for blocks, and so call for space when their
     // pool is full.
     const bool callsForSpace = c.call == Call::Mask || c.call == Call::Tilt;
+    const bool masks = c.call == Call::Mask || c.call == Call::Lower;
+    // The model's mask before the call, and after one that goes through.
+    const u32 maskBefore = c.call == Call::Mask ? Axes | FM_SHARELIGHT : c.call == Call::Lower ? Kept | FM_RETEX : Axes;
+    const u32 maskAfter = c.call == Call::Mask ? Axes : c.call == Call::Lower ? Kept : Axes;
 
     auto start = [&]() {
         Round r{};
         r.modelPool = new_pool();
         for (int k = 0; k < (twoGrounds ? 2 : 1); ++k) {
-            if (c.call == Call::Mask) break;
+            if (masks) break;
             r.groundPools[k] = c.onePool ? r.modelPool : new_pool();
             r.grounds[k] = new_ground(r.groundPools[k], 11 * k);
         }
-        r.model = new_model(r.modelPool, c.call == Call::Mask ? sheet(Axes | FM_SHARELIGHT, MF_POINTLIT)
-                                                              : sheet(Axes, MF_POINTLIT));
+        r.model = new_model(r.modelPool, sheet(maskBefore, MF_POINTLIT));
         r.gone = c.gone == Gone::ModelsPool ? r.modelPool : r.groundPools[c.gone == Gone::FirstGroundsPool ? 0 : 1];
         r.goneRecord = &pool_of(r.gone);
         return r;
@@ -121,6 +130,7 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     auto call = [&](const Round& r) {
         switch (c.call) {
         case Call::Mask: Java_h_KA(env, r.model, (jint)Axes); break;
+        case Call::Lower: Java_h_KA(env, r.model, (jint)Kept); break;
         case Call::Follow: Java_h_pa(env, r.model, 1, 0, r.grounds[0], nullptr, 40, 0, 40); break;
         case Call::Tilt: Java_h_pa(env, r.model, 3, 0x08081010, r.grounds[0], nullptr, 50, 0, 60); break;
         case Call::Hang: Java_h_pa(env, r.model, 4, 0, r.grounds[0], r.grounds[1], 40, 0, 40); break;
@@ -189,8 +199,10 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
             failures.push_back(where + ": the let-go " + (gone.empty() ? "went through" : gone) + ", the call " +
                                (answer.empty() ? "went through" : answer));
         }
-        if (answer.empty() && c.call == Call::Mask && objconvert::get_model(env, current.model)->functionmask != Axes)
-            failures.push_back(where + ": a mask lowered without its change");
+        const u32 mask = objconvert::get_model(env, current.model)->functionmask;
+        if (masks && mask != (answer.empty() ? maskAfter : maskBefore))
+            failures.push_back(where + (answer.empty() ? ": a mask lowered without its change"
+                                                       : ": a refused call's mask changed"));
         return ended;
     };
     // A constructed round: one of the three ways, named by expected.
@@ -212,22 +224,44 @@ TEST_P(PoolSweep, EveryRoundEndsInOneOfThreeWays) {
     }
     // A destroy under way as the call begins: past the look-up that takes the pool out of
     // the live ones, held in the pool's destructor by the pool's lock, which the second
-    // thread holds from before the destroy until after its call.
+    // thread holds from before the destroy until after its call. So the call ends before
+    // the destroy returns.
     if (c.destroy) {
         current = start();
         memorymanager* record = &pool_of(current.gone);
         thread_kit::Latch lockHeld;
+        std::atomic<bool> letGoReturned{false};
+        bool callEndedFirst = false;
         around = [&] {
             record->lock();
             lockHeld.open();
             while (memorypool::is_live(record)) std::this_thread::yield();
             result = call(current);
+            callEndedFirst = !letGoReturned.load();
             record->unlock();
         };
         other.ask();
         lockHeld.wait();
         const std::string gone = let_go(current);
+        letGoReturned = true;
         expect("destroyed as the call began", gone, "call refused");
+        if (!callEndedFirst)
+            failures.push_back("destroyed as the call began: the destroy returned before the call ended");
+    }
+    // A release past its in-use check as the call begins: held there until the call has
+    // counted its pools in and comes to lock them, and let go of before the call goes on. The
+    // call finds the pool released once it holds the lock.
+    if (!c.destroy) {
+        current = start();
+        pause_kit::Pause locking(testpause::place::shared_call_locks, false);
+        const pause_kit::Pause checked(testpause::place::pool_release, true, [&] {
+            other.ask();
+            locking.reached();
+        });
+        const std::string gone = let_go(current);
+        locking.go_on();
+        expect("released past its check as the call began", gone, "call refused");
+        if (!locking.passed()) failures.push_back("released past its check as the call began: the call did not lock");
     }
     // The call held where it has counted its pools in and waits for the lock of the pool let
     // go of, which this thread holds.

@@ -9,6 +9,7 @@
 
 #include "util/array/simplearray.h"
 #include "util/exception.h"
+#include "util/testpause.h"
 
 #if !defined(_WIN32) && !defined(VANTREL_MAC)
 #include <sys/mman.h>
@@ -180,6 +181,7 @@ void memorymanager::shared_c::begin(bool (*enter)(memorymanager*), int (*demand)
         // the lock; one begun before is let end.
         for (int i = 0; i < m_Count; ++i)
             while (m_Pools[i]->m_UnlockedChange.load()) std::this_thread::yield();
+        testpause::at(testpause::place::shared_call_locks);
         lock_all();
         refuse_gone();
         if (reserve(demand, context)) return;
