@@ -36,11 +36,9 @@
 #include "peers/a.h"
 #include "peers/aa.h"
 #include "peers/ba.h"
-#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/i.h"
 #include "peers/ja.h"
-#include "peers/oa.h"
 #include "thread_kit.h"
 #include "toolkit/toolkit.h"
 
