@@ -279,9 +279,16 @@ public:
     // The positions turned by turn(), then geometrychanged; a point-lit model is drawn through
     // its normals, so it gets new ones at once, whose arrays are had before anything turns: a
     // failure (no room, Java's call for space raising) leaves the model as it was. reuse as
-    // for allocatenormals. Defined in model_turns.h.
+    // for allocatenormals.
     template <class Turn>
-    void turn_positions(Turn turn, bool reuse);
+    void turn_positions(Turn turn, bool reuse) {
+        sharedarray<Vector4_s> vn, fn;
+        const bool pointlit = (flags & MF_POINTLIT) != 0;
+        if (pointlit) allocatenormals(vn, fn, reuse);
+        turn();
+        geometrychanged();
+        if (pointlit) setnormals(vn, fn);
+    }
 
     // ---- Animation by label groups (model_animation.cpp) ----
     // Step types; the others do nothing.

@@ -6,7 +6,6 @@
 
 #include "core/SSEMath.h"
 #include "model/model.h"
-#include "model/model_turns.h"
 #include "terrain/ground.h"
 #include "util/exception.h"
 #include "util/mymath.h"

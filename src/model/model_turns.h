@@ -2,7 +2,6 @@
 // Turns of a point about one axis by a 14-bit angle, as the geometric edits and the
 // animation steps make them: each product rounded to float, then one sum.
 #include "core/Matrix.h"
-#include "model/model.h"
 #include "util/mymath.h"
 
 namespace model_turns {
@@ -37,13 +36,3 @@ inline void turn_z(const turn_s& t, Vector4_s& v) {
 }
 
 }  // namespace model_turns
-
-template <class Turn>
-void model::turn_positions(Turn turn, bool reuse) {
-    sharedarray<Vector4_s> vn, fn;
-    const bool pointlit = (flags & MF_POINTLIT) != 0;
-    if (pointlit) allocatenormals(vn, fn, reuse);
-    turn();
-    geometrychanged();
-    if (pointlit) setnormals(vn, fn);
-}

@@ -22,11 +22,9 @@
 #include "peers/a.h"
 #include "peers/aa.h"
 #include "peers/ba.h"
-#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/i.h"
 #include "peers/ja.h"
-#include "peers/oa.h"
 #include "terrain/ground.h"
 #include "thread_kit.h"
 
@@ -167,26 +165,17 @@ const Nested sharing[] = {
 
 class CallForSpace : public testing::Test, protected thread_kit::Peers {
 protected:
-    jobject target = nullptr, depth = nullptr, tr = nullptr;
+    thread_kit::DrawTarget target;
 
     void SetUp() override {
         start_toolkit();
         fakejni::rec().onObject = [] { return make_object("aa"); };  // the peers of new shadows
-        target = make_object("fa");
-        depth = make_object("oa");
-        Java_fa_UA(env, target, 0, 64, 64);
-        Java_oa_g(env, depth, 64, 64);
-        Java_ja_d(env, tk, nativeid(target), nativeid(depth));
+        target = thread_kit::DrawTarget(env, tk, 64, 64);
         thread_kit::straight_view(env, tk);
-        tr = make_object("a");
-        Java_a_ha(env, tr, 0, 0, 0, 0);
         none("the target and the thread resource");
     }
     void TearDown() override {
-        Java_a_R(env, tr, nativeid(tr), false);
-        Java_ja_d(env, tk, 0, 0);
-        Java_fa_M(env, target, nativeid(target), false);
-        Java_oa_za(env, depth, nativeid(depth), false);
+        target.end();
         stop_toolkit();
     }
     jobject new_ground(jobject pool) { return thread_kit::sloping_ground(env, pool_of(pool)); }
@@ -198,8 +187,8 @@ protected:
     // ownModel: nested works on the call's model, and must be refused.
     void run(const Enclosing& call, const Nested& nested, bool fromSource, bool ownModel) {
         jobject full = new_pool(1), roomy = new_pool(1 << 18);
-        Kit k{env, nullptr, empty(), empty(), empty(), nullptr, new_model(roomy, grid(4, Everything)), nullptr, tr,
-              empty(), empty(), empty(), empty()};
+        Kit k{env, nullptr, empty(), empty(), empty(), nullptr, new_model(roomy, grid(4, Everything)), nullptr,
+              target.tr, empty(), empty(), empty(), empty()};
         k.ground = new_ground(roomy);
         if (fromSource) {
             k.source = new_model(full, grid(10, Everything, call.flags));

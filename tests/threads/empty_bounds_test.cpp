@@ -19,11 +19,9 @@
 #include "model/model.h"
 #include "peers/a.h"
 #include "peers/ba.h"
-#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/i.h"
 #include "peers/ja.h"
-#include "peers/oa.h"
 #include "terrain/ground.h"
 #include "thread_kit.h"
 
@@ -80,7 +78,8 @@ class EmptyBounds : public testing::TestWithParam<std::tuple<Kind, Probe>>, publ
 public:
     using Peers::env;
     using Peers::tk;
-    jobject pool = nullptr, partner = nullptr, tr = nullptr, target = nullptr, depth = nullptr;
+    jobject pool = nullptr, partner = nullptr;
+    thread_kit::DrawTarget target;
     jobject grounds[2] = {nullptr, nullptr};
     std::vector<jobject> models;
 
@@ -97,22 +96,13 @@ public:
                                    new ground(&pool_of(pool), 2, 2, heights.data(), light.data(), 1, 0, 0));
         }
         partner = built(thread_kit::sheet(Everything, 0));
-        target = make_object("fa");
-        depth = make_object("oa");
-        tr = make_object("a");
-        Java_fa_UA(env, target, 0, W, H);
-        Java_oa_g(env, depth, W, H);
-        Java_ja_d(env, tk, nativeid(target), nativeid(depth));
-        Java_a_ha(env, tr, 0, 0, 0, 0);
+        target = thread_kit::DrawTarget(env, tk, W, H);
         none("set up");
     }
     void TearDown() override {
         for (jobject m : models) Java_h_ma(env, m, false);
         for (jobject g : grounds) Java_i_ma(env, g, false);
-        Java_a_R(env, tr, nativeid(tr), false);
-        Java_ja_d(env, tk, 0, 0);
-        Java_fa_M(env, target, nativeid(target), false);
-        Java_oa_za(env, depth, nativeid(depth), false);
+        target.end();
         Java_ba_ma(env, pool, false);
         none("tear down");
         stop_toolkit();
@@ -184,14 +174,14 @@ Probe fitted(const char* name, int type, int value, bool second) {
 Probe picked(const char* name, bool boundsOnly) {
     return {name,
             [boundsOnly](EmptyBounds& t, jobject m) {
-                const jint hit = Java_a_ya(t.env, t.tr, nativeid(t.tr), nativeid(m), 32, 32, here, boundsOnly);
+                const jint hit = Java_a_ya(t.env, t.target.tr, nativeid(t.target.tr), nativeid(m), 32, 32, here, boundsOnly);
                 return EmptyBounds::answer(std::to_string(hit));
             },
             "0", "", false, {}};
 }
 
 std::string shared(EmptyBounds& t, jobject first, jobject second) {
-    Java_a_P(t.env, t.tr, nativeid(t.tr), nativeid(first), nativeid(second), 0, 0, 0, false);
+    Java_a_P(t.env, t.target.tr, nativeid(t.target.tr), nativeid(first), nativeid(second), 0, 0, 0, false);
     return EmptyBounds::answer("");
 }
 
@@ -221,7 +211,7 @@ const Probe probes[] = {
      [](EmptyBounds& t, jobject m) {
          const jintArray rect = make_ints({-1, -2, -3, -4, -5, -6});
          Java_ja_oa(t.env, t.tk);
-         Java_a_wa(t.env, t.tr, nativeid(t.tr), nativeid(m), here, rect, 0);
+         Java_a_wa(t.env, t.target.tr, nativeid(t.target.tr), nativeid(m), here, rect, 0);
          const int drawn = Java_ja_oa(t.env, t.tk);
          return EmptyBounds::answer("element 5: " + std::to_string(fakejni::ints_of(rect)[5]) +
                                     ", drawn: " + std::to_string(drawn));

@@ -1,9 +1,10 @@
 // One rule for every export that takes a model: once its checks have passed, a raise leaves
-// every model that it touched as it was (the model itself, a copy's dst and cache, both
-// models of a light sharing), array for array and pixel for pixel beside an untouched twin
-// built the same way in pools of its own. The only changes allowed are the arrays of a copy
-// already handled (they are in the cache, which is a copy's cache from its first lending on);
-// a draw is given no extent array, which it may write before it raises.
+// every model that it touched as it was (the model itself, a copy's dst, empty or built, and
+// its cache, both models of a light sharing), field for field, array for array and pixel for
+// pixel beside an untouched twin built the same way in pools of its own. The only changes
+// allowed are the arrays of a copy already handled (they are in the cache, which is a copy's
+// cache from its first lending on); a draw is given no extent array, which it may write
+// before it raises.
 //
 // Each export is tried with every way it can raise after its checks: no toolkit and too few
 // texture descriptions where it reads them; Java's "h" raising in the k-th call for space,
@@ -11,7 +12,8 @@
 // raising as it makes a new shadow's peer, the last step of h.ga. The sweeps run with r
 // bytes free in the call's pool, for every r in steps of the pools' block alignment up to
 // the call that goes through, so that each allocation of the call in turn is the one that
-// asks first.
+// asks first. A way that reaches what the call does makes it raise, with that way's class
+// and message; one that does not (a call for space past the call's last) must not.
 //
 // No rows, as nothing can raise after their checks: h.U and h.ba (no model before them),
 // h.ma, the getters, h.u, h.i, h.m, h.Q, h.p, h.LA (they change nothing, or a field, and
@@ -34,11 +36,9 @@
 #include "peers/a.h"
 #include "peers/aa.h"
 #include "peers/ba.h"
-#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/i.h"
 #include "peers/ja.h"
-#include "peers/oa.h"
 #include "thread_kit.h"
 #include "toolkit/toolkit.h"
 
@@ -107,17 +107,28 @@ struct Scene {
 
 class ModelRaise;
 
+// What a subject does after its checks decides the ways that must make it raise: each of
+// them does (in one row at least, for the sweeps), and the others never do.
 struct Subject {
-    const char* name;
+    std::string name;
     std::vector<const char*> roles;  // the models' names, in Scene::models order
     int cacheRole;                   // the role of a copy's cache, -1 none
     bool noToolkit;                  // needs a toolkit after its checks
-    bool tooFew;                     // reads texture descriptions after its checks
+    int tooFew;                      // the texture id past three descriptions that it reads after its checks, 0 none
     bool allocates;                  // calls for space as its models stand (else none)
+    bool shadows;                    // makes a new shadow, whose peer it asks of Java
     std::function<void(ModelRaise&, Scene&)> make;
     std::function<void(ModelRaise&, Scene&)> call;
 };
 void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
+
+// A Java exception as a row tells it: its class and message, and an
+// ArrayIndexOutOfBoundsException's index (its only message).
+std::string told(const std::string& cls, const std::string& message, int index) {
+    return cls + " \"" + message + "\"" +
+           (cls == "java/lang/ArrayIndexOutOfBoundsException" ? " at " + std::to_string(index) : "");
+}
+std::string told(const fakejni::Pending& p) { return p.any ? told(p.cls, p.message, p.index) : "nothing"; }
 
 // A way to raise after the checks.
 struct Way {
@@ -134,12 +145,21 @@ struct Way {
         default: return "a new shadow's peer (\"WA\") raising";
         }
     }
-    // The class of what the call raises this way.
-    const char* raises() const {
-        static const char* const classes[] = {
-            "java/lang/IllegalStateException", "java/lang/ArrayIndexOutOfBoundsException",
-            "java/lang/RuntimeException", "java/lang/OutOfMemoryError", "java/lang/RuntimeException"};
-        return classes[kind];
+    // What the call raises this way: the toolkit's text for none; the index of the texture
+    // id past the descriptions; Java's own exception, which the call leaves pending; the
+    // pool's text for a growth that failed, with the size it asked for in KB (after a call
+    // for space that freed nothing, a tenth more than it had, which the float product rounds
+    // down).
+    std::string raises(const Subject& subject, u32 poolSize) const {
+        switch (kind) {
+        case NoToolkit: return told("java/lang/IllegalStateException", "no toolkit", 0);
+        case TooFewDescriptions: return told("java/lang/ArrayIndexOutOfBoundsException", "", subject.tooFew);
+        case CallForSpace: return told("java/lang/RuntimeException", "h", 0);
+        case CannotGrow:
+            return told("java/lang/OutOfMemoryError",
+                        "native(MPR: " + std::to_string((u64)((float)poolSize * 1.1f) >> 10) + ")", 0);
+        default: return told("java/lang/RuntimeException", "WA", 0);
+        }
     }
 };
 
@@ -148,7 +168,8 @@ public:
     fakejni::Env fake;
     JNIEnv* env = &fake.env;
     const jobject source = make_object("java/lang/Object");
-    jobject tk = nullptr, tr = nullptr, target = nullptr, depth = nullptr;
+    jobject tk = nullptr;
+    thread_kit::DrawTarget target;
 
     void SetUp() override {
         fakejni::rec().onCall = [] {};
@@ -177,24 +198,15 @@ public:
         const float intensity = 1.0f;
         toolkit::instance().set_pointlights(1, light, &intensity);
         thread_kit::straight_view(env, tk);
-        target = make_object("fa");
-        depth = make_object("oa");
-        tr = make_object("a");
-        Java_fa_UA(env, target, 0, W, H);
-        Java_oa_g(env, depth, W, H);
-        Java_ja_d(env, tk, nativeid(target), nativeid(depth));
-        Java_a_ha(env, tr, 0, 0, 0, 0);
+        target = thread_kit::DrawTarget(env, tk, W, H);
         EXPECT_EQ(taken(), "") << "a toolkit";
     }
     void end_toolkit() {
         if (!tk) return;
-        Java_a_R(env, tr, nativeid(tr), false);
-        Java_ja_d(env, tk, 0, 0);
-        Java_fa_M(env, target, nativeid(target), false);
-        Java_oa_za(env, depth, nativeid(depth), false);
+        target.end();
         Java_ja_ma(env, tk, false);
         EXPECT_EQ(taken(), "") << "the toolkit's end";
-        tk = tr = target = depth = nullptr;
+        tk = nullptr;
     }
 
     model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
@@ -226,7 +238,7 @@ public:
     // The pixels of m drawn alone.
     std::vector<int32_t> drawn(const model& m, std::string& failure) {
         Java_ja_ba(env, tk, 3, Background);
-        Java_a_wa(env, tr, nativeid(tr), (jlong)(intptr_t)&m, here, nullptr, 0);
+        Java_a_wa(env, target.tr, nativeid(target.tr), (jlong)(intptr_t)&m, here, nullptr, 0);
         std::vector<int32_t> pixels = fakejni::ints_of(Java_ja_E(env, tk, 0, 0, W, H));
         const std::string e = taken();
         if (!e.empty()) failure += "; its draw raised " + e;
@@ -249,9 +261,9 @@ public:
         EXPECT_EQ(taken(), "") << "the scene's end";
     }
 
-    // Runs the subject's call on a scene in the given way and compares its models with an
-    // untouched twin's. false when the call went through (the end of a sweep); what differs
-    // goes into failures.
+    // Runs the subject's call on a scene in the given way, checks what it raised, and
+    // compares its models with an untouched twin's. false when the call went through (the
+    // end of a sweep); what is wrong goes into failures.
     bool row(const Subject& subject, const Way& way, std::vector<std::string>& failures) {
         Scene s = scene(subject), twin = scene(subject);
         std::vector<thread_kit::Record> kept;  // the twin's, as the call found them
@@ -281,12 +293,17 @@ public:
                     fakejni::pending() = {true, "java/lang/RuntimeException", "h", 0};
                 };
         }
+        const u32 poolSize = pool.size;
+        fakejni::rec().calls.clear();
         fakejni::Pending raised;
         {
             FailAlignedAllocations noGrowth(way.kind == Way::CannotGrow ? memorymanager::POOL_SPARE : 0);
             subject.call(*this, s);
             raised = fakejni::take_exception();
         }
+        const std::vector<std::string>& made = fakejni::rec().calls;
+        const long asked = std::count(made.begin(), made.end(), "CallVoidMethod");
+        const long peers = std::count(made.begin(), made.end(), "CallObjectMethod");
         fakejni::rec().onCall = [] {};
         fakejni::rec().calls.clear();
         filler = allocatedmemory_autopointer();
@@ -294,16 +311,22 @@ public:
             end_toolkit();
             start_toolkit(64);
         }
-        const std::string what = std::string(subject.name) + ", " + way.name();
-        if (raised.any && raised.cls != way.raises())
-            failures.push_back(what + ": raised " + raised.cls + " \"" + raised.message + "\"");
+        const std::string what = subject.name + ", " + way.name();
+        // Whether the call must raise: it always does without what it needs; Java's raise
+        // goes through to the caller; a pool that cannot grow fails the first call for space,
+        // which frees nothing.
+        bool raises = true;
+        if (way.kind == Way::ShadowPeer) raises = subject.shadows;
+        if (way.kind == Way::CallForSpace) raises = asked >= way.k;
+        if (way.kind == Way::CannotGrow) raises = asked > 0;
+        const std::string expected = raises ? way.raises(subject, poolSize) : told(fakejni::Pending());
+        if (told(raised) != expected) failures.push_back(what + ": raised " + told(raised) + ", not " + expected);
+        if (!subject.shadows && peers) failures.push_back(what + ": asked Java for a shadow's peer");
         if (raised.any) {
             const memorymanager* sourcePool = &pool;
             for (size_t i = 0; i < s.models.size(); ++i)
                 compare(what, subject, (int)i, model_of(s.models[i]), model_of(twin.models[i]), kept[i], sourcePool,
                         failures);
-        } else if (way.kind == Way::NoToolkit || way.kind == Way::TooFewDescriptions) {
-            failures.push_back(what + ": went through");
         }
         destroy(s);
         destroy(twin);
@@ -312,15 +335,16 @@ public:
 
     void compare(const std::string& what, const Subject& subject, int role, model& m, model& t,
                  const thread_kit::Record& kept, const memorymanager* sourcePool, std::vector<std::string>& failures) {
-        // A cache that lent an array to the copy is a copy's cache now: what it lent, and
-        // the arrays of the kinds it lends, which it let go of, are the copy's.
+        // A cache that lent an array to the copy is a copy's cache now, without a pool: what
+        // it lent, and the arrays of the kinds it lends, which it let go of, are the copy's.
         bool lent = false;
         if (role == subject.cacheRole)
             thread_kit::each_array(m, [&](const char*, const allocatedmemory_autopointer& h) {
                 lent = lent || (h.block && h.block->pool == sourcePool);
             });
-        static const std::vector<std::string> lendable = {"vpos",  "vnormal", "fnormal", "fhsl",   "ftex",
-                                                          "ftrans", "ftype",  "frgb",    "bbprops"};
+        static const std::vector<std::string> lendable = {"pool",   "iscache", "vpos",  "vnormal", "fnormal",
+                                                          "fhsl",   "ftex",    "ftrans", "ftype",   "frgb",
+                                                          "bbprops"};
         std::string differs;
         const thread_kit::Record now = thread_kit::Record::of(m);
         for (size_t i = 0; i < now.values.size(); ++i) {
@@ -328,9 +352,6 @@ public:
             if (lent && std::find(lendable.begin(), lendable.end(), now.values[i].first) != lendable.end()) continue;
             differs += (differs.empty() ? "" : ", ") + now.values[i].first;
         }
-        if (!lent && m.iscache != t.iscache) differs += std::string(differs.empty() ? "" : ", ") + "iscache";
-        if (!lent && (m.pool == nullptr) != (t.pool == nullptr))
-            differs += std::string(differs.empty() ? "" : ", ") + "pool";
         std::string pixels;
         // A model left with neither HSL nor lit colours cannot be lit: its draw would end the process.
         if (!m.iscache && !t.iscache && !(m.fhsl.isnull() && m.frgb.isnull())) {
@@ -364,20 +385,15 @@ void fit(ModelRaise& f, Scene& s) { Java_h_pa(f.env, s.models[0], 3, 0x10101010,
 void shadow_of(ModelRaise& f, Scene& s) {
     if (jobject shadow = Java_h_ga(f.env, s.models[0], nullptr)) Java_aa_ma(f.env, shadow, false);
 }
-void draw(ModelRaise& f, Scene& s) { Java_a_wa(f.env, f.tr, nativeid(f.tr), nativeid(s.models[0]), here, nullptr, 0); }
+void draw(ModelRaise& f, Scene& s) {
+    Java_a_wa(f.env, f.target.tr, nativeid(f.target.tr), nativeid(s.models[0]), here, nullptr, 0);
+}
 void share(ModelRaise& f, Scene& s) {
-    Java_a_P(f.env, f.tr, nativeid(f.tr), nativeid(s.models[0]), nativeid(s.models[1]), 0, 0, 0, false);
+    Java_a_P(f.env, f.target.tr, nativeid(f.target.tr), nativeid(s.models[0]), nativeid(s.models[1]), 0, 0, 0, false);
 }
 
 std::function<void(ModelRaise&, Scene&)> standing(Before before) {
     return [before](ModelRaise& f, Scene& s) { f.one(s, before); };
-}
-// A copy: the source in the call's pool, dst an empty model, the cache a model of the second
-// pool or an empty one.
-std::function<void(ModelRaise&, Scene&)> copying(Before before, bool modelCache, u32 mask = Mask) {
-    return [before, modelCache, mask](ModelRaise& f, Scene& s) {
-        s.models = {f.built(s.pool, before, mask), f.empty(), modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
-    };
 }
 std::function<void(ModelRaise&, Scene&)> turn(void (*call)(JNIEnv*, jobject, jint), jint angle) {
     return [call, angle](ModelRaise& f, Scene& s) { call(f.env, s.models[0], angle); };
@@ -386,64 +402,88 @@ std::function<void(ModelRaise&, Scene&)> turn(void (*call)(JNIEnv*, jobject, jin
 const std::vector<const char*> Model = {"the model"};
 const std::vector<const char*> Copy = {"the source", "dst", "the cache"};
 
-const Subject subjects[] = {
-    {"h.PA of an unlit model", Model, -1, true, true, true, standing(Before::Unlit), tint},
-    {"h.PA of a lit model", Model, -1, true, true, false, standing(Before::Lit), tint},
-    {"h.KA of an unlit model", Model, -1, true, true, true, standing(Before::Unlit), unshare},
-    {"h.KA of a lit model", Model, -1, true, true, false, standing(Before::Lit), unshare},
-    {"h.W", Model, -1, true, true, false, standing(Before::Lit), retexture},
-    {"h.EA of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_EA, 1000)},
-    // A lit model's normals may be made again in the room of its old ones: no call for space.
-    {"h.EA of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_EA, 1000)},
-    {"h.t of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_t, 1000)},
-    {"h.t of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_t, 1000)},
-    {"h.f of an unlit model", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_f, 1000)},
-    {"h.f of a lit model", Model, -1, false, false, false, standing(Before::Lit), turn(Java_h_f, 1000)},
-    {"h.f a quarter turn", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_f, 4096)},
-    {"h.K without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_K, 1000)},
-    {"h.S without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_S, 1000)},
-    {"h.VA without normals", Model, -1, false, false, true, standing(Before::Unlit), turn(Java_h_VA, 1000)},
-    {"h.BA relighting, of a source without normals, through a model", Copy, 2, false, false, true,
-     copying(Before::Unlit, true), copy(Mask, false)},
-    {"h.BA relighting, of a source without normals, through an empty model", Copy, 2, false, false, true,
-     copying(Before::Unlit, false), copy(Mask, false)},
-    {"h.BA of an unlit source lit first, through a model", Copy, 2, true, true, true, copying(Before::Unlit, true),
-     copy(LitCopy, true)},
-    {"h.BA of an unlit source lit first, through an empty model", Copy, 2, true, true, true,
-     copying(Before::Unlit, false), copy(LitCopy, true)},
-    {"h.BA of a lit source, through a model", Copy, 2, false, false, true, copying(Before::Lit, true),
-     copy(Mask, true)},
-    {"h.BA of a lit source, through an empty model", Copy, 2, false, false, true, copying(Before::Lit, false),
-     copy(Mask, true)},
-    // Lit first under a mask that keeps no HSL colours, the source gives them up.
-    {"h.BA of an unlit source that keeps no HSL colours, lit first", Copy, 2, true, true, true,
-     copying(Before::Unlit, false, Axes), copy(Axes, true)},
-    {"h.pa type 3", Model, -1, false, false, true,
-     [](ModelRaise& f, Scene& s) {
-         f.one(s, Before::Lit);
-         s.ground = thread_kit::sloping_ground(f.env, f.pool_of(s.spare));
-     },
-     fit},
-    {"h.ga", Model, -1, false, false, true, standing(Before::Lit), shadow_of},
-    {"h.ga of a model whose bounds are not worked out", Model, -1, false, false, true, standing(Before::Unbounded),
-     shadow_of},
-    // A draw without a toolkit is refused among its checks.
-    {"a.wa of an unlit model", Model, -1, false, true, true, standing(Before::Unlit), draw},
-    {"a.wa of a model whose bounds are not worked out", Model, -1, false, true, true, standing(Before::Unbounded),
-     draw},
-    {"a.P", {"the model", "the other model"}, -1, false, false, true,
-     [](ModelRaise& f, Scene& s) {
-         s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)};
-     },
-     share},
+// The copies: the source in the call's pool under sourceMask; dst, then the cache, each an
+// empty model or a lit model of the second pool. Every copy allocates and makes no shadow.
+struct CopyCase {
+    const char* name;
+    bool noToolkit;
+    int tooFew;
+    Before before;
+    u32 sourceMask, mask;
+    bool prelight;
+    bool modelCache;
 };
+const CopyCase copies[] = {
+    {"h.BA relighting, of a source without normals, through a model", false, 0, Before::Unlit, Mask, Mask, false,
+     true},
+    {"h.BA relighting, of a source without normals, through an empty model", false, 0, Before::Unlit, Mask, Mask,
+     false, false},
+    {"h.BA of an unlit source lit first, through a model", true, 3, Before::Unlit, Mask, LitCopy, true, true},
+    {"h.BA of an unlit source lit first, through an empty model", true, 3, Before::Unlit, Mask, LitCopy, true, false},
+    {"h.BA of a lit source, through a model", false, 0, Before::Lit, Mask, Mask, true, true},
+    {"h.BA of a lit source, through an empty model", false, 0, Before::Lit, Mask, Mask, true, false},
+    // Lit first under a mask that keeps no HSL colours, the source gives them up.
+    {"h.BA of an unlit source that keeps no HSL colours, lit first", true, 3, Before::Unlit, Axes, Axes, true, false},
+};
+
+std::vector<Subject> all_subjects() {
+    std::vector<Subject> all = {
+        {"h.PA of an unlit model", Model, -1, true, 3, true, false, standing(Before::Unlit), tint},
+        {"h.PA of a lit model", Model, -1, true, 3, false, false, standing(Before::Lit), tint},
+        {"h.KA of an unlit model", Model, -1, true, 3, true, false, standing(Before::Unlit), unshare},
+        {"h.KA of a lit model", Model, -1, true, 3, false, false, standing(Before::Lit), unshare},
+        // It reads the old texture's description first, then the new one's (5).
+        {"h.W", Model, -1, true, 3, false, false, standing(Before::Lit), retexture},
+        {"h.EA of an unlit model", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_EA, 1000)},
+        // A lit model's normals may be made again in the room of its old ones: no call for space.
+        {"h.EA of a lit model", Model, -1, false, 0, false, false, standing(Before::Lit), turn(Java_h_EA, 1000)},
+        {"h.t of an unlit model", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_t, 1000)},
+        {"h.t of a lit model", Model, -1, false, 0, false, false, standing(Before::Lit), turn(Java_h_t, 1000)},
+        {"h.f of an unlit model", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_f, 1000)},
+        {"h.f of a lit model", Model, -1, false, 0, false, false, standing(Before::Lit), turn(Java_h_f, 1000)},
+        {"h.f a quarter turn", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_f, 4096)},
+        {"h.K without normals", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_K, 1000)},
+        {"h.S without normals", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_S, 1000)},
+        {"h.VA without normals", Model, -1, false, 0, true, false, standing(Before::Unlit), turn(Java_h_VA, 1000)},
+        {"h.pa type 3", Model, -1, false, 0, true, false,
+         [](ModelRaise& f, Scene& s) {
+             f.one(s, Before::Lit);
+             s.ground = thread_kit::sloping_ground(f.env, f.pool_of(s.spare));
+         },
+         fit},
+        {"h.ga", Model, -1, false, 0, true, true, standing(Before::Lit), shadow_of},
+        {"h.ga of a model whose bounds are not worked out", Model, -1, false, 0, true, true,
+         standing(Before::Unbounded), shadow_of},
+        // A draw without a toolkit is refused among its checks.
+        {"a.wa of an unlit model", Model, -1, false, 3, true, false, standing(Before::Unlit), draw},
+        {"a.wa of a model whose bounds are not worked out", Model, -1, false, 3, true, false,
+         standing(Before::Unbounded), draw},
+        {"a.P", {"the model", "the other model"}, -1, false, 0, true, false,
+         [](ModelRaise& f, Scene& s) {
+             s.models = {f.built(s.pool, Before::LitResized), f.built(s.pool, Before::LitResized)};
+         },
+         share},
+    };
+    // Each copy into an empty dst and into a built one, which a refused copy leaves as it was.
+    for (const CopyCase& c : copies)
+        for (bool builtDst : {false, true}) {
+            const auto make = [c, builtDst](ModelRaise& f, Scene& s) {
+                s.models = {f.built(s.pool, c.before, c.sourceMask),
+                            builtDst ? f.built(s.spare, Before::Lit) : f.empty(),
+                            c.modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
+            };
+            all.push_back({std::string(c.name) + (builtDst ? ", into a built model" : ""), Copy, 2, c.noToolkit,
+                           c.tooFew, true, false, make, copy(c.mask, c.prelight)});
+        }
+    return all;
+}
 
 TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
     const Subject& subject = GetParam();
     std::vector<std::string> failures;
     int rows = 0;
     for (Way::Kind kind : {Way::NoToolkit, Way::TooFewDescriptions})
-        if (kind == Way::NoToolkit ? subject.noToolkit : subject.tooFew) {
+        if (kind == Way::NoToolkit ? subject.noToolkit : subject.tooFew != 0) {
             row(subject, Way{kind, 0, 0}, failures);
             ++rows;
         }
@@ -453,7 +493,7 @@ TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
     // space, which may hold every later allocation of the call: the bytes left free before
     // it choose the allocation that asks first.
     const int Limit = 400;
-    int swept = 0;
+    int swept = 0, starved = 0;
     for (int r = 0; r < Limit * Step; r += Step) {
         int k = 1;
         for (; k < Limit && row(subject, Way{Way::CallForSpace, k, r}, failures); ++k) ++swept;
@@ -461,18 +501,24 @@ TEST_P(ModelRaise, LeavesEveryModelItTouchedAsItWas) {
     }
     for (int r = 0; PoolsCanFailToGrow && r < Limit * Step && row(subject, Way{Way::CannotGrow, 0, r}, failures);
          r += Step)
-        ++swept;
+        ++starved;
     // Normals worked out again in arrays that no other model shares need no room.
-    if (subject.allocates)
-        EXPECT_GT(swept, 0) << "no call for space";
-    else
-        EXPECT_EQ(swept, 0) << "a call for space";
-    rows += swept;
+    if (subject.allocates) {
+        EXPECT_GT(swept, 0) << "no call for space raised";
+        if (PoolsCanFailToGrow) {
+            EXPECT_GT(starved, 0) << "no pool that cannot grow failed it";
+        }
+    } else {
+        EXPECT_EQ(swept + starved, 0) << "a call for space";
+    }
+    rows += swept + starved;
     RecordProperty("rows", rows);
     for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ModelRaise, testing::ValuesIn(subjects),
-                         [](const testing::TestParamInfo<Subject>& i) { return thread_kit::identifier(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exports, ModelRaise, testing::ValuesIn(all_subjects()),
+                         [](const testing::TestParamInfo<Subject>& i) {
+                             return thread_kit::identifier(i.param.name.c_str());
+                         });
 
 }  // namespace

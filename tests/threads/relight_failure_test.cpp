@@ -19,11 +19,9 @@
 #include "peers/a.h"
 #include "peers/aa.h"
 #include "peers/ba.h"
-#include "peers/fa.h"
 #include "peers/h.h"
 #include "peers/i.h"
 #include "peers/ja.h"
-#include "peers/oa.h"
 #include "thread_kit.h"
 
 namespace {
@@ -136,17 +134,13 @@ TEST_P(RelightFailure, LeavesTheModelAsItWas) {
     // Drawn with a toolkit that describes its textures, the model shows what its twin shows.
     if (tk) Java_ja_ma(env, tk, false);
     tk = new_toolkit(64);
-    jobject target = make_object("fa"), depth = make_object("oa"), tr = make_object("a");
-    Java_fa_UA(env, target, 0, W, H);
-    Java_oa_g(env, depth, W, H);
-    Java_ja_d(env, tk, nativeid(target), nativeid(depth));
-    Java_a_ha(env, tr, 0, 0, 0, 0);
+    thread_kit::DrawTarget target(env, tk, W, H);
     ASSERT_EQ(taken(), "");
     const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     std::vector<int32_t> drawn[2];
     for (int k = 0; k < 2; ++k) {
         Java_ja_ba(env, tk, 3, Background);
-        Java_a_wa(env, tr, nativeid(tr), nativeid(k ? twin : m), here, nullptr, 0);
+        Java_a_wa(env, target.tr, nativeid(target.tr), nativeid(k ? twin : m), here, nullptr, 0);
         drawn[k] = fakejni::ints_of(Java_ja_E(env, tk, 0, 0, W, H));
         ASSERT_EQ(taken(), "") << "the draw";
     }
@@ -158,10 +152,7 @@ TEST_P(RelightFailure, LeavesTheModelAsItWas) {
     EXPECT_EQ(differ, 0) << "pixels of the model unlike its twin's";
     EXPECT_LT(background, W * H) << "the twin drew nothing";
 
-    Java_a_R(env, tr, nativeid(tr), false);
-    Java_ja_d(env, tk, 0, 0);
-    Java_fa_M(env, target, nativeid(target), false);
-    Java_oa_za(env, depth, nativeid(depth), false);
+    target.end();
     Java_h_ma(env, m, false);
     Java_h_ma(env, twin, false);
     Java_ba_ma(env, pool, false);
@@ -509,11 +500,7 @@ TEST_F(RaisingCallForSpace, APlainTurnOfAPointLitModelWorksOutItsOwnNormalsInPla
 // model is as it was, its bounds not worked out.
 TEST_F(RaisingCallForSpace, AShadowOrADrawThatRaisesLeavesTheBoundsAsTheyWere) {
     fakejni::rec().onObject = [] { return make_object("aa"); };  // the peers of new shadows
-    jobject target = make_object("fa"), depth = make_object("oa"), tr = make_object("a");
-    Java_fa_UA(env, target, 0, W, H);
-    Java_oa_g(env, depth, W, H);
-    Java_ja_d(env, tk, nativeid(target), nativeid(depth));
-    Java_a_ha(env, tr, 0, 0, 0, 0);
+    thread_kit::DrawTarget target(env, tk, W, H);
     const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     jobject m = nullptr, shadow = nullptr;
     bool shadowed = false;
@@ -523,7 +510,7 @@ TEST_F(RaisingCallForSpace, AShadowOrADrawThatRaisesLeavesTheBoundsAsTheyWere) {
         std::function<void()> call;
     } steps[] = {
         {"h.ga", [&] { shadow = Java_h_ga(env, m, nullptr); }},
-        {"a.wa", [&] { Java_a_wa(env, tr, nativeid(tr), nativeid(m), here, nullptr, 0); }},
+        {"a.wa", [&] { Java_a_wa(env, target.tr, nativeid(target.tr), nativeid(m), here, nullptr, 0); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -544,10 +531,7 @@ TEST_F(RaisingCallForSpace, AShadowOrADrawThatRaisesLeavesTheBoundsAsTheyWere) {
         });
     }
     EXPECT_TRUE(shadowed) << "h.ga made no shadow";
-    Java_a_R(env, tr, nativeid(tr), false);
-    Java_ja_d(env, tk, 0, 0);
-    Java_fa_M(env, target, nativeid(target), false);
-    Java_oa_za(env, depth, nativeid(depth), false);
+    target.end();
 }
 
 }  // namespace

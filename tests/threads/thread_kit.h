@@ -359,21 +359,38 @@ inline std::string broken_blocks(const memorymanager& pool) {
     return "";
 }
 
-// A model's record as it stands: its counts, mask, flags and bounds, and the bytes of every
-// array ("absent" for none), for comparing a model with what it was (a twin's arrays may
-// differ in the bytes that nothing writes).
+// A model's record as it stands: every field, and the bytes of every array ("absent" for
+// none), for comparing a model with what it was or with a twin built the same way in pools
+// of its own (a twin's arrays may differ in the bytes that nothing writes). So that a twin
+// compares, the pool is told only as there or not, and a hold as held or not.
 struct Record {
     std::vector<std::pair<std::string, std::string>> values;
 
     static Record of(const model& m) {
         Record r;
         auto field = [&](const char* name, long long v) { r.values.emplace_back(name, std::to_string(v)); };
+        // Floats by their bits: -0 is not 0, and a NaN is itself.
+        auto floats = [&](const char* name, const float* v, int n) {
+            std::string bits;
+            for (int i = 0; i < n; ++i) {
+                u32 b;
+                std::memcpy(&b, &v[i], 4);
+                bits += (i ? " " : "") + std::to_string(b);
+            }
+            r.values.emplace_back(name, bits);
+        };
+        field("pool", m.pool != nullptr);
+        field("iscache", m.iscache);
+        field("in_use", m.in_use.held());
         field("functionmask", m.functionmask);
         field("flags", m.flags);
         field("vcount", m.vcount);
         field("vused", m.vused);
         field("fcount", m.fcount);
         field("ftexcount", m.ftexcount);
+        field("fextradefault", m.fextradefault);
+        field("ambient", m.ambient);
+        field("contrast", m.contrast);
         field("boundsvalid", m.boundsvalid);
         field("minx", m.minx);
         field("maxx", m.maxx);
@@ -383,7 +400,20 @@ struct Record {
         field("maxz", m.maxz);
         field("sphereradius", m.sphereradius);
         field("cylinderradius", m.cylinderradius);
+        field("emittercount", m.emittercount);
+        field("effectorcount", m.effectorcount);
+        floats("animorigin", m.animorigin, 3);
+        field("originfromvertices", m.originfromvertices);
         field("colourschanged", m.colourschanged);
+        field("hastransparency", m.hastransparency);
+        field("uvanimated", m.uvanimated);
+        float lights[16];
+        for (int i = 0; i < 4; ++i) {
+            const Vector4_s& l = m.lightpos[i];
+            const float v[4] = {l.x, l.y, l.z, l.w};
+            std::memcpy(&lights[4 * i], v, sizeof v);
+        }
+        floats("lightpos", lights, 16);
         each_array(m, [&](const char* name, const allocatedmemory_autopointer& h) {
             if (!h.block) {
                 r.values.emplace_back(name, "absent");
