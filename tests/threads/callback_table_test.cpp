@@ -470,9 +470,6 @@ public:
         // the draw there, part-drawn.
         const bool partDrawn = c.kind == Texture && a.stopsDraw;
         // A refused call answers for its models, not for what it drew before it stopped.
-        if (std::getenv("TWINS"))
-            std::fprintf(stderr, "%s: before/after twins differ in %s\n", a.name.c_str(),
-                         differences(twin(*c.x, &a, Before), twin(*c.x, &a, After)).c_str());
         std::string d;
         for (auto& t : twins) {
             State other = twin(*c.x, &a, t.second);
@@ -655,6 +652,17 @@ const Export exports[] = {
     {"i.ya", {ForSpace}, false, with_ground, [](CallbackTable& f, Scene& s) { f.tile(s["ground"], 0, 0, 3); }},
     {"i.ya of faces apart", {ForSpace}, false, with_ground,
      [](CallbackTable& f, Scene& s) { f.spread_tile(s["ground"], 1, 1, 3); }},
+    {"i.w", {ForSpace, ShadowPeer}, false,
+     [](CallbackTable& f, Scene& s) {
+         with_ground(f, s);
+         f.spread_tile(s["ground"], 1, 1, -1);
+     },
+     [](CallbackTable& f, Scene& s) {
+         if (jobject shadow = Java_i_w(f.env, s["ground"], 1, 1, nullptr)) Java_aa_ma(f.env, shadow, false);
+     }},
+    {"h.BA of m through its own cache", {ForSpace}, false,
+     arranged(Mask, [](CallbackTable& f, Scene& s) { s.at["dst"] = f.empty(); }),
+     [](CallbackTable& f, Scene& s) { Java_h_BA(f.env, s["m"], s["dst"], s["c0"], (jint)LitCopy, true, true); }},
     {"i.A", {ForSpace}, false,
      [](CallbackTable& f, Scene& s) {
          with_ground(f, s);
@@ -697,6 +705,9 @@ const Pending* pending_for(const Export& x, Kind kind, const Action& a) {
 
 TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
     const Export& x = GetParam();
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "one thread throughout: the other builds run the table";
+#endif
     thread_kit::Watchdog watchdog(x.name);
     const std::vector<Action> all = actions();
     const Scene roles = scene(x);
@@ -712,7 +723,6 @@ TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
         for (int r = kind == ForSpace ? 0 : -1; r < Limit * Step; r += Step) {
             const Cell plain{&x, kind, r, 0};
             const auto run = CallbackTable::run(plain, nullptr);
-            if (std::getenv("TRACE")) std::fprintf(stderr, "r %d: %zu calls, raised %d %s\n", r, run.blocks.size(), run.raised.any, run.raised.message.c_str());
             for (size_t k = 0; k < run.blocks.size(); ++k) {
                 const std::pair<int, int> at{(int)k, run.blocks[k]};
                 if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
@@ -733,7 +743,6 @@ TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
                     continue;
                 }
                 ++cells;
-                if (std::getenv("TRACE")) std::fprintf(stderr, "%d %d %d %s\n", (int)kind, c.free, c.k, a.name.c_str());
                 const std::string f = cell(c, a);
                 if (!f.empty())
                     failures.push_back(std::string(x.name) + ", " + KindNames[kind] + " " + std::to_string(c.k) +
