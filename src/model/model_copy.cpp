@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "model/model.h"
+#include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
@@ -154,7 +155,7 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     const bool ownBbprops = (mask & OWN_BBPROPS) != 0;
 
     // First everything that may allocate, and so fail or call Java: the source's lighting
-    // and normals, and the cache's owned arrays filled with the source's elements. dst is
+    // and normals, and the cache's owned arrays; then the source's elements into them. dst is
     // not touched until all of it is done, so a failure leaves dst as it was, never with
     // counts that its arrays do not hold.
     // Lighting may let go of the HSL colours of a source whose mask needs them no more;
@@ -170,37 +171,40 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     sharedarray<Vector4_s> wasFaceNormals;
     if (makesNormals) wasFaceNormals = fnormal;
     try {
+        if (lightFirst) light(false);
+        if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+        const u64 lit = toolkit::java_calls();
         // From its first lending on the cache's arrays fit the copies, not its own counts: it is
         // refused as a model from then on (check_not_cache), until it is a copy's destination.
         lender_s lender{cache, cache.iscache};
-        // The cache's arrays first, then the source's lighting and normals: every call into
-        // Java comes before the first element is copied. Java may edit a model that shares
-        // an array with the source meanwhile; the copy takes what the source holds after the
-        // last call, and its lit colours are made from that.
-        const bool litAfter = !frgb.isnull() || lightFirst;
-        const bool faceNormalsAfter = !fnormal.isnull() || vnormal.isnull();
+        // The cache's arrays, before the first element is copied: every call into Java comes
+        // first.
         const u32 boards = (u32)bbprops.count();
         if (ownPositions) cached(cache.vpos, lender, pool, (u32)vcount, (u32)vcount, vpos.elements());
         if (ownHsl && !hsl.isnull()) cached(cache.fhsl, lender, pool, fcount, fcount, hsl.elements());
-        if (ownLit && litAfter) cached(cache.frgb, lender, pool, fcount, fcount, frgb.elements());
+        if (ownLit && !frgb.isnull()) cached(cache.frgb, lender, pool, fcount, fcount, frgb.elements());
         if (ownTransparency) cached(cache.ftrans, lender, pool, fcount, fcount, ftrans.elements());
         if (ownNormals) {
-            // Made below when the source has none.
-            cached(cache.vnormal, lender, pool, (u32)vused, (u32)vused, vnormal.elements());
-            if (faceNormalsAfter) cached(cache.fnormal, lender, pool, fcount, fcount, fnormal.elements());
+            if (!vnormal.isnull()) cached(cache.vnormal, lender, pool, (u32)vused, (u32)vused, vnormal.elements());
+            if (!fnormal.isnull()) cached(cache.fnormal, lender, pool, fcount, fcount, fnormal.elements());
         }
         if (ownTextures && !ftex.isnull()) cached(cache.ftex, lender, pool, ftexcount, ftexcount, ftex.elements());
         if (ownTypes && !ftype.isnull())
             cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
         if (ownBbprops) cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
-
-        if (lightFirst) light(false);
-        if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+        // Java may have recoloured a model that shares the source's HSL colours, or changed a
+        // texture's description, since they were lit, and the copy takes the colours as they
+        // stand: the lit colours made here are made again, in their own array, which asks
+        // Java for nothing.
+        if (lightFirst && toolkit::java_calls() != lit) {
+            if (fhsl.isnull()) fhsl = unlitHsl;
+            light(false);
+        }
 
         // No call into Java from here on: element pointers hold.
         if (ownPositions && !vpos.isnull()) copy_elements(cache.vpos, vpos, (u32)vcount);
         if (ownHsl && !hsl.isnull()) copy_elements(cache.fhsl, hsl, fcount);
-        if (ownLit && litAfter) copy_elements(cache.frgb, frgb, fcount);
+        if (ownLit && !frgb.isnull()) copy_elements(cache.frgb, frgb, fcount);
         if (ownTransparency) {
             if (ftrans.isnull())
                 std::memset(cache.ftrans.elements(), 0, fcount);
@@ -208,8 +212,8 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
                 copy_elements(cache.ftrans, ftrans, fcount);
         }
         if (ownNormals) {
-            copy_elements(cache.vnormal, vnormal, (u32)vused);
-            if (faceNormalsAfter) copy_elements(cache.fnormal, fnormal, fcount);
+            if (!vnormal.isnull()) copy_elements(cache.vnormal, vnormal, (u32)vused);
+            if (!fnormal.isnull()) copy_elements(cache.fnormal, fnormal, fcount);
         }
         if (ownTextures && !ftex.isnull()) copy_elements(cache.ftex, ftex, ftexcount);
         if (ownTypes && !ftype.isnull()) copy_elements(cache.ftype, ftype, fcount);
