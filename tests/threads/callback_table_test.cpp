@@ -1,25 +1,31 @@
 // One rule for every call into Java: there the client may run any export, and what the
 // export that called back holds is refused ("... is in use"), while all else may change: a
 // model that shares an array with the held ones (the first copy's origin, a sibling made
-// through the same cache, the cache itself), the render target, the blocks of any pool. After
-// its last call an export uses only what it holds or reads afresh, so each call either
-// raises and leaves every live model as Java's action alone left it, or goes through with
-// the result of the same steps with Java's action made before the call or after it.
+// through the same cache, the cache itself), the render target, the texture descriptions, the
+// blocks of any pool. After its last call an export uses only what it holds or reads afresh,
+// so each call either raises and leaves every live model as Java's action alone left it, or
+// goes through with the result of the same steps with Java's action made before the call or
+// after it (twin scenes, compared record for record and pixel for pixel).
 //
 // Rows: every export that calls Java, at each of its calls: the k-th call for space ("h",
 // driven as in model_raise_test: a filler block takes the pool's free space but r bytes, for
 // every r that makes a different allocation ask), the k-th missing texture ("SA"), a new
 // shadow's peer ("WA"). Columns: each thing Java may do there (destroy, edit, copy into,
-// bind another target, allocate a large model in the pool), and each of them followed by a
-// raise. An action that names an object the row does not have is skipped by rule.
+// bind another target, allocate a large model in the pool, redescribe a texture), and each of
+// them followed by a raise. An action that names an object the row does not have is skipped
+// by rule. Java's own exception may also stay pending over a call that goes through; a
+// refused call answers for its models, not for what it drew; a texture request that
+// releases the drawn pool or changes the target ends the draw there, part-drawn.
 //
 // Every model of a row's scene stands in the same arrangement: the origin o in the call's
 // pool, copied through one cache into the model m and into a sibling s, which share that
 // cache's blocks; a copy's rows copy m into dst through a cache of their own.
 //
-// No rows: h.U and i.G (nothing exists before them that Java could change, and their pool is
-// held); the merged model's constructor (no export reaches it); particles a.b (the fake JNI
-// has no short arrays); h.W, the edits and turns of a lit model (they make no call).
+// No rows: h.U (the fake JNI has no short or byte arrays; it reads the descriptions before
+// its pool can call Java) and i.G (nothing exists before it that Java could change, and its
+// pool is held); the merged model's constructor (no export reaches it); particles a.b (no
+// short arrays either); h.W, the edits and turns of a lit model (they make no call). Cells
+// that fail for faults mended apart are listed under PENDING and skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -624,6 +630,8 @@ const Export exports[] = {
     {"h.PA", {ForSpace}, false, arranged(Shares),
      [](CallbackTable& f, Scene& s) { Java_h_PA(f.env, s["m"], 10, 3, 50, 64); }},
     {"h.EA", {ForSpace}, false, arranged(Mask), [](CallbackTable& f, Scene& s) { Java_h_EA(f.env, s["m"], 1000); }},
+    {"h.f a quarter turn", {ForSpace}, false, arranged(Mask),
+     [](CallbackTable& f, Scene& s) { Java_h_f(f.env, s["m"], 4096); }},
     {"h.pa type 3", {ForSpace}, false, arranged(Mask, with_ground),
      [](CallbackTable& f, Scene& s) {
          Java_h_pa(f.env, s["m"], 3, 0x10101010, s["ground"], nullptr, 250, 0, 250);
