@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "model/model.h"
+#include "toolkit/toolkit.h"
 #include "util/array/simplearray.h"
 #include "util/exception.h"
 #include "util/memorymanager/memorymanager.h"
@@ -70,11 +71,6 @@ T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n, u
     return cache.elements();
 }
 
-template <class T>
-T* cached(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, u32 n) {
-    return cached(cache, lender, pool, n, n);
-}
-
 // The absent array of a kind.
 template <class T>
 const sharedarray<T>& none() {
@@ -82,11 +78,10 @@ const sharedarray<T>& none() {
     return absent;
 }
 
-// The source's first n elements into the cache's array.
+// The source's first n elements into the cache's array, which holds them.
 template <class T>
-void copy_into(sharedarray<T>& cache, lender_s& lender, memorymanager* pool, const sharedarray<T>& source, u32 n) {
-    T* to = cached(cache, lender, pool, n, n, source.elements());
-    std::memcpy(static_cast<void*>(to), source.elements(), (size_t)n * sizeof(T));
+void copy_elements(sharedarray<T>& cache, const sharedarray<T>& source, u32 n) {
+    std::memcpy(static_cast<void*>(cache.elements()), source.elements(), (size_t)n * sizeof(T));
 }
 
 }  // namespace
@@ -160,7 +155,7 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     const bool ownBbprops = (mask & OWN_BBPROPS) != 0;
 
     // First everything that may allocate, and so fail or call Java: the source's lighting
-    // and normals, and the cache's owned arrays filled with the source's elements. dst is
+    // and normals, and the cache's owned arrays; then the source's elements into them. dst is
     // not touched until all of it is done, so a failure leaves dst as it was, never with
     // counts that its arrays do not hold.
     // Lighting may let go of the HSL colours of a source whose mask needs them no more;
@@ -178,35 +173,52 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     try {
         if (lightFirst) light(false);
         if (vnormal.isnull() && (ownNormals || prelight)) calculatenormals();
+        const u64 lit = toolkit::java_calls();
         // From its first lending on the cache's arrays fit the copies, not its own counts: it is
         // refused as a model from then on (check_not_cache), until it is a copy's destination.
         lender_s lender{cache, cache.iscache};
-        if (ownPositions) {
-            if (vpos.isnull())
-                cached(cache.vpos, lender, pool, (u32)vcount);
-            else
-                copy_into(cache.vpos, lender, pool, vpos, (u32)vcount);
+        // The cache's arrays, before the first element is copied: every call into Java comes
+        // first.
+        const u32 boards = (u32)bbprops.count();
+        if (ownPositions) cached(cache.vpos, lender, pool, (u32)vcount, (u32)vcount, vpos.elements());
+        if (ownHsl && !hsl.isnull()) cached(cache.fhsl, lender, pool, fcount, fcount, hsl.elements());
+        if (ownLit && !frgb.isnull()) cached(cache.frgb, lender, pool, fcount, fcount, frgb.elements());
+        if (ownTransparency) cached(cache.ftrans, lender, pool, fcount, fcount, ftrans.elements());
+        if (ownNormals) {
+            if (!vnormal.isnull()) cached(cache.vnormal, lender, pool, (u32)vused, (u32)vused, vnormal.elements());
+            if (!fnormal.isnull()) cached(cache.fnormal, lender, pool, fcount, fcount, fnormal.elements());
         }
-        if (ownHsl && !hsl.isnull()) copy_into(cache.fhsl, lender, pool, hsl, fcount);
-        if (ownLit && !frgb.isnull()) copy_into(cache.frgb, lender, pool, frgb, fcount);
+        if (ownTextures && !ftex.isnull()) cached(cache.ftex, lender, pool, ftexcount, ftexcount, ftex.elements());
+        if (ownTypes && !ftype.isnull())
+            cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
+        if (ownBbprops) cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
+        // Java may have recoloured a model that shares the source's HSL colours, or changed a
+        // texture's description, since they were lit, and the copy takes the colours as they
+        // stand: the lit colours made here are made again, in their own array, which asks
+        // Java for nothing.
+        if (lightFirst && toolkit::java_calls() != lit) {
+            if (fhsl.isnull()) fhsl = unlitHsl;
+            light(false);
+        }
+
+        // No call into Java from here on: element pointers hold.
+        if (ownPositions && !vpos.isnull()) copy_elements(cache.vpos, vpos, (u32)vcount);
+        if (ownHsl && !hsl.isnull()) copy_elements(cache.fhsl, hsl, fcount);
+        if (ownLit && !frgb.isnull()) copy_elements(cache.frgb, frgb, fcount);
         if (ownTransparency) {
             if (ftrans.isnull())
-                std::memset(cached(cache.ftrans, lender, pool, fcount), 0, fcount);
+                std::memset(cache.ftrans.elements(), 0, fcount);
             else
-                copy_into(cache.ftrans, lender, pool, ftrans, fcount);
+                copy_elements(cache.ftrans, ftrans, fcount);
         }
         if (ownNormals) {
-            if (!vnormal.isnull()) copy_into(cache.vnormal, lender, pool, vnormal, (u32)vused);
-            if (!fnormal.isnull()) copy_into(cache.fnormal, lender, pool, fnormal, fcount);
+            if (!vnormal.isnull()) copy_elements(cache.vnormal, vnormal, (u32)vused);
+            if (!fnormal.isnull()) copy_elements(cache.fnormal, fnormal, fcount);
         }
-        if (ownTextures && !ftex.isnull()) copy_into(cache.ftex, lender, pool, ftex, ftexcount);
-        if (ownTypes && !ftype.isnull()) {
-            unsigned char* to = cached(cache.ftype, lender, pool, fcount, reserve ? fcount + 100u : fcount, ftype.elements());
-            std::memcpy(to, ftype.elements(), fcount);
-        }
-        const u32 boards = (u32)bbprops.count();
+        if (ownTextures && !ftex.isnull()) copy_elements(cache.ftex, ftex, ftexcount);
+        if (ownTypes && !ftype.isnull()) copy_elements(cache.ftype, ftype, fcount);
         if (ownBbprops) {
-            billboard_properties* to = cached(cache.bbprops, lender, pool, boards, boards, bbprops.elements());
+            billboard_properties* to = cache.bbprops.elements();
             const billboard_properties* from = bbprops.elements();
             for (u32 i = 0; i < boards; ++i) to[i].copy(from[i]);
         }

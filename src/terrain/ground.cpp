@@ -404,51 +404,70 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
     u32 vertices = PC_FIRST_FREE;
 
     u8 index[255];
-    u8 kind[TILE_MAX_FACES];
-    bool translucent = false;
     const s32 faces = n / 3;
-    for (s32 f = 0; f < faces; ++f) {
-        const s32 i = 3 * f;
-        for (s32 j = i; j < i + 3; ++j) {
-            u32 v = add_point(X, Z, (float)vx[j], vy ? vy[j] : 0, (float)vz[j],
-                              useWd ? (u16)wds[j] : (u16)0, vertices);
-            if (vertices > (u32)TILE_MAX_VERTICES)
-                throw new IllegalArgumentException("more than 256 vertices in a tile");
-            index[j] = (u8)v;
-        }
-        const int* c = colour + i;
-        const int* t = texture + i;
-        u8 k;
-        if (c[0] == -1 && c[1] == -1 && c[2] == -1) k = FACE_MAP_ONLY;
-        else if (is_texture_omitted(t[0]) || is_texture_omitted(t[1]) || is_texture_omitted(t[2])) k = FACE_GOURAUD;
-        else {
-            if (!translucent) {
-                const texturemetrics* m = metrics_of((u16)t[0]);
-                translucent = rendertranslucent(m ? m->type : 0);
-            }
-            const bool sameTex = t[0] == t[1] && t[1] == t[2];
-            const int* s = scale ? scale + i : nullptr;
-            if (!s || (s[0] == tilesize && s[1] == tilesize && s[2] == tilesize))
-                k = sameTex ? FACE_TEXTURE : FACE_TEXTURE_PER_CORNER;
-            else
-                k = sameTex && s[0] == s[1] && s[1] == s[2] ? FACE_TEXTURE_SCALE : FACE_TEXTURE_SCALE_PER_CORNER;
-        }
-        kind[f] = k;
-        ++counts[k];
+    for (s32 j = 0; j < n; ++j) {
+        u32 v = add_point(X, Z, (float)vx[j], vy ? vy[j] : 0, (float)vz[j], useWd ? (u16)wds[j] : (u16)0,
+                          vertices);
+        if (vertices > (u32)TILE_MAX_VERTICES) throw new IllegalArgumentException("more than 256 vertices in a tile");
+        index[j] = (u8)v;
     }
     pc.handle.resize(vertices * (u32)sizeof(Vector4_s));
     if (useWd) wd.handle.resize(vertices * (u32)sizeof(unsigned short));
     if (plancolour) vertex_planrgba = sharedarray<unsigned int>(manager, (u32)a.plancolour.length);
 
-    const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3], c4 = counts[4];
-    u8 tileflags = caster ? TF_CASTER : 0;
-    if (c0 + c1 + c2 + c3 + c4 == 0) {
-        tileflags |= TF_HIDDEN;
-    } else {
-        vertex_rgba = sharedarray<unsigned int>(manager, (u32)a.colour.length);
-        vertex_tex = sharedarray<unsigned short>(manager, (u32)(3 * (c0 + c1) + c2 + c3));
-        tex_scale = sharedarray<scale_data>(manager, (u32)(3 * c0 + c2));
+    // Each face's kind, from the texture descriptions, which Java may change while the pool
+    // asks it for room: after such a call the kinds are made again, and the arrays that they
+    // size allocated again when their counts changed.
+    u8 kind[TILE_MAX_FACES];
+    bool translucent = false;
+    auto classify = [&] {
+        std::memset(counts, 0, FACE_KINDS);
+        translucent = false;
+        for (s32 f = 0; f < faces; ++f) {
+            const s32 i = 3 * f;
+            const int* c = colour + i;
+            const int* t = texture + i;
+            u8 k;
+            if (c[0] == -1 && c[1] == -1 && c[2] == -1) k = FACE_MAP_ONLY;
+            else if (is_texture_omitted(t[0]) || is_texture_omitted(t[1]) || is_texture_omitted(t[2])) k = FACE_GOURAUD;
+            else {
+                if (!translucent) {
+                    const texturemetrics* m = metrics_of((u16)t[0]);
+                    translucent = rendertranslucent(m ? m->type : 0);
+                }
+                const bool sameTex = t[0] == t[1] && t[1] == t[2];
+                const int* s = scale ? scale + i : nullptr;
+                if (!s || (s[0] == tilesize && s[1] == tilesize && s[2] == tilesize))
+                    k = sameTex ? FACE_TEXTURE : FACE_TEXTURE_PER_CORNER;
+                else
+                    k = sameTex && s[0] == s[1] && s[1] == s[2] ? FACE_TEXTURE_SCALE : FACE_TEXTURE_SCALE_PER_CORNER;
+            }
+            kind[f] = k;
+            ++counts[k];
+        }
+    };
+    u8 sized[FACE_KINDS];
+    for (int round = 0;; ++round) {
+        const u64 calls = toolkit::java_calls();
+        classify();
+        if (round && std::memcmp(sized, counts, FACE_KINDS) == 0) break;
+        // A Java that redescribes the textures at every call for room is answered with a refusal.
+        if (round == 4) throw new IllegalStateException("the texture descriptions changed while the tile was built");
+        std::memcpy(sized, counts, FACE_KINDS);
+        const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3], c4 = counts[4];
+        vertex_rgba = sharedarray<unsigned int>();
+        vertex_tex = sharedarray<unsigned short>();
+        tex_scale = sharedarray<scale_data>();
+        if (c0 + c1 + c2 + c3 + c4 != 0) {
+            vertex_rgba = sharedarray<unsigned int>(manager, (u32)a.colour.length);
+            vertex_tex = sharedarray<unsigned short>(manager, (u32)(3 * (c0 + c1) + c2 + c3));
+            tex_scale = sharedarray<scale_data>(manager, (u32)(3 * c0 + c2));
+        }
+        if (calls == toolkit::java_calls()) break;
     }
+    const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3];
+    u8 tileflags = caster ? TF_CASTER : 0;
+    if (vertex_rgba.isnull()) tileflags |= TF_HIDDEN;
     if (translucent) tileflags |= TF_TRANSLUCENT;
 
     // Grouped layout: kind k's faces start after those of the kinds below it.
