@@ -68,6 +68,14 @@ const Action actions[] = {
     {"allocates a large block in the pool", Act::LargeBlock},
 };
 
+// A block that takes a pool's free space (it starts at the end's next multiple of 8): the
+// pool's next allocation calls for space.
+allocatedmemory_autopointer filling(memorymanager& pool) {
+    const s32 room = pool.get_free_space(), end = (s32)pool.size - room;
+    const s32 free = room - (8 - end % 8) % 8;
+    return free > 0 ? pool.allocate((u32)free, 4) : allocatedmemory_autopointer();
+}
+
 // What a draw works on: the pool it allocates in (full, but for a filler that holds its free
 // space), and the ground or the model drawn.
 struct Scene {
@@ -135,10 +143,7 @@ public:
         ASSERT_TRUE(objconvert::get_ground(env, s.ground)->get_shadow_tex_dirty(0, 0));
     }
     // The pool's free space taken: its next allocation calls for space.
-    void fill(Scene& s) {
-        memorymanager& p = pool_of(s.pool);
-        if (p.get_free_space() > 0) s.filler = p.allocate((u32)p.get_free_space(), 4);
-    }
+    void fill(Scene& s) { s.filler = filling(pool_of(s.pool)); }
     void end(Scene& s) {
         s.filler = allocatedmemory_autopointer();
         s.large = allocatedmemory_autopointer();
@@ -279,5 +284,142 @@ TEST_P(DrawCallback, EndsOrDrawsIntoTheTargetBoundAfterEachCallForSpace) {
 
 INSTANTIATE_TEST_SUITE_P(Draws, DrawCallback, testing::ValuesIn(draws),
                          [](const testing::TestParamInfo<Draw>& i) { return thread_kit::identifier(i.param.name); });
+
+// ---- Shadows ---------------------------------------------------------------------------
+
+// What Java does inside a shadow's callback.
+enum class ShadowAct { DestroySubject, EditSubject, DestroyReused, DestroyPool };
+struct ShadowAction {
+    const char* name;
+    ShadowAct act;
+};
+const ShadowAction shadowActions[] = {
+    {"destroys the subject", ShadowAct::DestroySubject},
+    {"edits the subject", ShadowAct::EditSubject},
+    {"destroys the shadow given for reuse", ShadowAct::DestroyReused},
+    {"destroys the pool", ShadowAct::DestroyPool},
+};
+// The callbacks of a shadow: its mask's call for space, and its peer's.
+struct Callback {
+    const char* name;
+    const char* call;  // as the fake records it
+    const char* raised;
+};
+const Callback callbacks[] = {{"the call for space", "CallVoidMethod", "h"},
+                              {"\"WA\"", "CallObjectMethod", "WA"}};
+
+class ShadowCallback;
+struct ShadowSubject {
+    const char* name;
+    bool model;  // a model's shadow, else a tile's
+    // Whether Java's step is refused in the callback, by the action and callback.
+    std::function<bool(ShadowAct, const Callback&)> refused;
+};
+void PrintTo(const ShadowSubject& s, std::ostream* os) { *os << s.name; }
+
+class ShadowCallback : public testing::TestWithParam<ShadowSubject>, public thread_kit::Peers {
+public:
+    void SetUp() override {
+        start_toolkit();
+        fakejni::rec().onObject = [] { return make_object("aa"); };
+    }
+    void TearDown() override {
+        fakejni::rec().onCall = [] {};
+        stop_toolkit();
+    }
+
+    void cell(const ShadowSubject& subject, const Callback& c, const ShadowAction& a, bool raise) {
+        const std::string what = std::string(subject.name) + ", Java in " + c.name + " " + a.name +
+                                 (raise ? " and raises" : "");
+        jobject pool = new_pool(subject.model ? 4096 : 64), peer = nullptr;
+        if (subject.model) {
+            peer = new_model(pool, thread_kit::sheet(FM_GETSHADOW | Axes, 0));  // its bounds not worked out
+        } else {
+            peer = make_object("i");
+            std::vector<int> flat(9, 0);
+            objconvert::set_ground(env, peer, new ground(&pool_of(pool), 2, 2, flat.data(), flat.data(), 128, 0, 0));
+            Java_i_ya(env, peer, 0, 0, make_ints({0, 128, 128, 0, 128, 0}), nullptr, make_ints({0, 0, 128, 0, 128, 128}),
+                      nullptr, make_ints({0x1234, 0x2345, 0x3456, 0x1234, 0x3456, 0x4567}), nullptr,
+                      make_ints({-1, -1, -1, -1, -1, -1}), nullptr, 0x12345678, 0, 0, true);
+            none("i.ya");
+        }
+        // Too small for the new shadow: the call allocates one, and asks for its peer.
+        jobject reused = make_object("aa");
+        peer::bind<shadow>(env, reused, new shadow(&pool_of(pool), 1, 1));
+        allocatedmemory_autopointer filler = filling(pool_of(pool));
+        const thread_kit::Record kept = subject.model ? thread_kit::Record::of(model_of(peer)) : thread_kit::Record();
+        none(what + ": the scene");
+
+        bool ran = false;
+        std::string inner;
+        fakejni::rec().onCall = [&] {
+            if (ran || fakejni::rec().calls.back() != c.call) return;
+            ran = true;
+            switch (a.act) {
+            case ShadowAct::DestroySubject:
+                if (subject.model) Java_h_ma(env, peer, false);
+                else Java_i_ma(env, peer, false);
+                break;
+            case ShadowAct::EditSubject:
+                if (subject.model) Java_h_ia(env, peer, 1, 2, 3);
+                else
+                    Java_i_ya(env, peer, 0, 0, make_ints({0, 128, 0}), nullptr, make_ints({0, 0, 128}), nullptr,
+                              make_ints({0x1234, 0x2345, 0x3456}), nullptr, make_ints({-1, -1, -1}), nullptr,
+                              0x12345678, 0, 0, true);
+                break;
+            case ShadowAct::DestroyReused: Java_aa_ma(env, reused, false); break;
+            case ShadowAct::DestroyPool: Java_ba_ma(env, pool, false); break;
+            }
+            inner = taken();
+            if (raise) fakejni::pending() = {true, "java/lang/RuntimeException", c.raised, 0};
+        };
+        const jobject result = subject.model ? Java_h_ga(env, peer, reused) : Java_i_w(env, peer, 0, 0, reused);
+        const std::string outer = taken();
+        fakejni::rec().onCall = [] {};
+        if (!ran) failures.push_back(what + ": no such callback");
+        const bool refused = inner.rfind("java/lang/IllegalStateException", 0) == 0;
+        if (subject.refused(a.act, c) != refused)
+            failures.push_back(what + ": Java's step " + (refused ? "refused: " + inner : "went through"));
+        if (!refused && !inner.empty()) failures.push_back(what + ": Java's step raised " + inner);
+        const std::string expected = raise ? std::string("java/lang/RuntimeException \"") + c.raised + "\"" : "";
+        if (outer != expected) failures.push_back(what + ": raised " + (outer.empty() ? "nothing" : outer));
+        if (raise && result) failures.push_back(what + ": a shadow peer beside the raise");
+        if (!raise) {
+            const shadow* made = result ? peer::find_or_null<shadow>(env, result) : nullptr;
+            if (!made || !shadow::is_live(made)) failures.push_back(what + ": no shadow");
+            else if (result == reused) failures.push_back(what + ": the shadow given for reuse, too small");
+        }
+        if (result) Java_aa_ma(env, result, false);
+        if (raise && subject.model && nativeid(peer)) {
+            const std::string d = thread_kit::Record::of(model_of(peer)).differences(kept);
+            if (!d.empty()) failures.push_back(what + ": the model differs from what it was: " + d);
+        }
+        none(what + ": the result's end");
+        filler = allocatedmemory_autopointer();
+        if (nativeid(reused)) Java_aa_ma(env, reused, false);
+        if (subject.model) Java_h_ma(env, peer, false);
+        else Java_i_ma(env, peer, false);
+        Java_ba_ma(env, pool, false);
+        none(what + ": the scene's end");
+    }
+};
+
+// A model and its pool are held through both callbacks of its shadow; a tile's ground and
+// its pool through the call for space, while in "WA" the tile's shadow is made and the ground
+// no longer read. The shadow given for reuse is not held: nothing reads it after a callback.
+const ShadowSubject shadowSubjects[] = {
+    {"h.ga", true, [](ShadowAct a, const Callback&) { return a != ShadowAct::DestroyReused; }},
+    {"i.w", false,
+     [](ShadowAct a, const Callback& c) { return a != ShadowAct::DestroyReused && c.raised == std::string("h"); }},
+};
+
+TEST_P(ShadowCallback, HoldsWhatItWorksOnThroughEachCallback) {
+    for (const Callback& c : callbacks)
+        for (const ShadowAction& a : shadowActions)
+            for (bool raise : {false, true}) cell(GetParam(), c, a, raise);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shadows, ShadowCallback, testing::ValuesIn(shadowSubjects),
+                         [](const testing::TestParamInfo<ShadowSubject>& i) { return thread_kit::identifier(i.param.name); });
 
 }  // namespace
