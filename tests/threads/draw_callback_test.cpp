@@ -36,7 +36,9 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "thread_kit.h"
+#include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/exception.h"
 
 namespace {
 
@@ -50,7 +52,9 @@ constexpr int W = 64, H = 64;      // the target bound when the draw begins
 constexpr int W2 = 48, H2 = 40;    // another, of another size
 constexpr int32_t Background = (int32_t)0xFF102030;
 constexpr u32 Axes = FM_MODIFY_X | FM_MODIFY_Y | FM_MODIFY_Z;
-const std::string raisedByJava = "java/lang/RuntimeException \"h\"";
+// How the fake records the callbacks of a draw.
+const char* const CallForSpace = "CallVoidMethod";
+const char* const TextureRequest = "CallBooleanMethod";
 
 // What Java does inside the callback.
 enum class Act { SpriteWithoutDepth, DestroyDepth, DestroySprite, DepthOnly, NoTarget, OtherTarget, LargeBlock };
@@ -90,9 +94,12 @@ struct Targets {
 };
 
 class DrawCallback;
+void tile(DrawCallback& f, jobject ground, int texture);
 
 struct Draw {
     const char* name;
+    const char* callback;  // how the fake records the callback: "h" or "SA"
+    bool writesDepth;      // else a depth-only target keeps nothing of it
     std::function<void(DrawCallback&, Scene&)> make;
     std::function<void(DrawCallback&, Scene&, jobject tr)> call;
 };
@@ -106,7 +113,14 @@ public:
     using thread_kit::Peers::tk;
 
     void SetUp() override {
-        start_toolkit();
+        // A toolkit with a texture cache that describes texture 1, which Java never gives:
+        // each draw that wants it asks for it ("SA").
+        fakejni::rec().onCall = [] {};
+        fakejni::rec().onGetEnv = [] {};
+        tk = make_object("ja");
+        Java_ja_q(env, tk, make_object("java/lang/Object"), 64, 0);
+        Java_ja_V(env, tk, 1, 0, 0, 0, 0, 0, false, 16, 8, 0, 0, false, false, false, true, true, 0, false, false, 0);
+        none("the toolkit");
         Java_ja_c(env, tk, 0, 0, 0);
         Java_ja_m(env, tk, 0xFFFFFF, 0.7f, 1.2f, 1.0f, -2.0f, -3.0f);
         Java_ja_IA(env, tk, 0.5f);
@@ -124,15 +138,13 @@ public:
     }
     // A ground of 2 x 2 tiles of 128 with a shadow map in a pool of 64 bytes; tile (0, 0)
     // casts, and its own shadow lies on the map: the tile's shadow texture is out of date.
-    void shadowed_ground(Scene& s) {
+    void shadowed_ground(Scene& s, int texture) {
         s.pool = new_pool(64);
         s.ground = make_object("i");
         std::vector<int> flat(9, 0);
         objconvert::set_ground(env, s.ground,
                                new ground(&pool_of(s.pool), 2, 2, flat.data(), flat.data(), 128, 0, GF_SHADOWMAP));
-        Java_i_ya(env, s.ground, 0, 0, make_ints({0, 128, 128, 0, 128, 0}), nullptr, make_ints({0, 0, 128, 0, 128, 128}),
-                  nullptr, make_ints({0x1234, 0x2345, 0x3456, 0x1234, 0x3456, 0x4567}), nullptr,
-                  make_ints({-1, -1, -1, -1, -1, -1}), nullptr, 0x12345678, 0, 0, true);
+        tile(*this, s.ground, texture);
         none("i.ya");
         jobject cast = Java_i_w(env, s.ground, 0, 0, nullptr);
         none("i.w");
@@ -198,10 +210,12 @@ public:
         return s;
     }
 
+    static bool h(const Draw& d) { return d.callback == std::string(CallForSpace); }
     // One cell: the draw with Java doing what a says in its first call for space, and
     // raising after it or not.
     void cell(const Draw& d, const Action& a, bool raise) {
         const std::string what = std::string(d.name) + ", Java " + a.name + (raise ? " and raises" : "");
+        const std::string raisedByJava = std::string("java/lang/RuntimeException \"") + (h(d) ? "h" : "SA") + "\"";
         Scene s, twin;
         d.make(*this, s);
         d.make(*this, twin);
@@ -215,7 +229,7 @@ public:
         bool ran = false;
         std::string inner;
         fakejni::rec().onCall = [&] {
-            if (ran || fakejni::rec().calls.back() != "CallVoidMethod") return;
+            if (ran || fakejni::rec().calls.back().rfind(d.callback, 0) != 0) return;
             ran = true;
             switch (a.act) {
             case Act::SpriteWithoutDepth: Java_ja_d(env, tk, nativeid(t.main.sprite), 0); break;
@@ -227,12 +241,12 @@ public:
             case Act::LargeBlock: s.large = pool_of(s.pool).allocate(1 << 16, 4); break;
             }
             inner = taken();
-            if (raise) fakejni::pending() = {true, "java/lang/RuntimeException", "h", 0};
+            if (raise) fakejni::pending() = {true, "java/lang/RuntimeException", h(d) ? "h" : "SA", 0};
         };
         d.call(*this, s, t.main.tr);
         const std::string outer = taken();
         fakejni::rec().onCall = [] {};
-        if (!ran) failures.push_back(what + ": no call for space");
+        if (!ran) failures.push_back(what + ": no such callback");
         if (!inner.empty()) failures.push_back(what + ": Java's step raised " + inner);
         if (outer != (raise ? raisedByJava : ""))
             failures.push_back(what + ": raised " + (outer.empty() ? "nothing" : outer));
@@ -246,7 +260,9 @@ public:
         d.call(*this, twin, u.main.tr);
         none(what + ": the twin's draw");
         const std::string drawn = snapshot();
-        if (drawn == untouched && !drawn.empty()) failures.push_back(what + ": the twin drew nothing");
+        const bool colour = toolkit::instance().m_pColourBuffer != nullptr;
+        if (drawn == untouched && !drawn.empty() && (colour || d.writesDepth))
+            failures.push_back(what + ": the twin drew nothing");
         if (now != untouched && now != drawn)
             failures.push_back(what + ": the target bound holds what the same draw does not put there");
         t.other.end();
@@ -258,22 +274,55 @@ public:
     }
 };
 
+// A caster tile of 2 x 2 tiles of 128, of one face each texture (1, or none: -1).
+void tile(DrawCallback& f, jobject ground, int texture) {
+    Java_i_ya(f.env, ground, 0, 0, make_ints({0, 128, 128, 0, 128, 0}), nullptr, make_ints({0, 0, 128, 0, 128, 128}),
+              nullptr, make_ints({0x1234, 0x2345, 0x3456, 0x1234, 0x3456, 0x4567}), nullptr,
+              make_ints({texture, texture, texture, texture, texture, texture}), nullptr, 0x12345678, 0, 0, true);
+}
+void draw_tile(DrawCallback& f, Scene& s, jobject tr) {
+    f.from_above();
+    Java_a_v(f.env, tr, nativeid(tr), nativeid(s.ground), 0, 0);
+}
+// The kit's sheet, mirrored to face the camera, at depth 32.
+void draw_model(DrawCallback& f, Scene& s, jobject tr) {
+    thread_kit::straight_view(f.env, f.tk);
+    Java_a_wa(f.env, tr, nativeid(tr), nativeid(s.model), floats({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40, 24, 32, 1}),
+              nullptr, 0);
+}
+
 const Draw draws[] = {
-    {"a.v of a tile whose shadow texture is out of date",
-     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s); },
-     [](DrawCallback& f, Scene& s, jobject tr) {
-         f.from_above();
-         Java_a_v(f.env, tr, nativeid(tr), nativeid(s.ground), 0, 0);
-     }},
-    {"a.wa of a model without lit colours",
+    {"a.v of a tile whose shadow texture is out of date", CallForSpace, true,
+     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, -1); }, draw_tile},
+    {"a.v of a textured tile", TextureRequest, true,
+     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, 1); }, draw_tile},
+    {"a.wa of a model without lit colours", CallForSpace, true,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
          s.model = f.new_model(s.pool, thread_kit::sheet(Axes, 0));
      },
-     [](DrawCallback& f, Scene& s, jobject tr) {
+     draw_model},
+    {"a.wa of a textured model", TextureRequest, true,
+     [](DrawCallback& f, Scene& s) {
+         s.pool = f.new_pool(4096);
+         model_test::Input in = thread_kit::sheet(Axes, 0);
+         in.ftex = {1, 1, 1, 1, 1, 1, 1, 1};
+         s.model = f.new_model(s.pool, in);
+     },
+     draw_model},
+    // The fake has no short arrays for a.b: the batch as a.b runs it, its thread resource held.
+    {"particles, a textured one first", TextureRequest, false,
+     [](DrawCallback& f, Scene& s) { s.pool = f.new_pool(64); },
+     [](DrawCallback& f, Scene&, jobject tr) {
          thread_kit::straight_view(f.env, f.tk);
-         Java_a_wa(f.env, tr, nativeid(tr), nativeid(s.model), floats({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40, 24, 32, 1}),
-                   nullptr, 0);
+         const s32 positions[6] = {30 << 12, 30 << 12, 32 << 12, 34 << 12, 34 << 12, 32 << 12};
+         const s32 colours[2] = {(s32)0xFFFF4020, (s32)0xFF20FF40}, sizes[2] = {12 * 2048, 12 * 2048};
+         const s16 textures[2] = {1, -1};
+         threadresource* r = peer::at<threadresource>(nativeid(tr));
+         export_guard(f.env, [&] {
+             const inuse_c::hold_c held(r->drawing);
+             r->render_particles(positions, colours, sizes, textures, 2);
+         });
      }},
 };
 
