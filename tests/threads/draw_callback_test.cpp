@@ -310,6 +310,16 @@ const Draw draws[] = {
          s.model = f.new_model(s.pool, in);
      },
      draw_model},
+    // The sheet's first face bears a billboard of texture 1, its faces untextured.
+    {"a.wa of a model with a billboard", TextureRequest, true,
+     [](DrawCallback& f, Scene& s) {
+         s.pool = f.new_pool(4096);
+         model_test::Input in = thread_kit::sheet(Axes, 0);
+         in.board(0, 8, 8, 1, 0, 1, 0);
+         in.billboards.push(-1);
+         s.model = f.new_model(s.pool, in);
+     },
+     draw_model},
     // The fake has no short arrays for a.b: the batch as a.b runs it, its thread resource held.
     {"particles, a textured one first", TextureRequest, false,
      [](DrawCallback& f, Scene& s) { s.pool = f.new_pool(64); },
