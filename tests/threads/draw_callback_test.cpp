@@ -100,6 +100,7 @@ struct Draw {
     const char* name;
     const char* callback;  // how the fake records the callback: "h" or "SA"
     bool writesDepth;      // else a depth-only target keeps nothing of it
+    bool depthOnly;        // begins with the depth buffer alone bound (the depth pass)
     std::function<void(DrawCallback&, Scene&)> make;
     std::function<void(DrawCallback&, Scene&, jobject tr)> call;
 };
@@ -222,8 +223,9 @@ public:
         fill(s);
         fill(twin);
         Targets t = targets(), u = targets();
-        bind(u, {1, 1});
-        bind(t, {1, 1});
+        const Bound start = d.depthOnly ? Bound{0, 1} : Bound{1, 1};
+        bind(u, start);
+        bind(t, start);
         none(what + ": the scene");
 
         bool ran = false;
@@ -292,17 +294,17 @@ void draw_model(DrawCallback& f, Scene& s, jobject tr) {
 }
 
 const Draw draws[] = {
-    {"a.v of a tile whose shadow texture is out of date", CallForSpace, true,
+    {"a.v of a tile whose shadow texture is out of date", CallForSpace, true, false,
      [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, -1); }, draw_tile},
-    {"a.v of a textured tile", TextureRequest, true,
+    {"a.v of a textured tile", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, 1); }, draw_tile},
-    {"a.wa of a model without lit colours", CallForSpace, true,
+    {"a.wa of a model without lit colours", CallForSpace, true, false,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
          s.model = f.new_model(s.pool, thread_kit::sheet(Axes, 0));
      },
      draw_model},
-    {"a.wa of a textured model", TextureRequest, true,
+    {"a.wa of a textured model", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
          model_test::Input in = thread_kit::sheet(Axes, 0);
@@ -311,7 +313,7 @@ const Draw draws[] = {
      },
      draw_model},
     // The sheet's first face bears a billboard of texture 1, its faces untextured.
-    {"a.wa of a model with a billboard", TextureRequest, true,
+    {"a.wa of a model with a billboard", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
          model_test::Input in = thread_kit::sheet(Axes, 0);
@@ -320,8 +322,18 @@ const Draw draws[] = {
          s.model = f.new_model(s.pool, in);
      },
      draw_model},
+    // Translucent faces: the depth pass asks for the textures to sort the faces.
+    {"a.wa of a translucent textured model into a depth buffer alone", TextureRequest, true, true,
+     [](DrawCallback& f, Scene& s) {
+         s.pool = f.new_pool(4096);
+         model_test::Input in = thread_kit::sheet(Axes, 0);
+         in.ftex = {1, 1, 1, 1, 1, 1, 1, 1};
+         in.ftrans = {0, 0, 0, 0, 0, 0, 0, 40};
+         s.model = f.new_model(s.pool, in);
+     },
+     draw_model},
     // The fake has no short arrays for a.b: the batch as a.b runs it, its thread resource held.
-    {"particles, a textured one first", TextureRequest, false,
+    {"particles, a textured one first", TextureRequest, false, false,
      [](DrawCallback& f, Scene& s) { s.pool = f.new_pool(64); },
      [](DrawCallback& f, Scene&, jobject tr) {
          thread_kit::straight_view(f.env, f.tk);
