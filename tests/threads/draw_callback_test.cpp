@@ -7,11 +7,15 @@
 // draw ends without a sanitizer report, raising only what Java raised, and the target bound
 // afterwards holds either nothing of it or exactly what the same draw puts there when that
 // target is bound from the start (no pixel of an instance chosen for the buffers before).
+// The same for the texture requests ("SA") of a tile, a model's faces, its billboard, its
+// depth pass and particles. A tile's shadow texture that found no room (Java raised) is
+// still out of date after it, to be made by the next draw.
 //
 // A shadow (h.ga, i.w) asks for its mask's room ("h") and for its peer ("WA"). There Java
 // destroys or edits the model or the ground, destroys the shadow given for reuse or the pool,
 // then returns or raises: the model and its pool are refused ("in use") for the whole call,
-// and a raise leaves the model as it was, its bounds too.
+// and a raise leaves the model as it was, its bounds too; a tile's ground and pool are held
+// through its call for space.
 //
 // Not here: a canvas as the target, which the fake JNI cannot make.
 #include <gtest/gtest.h>
@@ -103,6 +107,8 @@ struct Draw {
     bool depthOnly;        // begins with the depth buffer alone bound (the depth pass)
     std::function<void(DrawCallback&, Scene&)> make;
     std::function<void(DrawCallback&, Scene&, jobject tr)> call;
+    // What is wrong with the scene after the draw raised, "" when nothing is; null: no check.
+    std::function<std::string(DrawCallback&, Scene&)> afterRaise;
 };
 void PrintTo(const Draw& d, std::ostream* os) { *os << d.name; }
 
@@ -252,6 +258,10 @@ public:
         if (!inner.empty()) failures.push_back(what + ": Java's step raised " + inner);
         if (outer != (raise ? raisedByJava : ""))
             failures.push_back(what + ": raised " + (outer.empty() ? "nothing" : outer));
+        if (raise && d.afterRaise) {
+            const std::string wrong = d.afterRaise(*this, s);
+            if (!wrong.empty()) failures.push_back(what + ": " + wrong);
+        }
 
         // What the target bound now holds, beside the same draw into it from the start.
         const Bound b = bound(t);
@@ -295,7 +305,11 @@ void draw_model(DrawCallback& f, Scene& s, jobject tr) {
 
 const Draw draws[] = {
     {"a.v of a tile whose shadow texture is out of date", CallForSpace, true, false,
-     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, -1); }, draw_tile},
+     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, -1); }, draw_tile,
+     [](DrawCallback& f, Scene& s) -> std::string {
+         const bool dirty = objconvert::get_ground(f.env, s.ground)->get_shadow_tex_dirty(0, 0);
+         return dirty ? "" : "the shadow texture, never made, is no longer out of date";
+     }},
     {"a.v of a textured tile", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, 1); }, draw_tile},
     {"a.wa of a model without lit colours", CallForSpace, true, false,
