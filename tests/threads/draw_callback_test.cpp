@@ -102,7 +102,7 @@ void tile(DrawCallback& f, jobject ground, int texture);
 
 struct Draw {
     const char* name;
-    const char* callback;  // how the fake records the callback: "h" or "SA"
+    const char* callback;  // how the fake records the callback: CallForSpace or TextureRequest
     bool writesDepth;      // else a depth-only target keeps nothing of it
     bool depthOnly;        // begins with the depth buffer alone bound (the depth pass)
     std::function<void(DrawCallback&, Scene&)> make;
