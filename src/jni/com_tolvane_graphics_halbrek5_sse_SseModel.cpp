@@ -332,9 +332,14 @@ JNIEXPORT jobject JNICALL Java_h_ga(JNIEnv* env, jobject self, jobject shadowPee
     export_guard(env, [&] {
         model& m = edited(env, self);
         shadow* reuse = shadowPeer ? peer::find_or_null<shadow>(env, shadowPeer) : nullptr;
+        // Java runs in the mask's call for space and in "WA": the model stays meanwhile, so
+        // that the bounds given back on a raise go into the model they came from.
+        const inuse_c::hold_c held(m.in_use);
         const model::bounds_s was(m);
         shadow* s = m.getshadow(reuse);
         if (!s) return;
+        // And its pool, found alive by the shadow (which held it through its call for space).
+        const model::hold_c pooled(m);
         // The peer is asked of Java, which may raise: the bounds worked out go again.
         try {
             result = peer::shadow_peer_for(env, s, reuse, shadowPeer);

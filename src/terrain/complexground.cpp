@@ -105,6 +105,12 @@ void complexground::renderplan(threadresource& tr, ground& g, int x, int z, floa
 }
 
 void complexground::render(threadresource& tr, ground& g, int x, int z) {
+    if (drawnfaces() == 0) return;  // kind-5 faces belong to the map view
+    if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
+    // The shadow texture's columns may be asked of the ground's pool, whose call for space
+    // runs Java, which may bind another target or free this one: the instance, and every
+    // address that the faces are drawn from, follow the buffers bound after it.
+    update_shadow_tex(g, x, z);
     const bool colour = Rasterizer_n::m_pColourBuffer != nullptr, depth = Rasterizer_n::m_pDepthBuffer != nullptr;
     if (colour && depth) renderComplex<true, true>(tr, g, x, z);
     else if (colour) renderComplex<true, false>(tr, g, x, z);
@@ -141,7 +147,7 @@ void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, 
 
 template <bool ColourWrite, bool DepthWrite>
 void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
-    if (drawnfaces() == 0) return;  // kind-5 faces belong to the map view
+    // Entered with the shadow texture up to date (render): only texture requests call Java.
     // The tile's arrays lie apart in the pool: their first lines and block records are asked
     // for together, so that the misses overlap instead of following one another.
     for (const allocatedmemory_autopointer* h : {&pc.handle, &faces.handle, &uvs.handle, &vertex_rgba.handle,
@@ -188,7 +194,6 @@ void complexground::renderComplex(threadresource& tr, ground& g, int x, int z) {
         const __m128 s = _mm_add_ps(_mm_mul_ps(q, Mul), Add);
         _mm_store_ps(&tr.scratch[i].x, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 1, 0)));
     }
-    update_shadow_tex(g, x, z);
     // By value: a light removed from a callback frees the record's block.
     tile_pldata lights;
     const tile_pldata* rec = nullptr;

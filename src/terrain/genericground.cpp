@@ -60,7 +60,15 @@ void genericground::update_shadow_tex(ground& g, int x, int z) {
     g.check_pool();
     inuse_c::hold_c inuse(g.in_use);
     g.set_shadow_tex_dirty(x, z, false);
-    if (!shadow_tex.handle.block) g.allocate_shadow_tex(shadow_tex, shadow_tex_column);
+    if (!shadow_tex.handle.block) {
+        // A failed call for space leaves the texture to be made by the next draw.
+        try {
+            g.allocate_shadow_tex(shadow_tex, shadow_tex_column);
+        } catch (...) {
+            g.set_shadow_tex_dirty(x, z, true);
+            throw;
+        }
+    }
     const s32 n = map->tilecells;
     shadow_tex_shift = (u32)(7 - mymath::floor_log2(n));
     shadow_tex_data = shadow_tex.elements() + shadow_tex_column;
