@@ -692,10 +692,6 @@ struct Pending {
     const char* fault;
 };
 const Pending pending[] = {
-    {"h.ga", ShadowPeer, "", "h.ga: the model is not held while \"WA\" makes the shadow's peer"},
-    {"a.P", ForSpace, "translate o", "a.P: the sums of a sharer edited inside \"h\""},
-    {"a.P", ForSpace, "turn o", "a.P: the sums of a sharer edited inside \"h\""},
-    {"a.wa", ForSpace, "bind ", "a.wa: the target changed inside \"h\""},
     // Found here, in the draw's own files: the faces after a texture request are drawn from
     // arrays that an edit of a sharer rewrote; a request that raises keeps the lighting the
     // draw made before it.
