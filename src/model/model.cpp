@@ -99,6 +99,13 @@ void model::require_bits(u32 bits) const {
 
 void model::check_not_in_use() const { in_use.refuse("the model is in use"); }
 
+namespace {
+thread_local u64 t_ArrayWrites = 0;
+}  // namespace
+
+u64 model::array_writes() { return t_ArrayWrites; }
+void model::count_array_write() { ++t_ArrayWrites; }
+
 void model::check_not_cache() const {
     if (iscache) throw new IllegalStateException("the model is a copy's cache");
 }

@@ -380,6 +380,11 @@ public:
     // Models drawn (not culled) since the count was last read and reset (Java_ja_oa), which
     // any thread may call beside the draws: the read and the reset are one step.
     static std::atomic<s32> modelcount;
+    // The exports that write into a model's arrays (edits, turns, animation, copies, masks,
+    // lighting shared or fitted to a ground) count each call on their thread, so that a draw
+    // tells after a texture request whether Java rewrote what it reads, a sharer's arrays too.
+    static u64 array_writes();
+    static void count_array_write();
     // Draws the model with its world matrix into the rasterizer's render target through the
     // thread resource's scratch: the frustum test of its bounds, lighting when it has no lit
     // colours, the toolkit's point lights into model space, the count, then the face pipeline.

@@ -8,7 +8,7 @@ namespace {
 using namespace modeldraw_n;
 
 template <pass_e Pass>
-bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, const aftercallback_c& after) {
+bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, const drawwatch_c& watch) {
     texturefetch_c textures(cache);
     constexpr TriangleFn depth = Require(Variant_s(ShadeMode_Flat).zwrite().colour(false).ztest());
     const __m128i bounds = culler_bounds();
@@ -18,7 +18,7 @@ bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, 
         const verdict_e v = in_pass<Pass>(f, i, [&](s32 j) {
             bool asked = false;
             const cachedtexture* e = textures.get(f.ftex[j], asked);
-            if (asked && (after.target_changed() || !f.retake(m, false))) return Stop;
+            if (asked && (watch.stop() || !f.retake(m, false))) return Stop;
             return e && e->metrics.alphamode == TEXALPHA_BLENDED ? Draw : Skip;
         });
         if (v == Skip) continue;
@@ -41,15 +41,15 @@ void model::render_depthonly(threadresource& tr, const Matrix_c& world) {
     faces_s f;
     f.require(*this, false);
     transform_vertices(tr, f, world * tk.m_CameraProjection);
-    const aftercallback_c after(m_pColourBuffer, m_pDepthBuffer);
+    const drawwatch_c watch;
     texturecache* cache = tk.m_pTextureCache;
     if (!hastransparency) {
-        if (!depth_faces<SinglePass>(*this, tr, f, cache, after)) return;
+        if (!depth_faces<SinglePass>(*this, tr, f, cache, watch)) return;
     } else {
-        if (!depth_faces<OpaquePass>(*this, tr, f, cache, after) || !depth_faces<TranslucentPass>(*this, tr, f, cache, after))
+        if (!depth_faces<OpaquePass>(*this, tr, f, cache, watch) || !depth_faces<TranslucentPass>(*this, tr, f, cache, watch))
             return;
     }
-    place_billboards<true>(*this, f, false, world, [&] { return after.target_changed(); });
+    place_billboards<true>(*this, f, false, world, watch);
 }
 
 // Point lights and fog change nothing without colour: the eight members share one body.

@@ -12,6 +12,7 @@
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
+#include "util/aftercallback.h"
 #include "util/exception.h"
 
 namespace modeldraw_n {
@@ -254,14 +255,29 @@ private:
     u16 m_LastId = 0;
 };
 
+// What a texture request may change under a model's draw: the target its member was chosen
+// for, and the arrays it reads, which Java rewrites through any sharer (counted by
+// model::array_writes; a ground's tiles watch the target alone). Read after a request only.
+class drawwatch_c {
+public:
+    drawwatch_c()
+        : m_Target(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer), m_Writes(model::array_writes()) {}
+    // The draw ends here, part-drawn.
+    bool stop() const { return m_Target.target_changed() || model::array_writes() != m_Writes; }
+
+private:
+    const aftercallback_c m_Target;
+    const u64 m_Writes;
+};
+
 // ---- Billboards -------------------------------------------------------------------------
 
 // Places every billboard whose anchor is visible on the screen, writes its per-draw fields
 // and draws it through model::render_billboard<ZTest>; after each one the arrays are taken
 // again (its texture may have been asked of Java). False when a request changed the render
 // target or the model's arrays, so that the draw stops.
-template <bool ZTest, class TargetChanged>
-bool place_billboards(model& m, faces_s& f, bool colours, const Matrix_c& world, TargetChanged targetChanged) {
+template <bool ZTest>
+bool place_billboards(model& m, faces_s& f, bool colours, const Matrix_c& world, const drawwatch_c& watch) {
     const toolkit& tk = toolkit::instance();
     const Matrix_c modelview = world * tk.m_Camera;
     const Matrix_c& camera = tk.m_Camera;
@@ -297,7 +313,7 @@ bool place_billboards(model& m, faces_s& f, bool colours, const Matrix_c& world,
         p.pixelheight = magnitude(SSEMath::round_to_int(SSEMath::lane<1>(sh) - SSEMath::lane<1>(s)));
         p.depth = SSEMath::lane<2>(s);
         m.render_billboard<ZTest>(&b, &p);
-        if (targetChanged() || !f.retake(m, colours)) return false;
+        if (watch.stop() || !f.retake(m, colours)) return false;
     }
     return true;
 }

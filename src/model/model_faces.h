@@ -8,7 +8,6 @@
 #include "model/model_draw.h"
 #include "model/model_lighting.h"
 #include "raster/Instances.h"
-#include "util/aftercallback.h"
 
 namespace modeldraw_n {
 
@@ -52,7 +51,6 @@ public:
           m_Tr(tr),
           m_Tk(toolkit::instance()),
           m_Textures(m_Tk.m_pTextureCache),
-          m_After(m_pColourBuffer, m_pDepthBuffer),
           m_Bounds(culler_bounds()),
           m_Channels(m_Tk) {}
 
@@ -67,7 +65,7 @@ public:
         } else {
             if (!faces<OpaquePass>() || !faces<TranslucentPass>()) return;
         }
-        place_billboards<DepthWrite>(m_Model, m_Faces, true, world, [this] { return m_After.target_changed(); });
+        place_billboards<DepthWrite>(m_Model, m_Faces, true, world, m_Watch);
     }
 
 private:
@@ -87,7 +85,7 @@ private:
     // After Java was asked for a texture: the pointers and the sun's terms again, and whether
     // to go on.
     bool after_request() {
-        if (m_After.target_changed() || !m_Faces.retake(m_Model, true)) return false;
+        if (m_Watch.stop() || !m_Faces.retake(m_Model, true)) return false;
         sun();
         return true;
     }
@@ -200,7 +198,7 @@ private:
     threadresource& m_Tr;
     toolkit& m_Tk;
     texturefetch_c m_Textures;
-    const aftercallback_c m_After;  // the rasterizer's target this member was chosen for
+    const drawwatch_c m_Watch;  // the target this member was chosen for, and the arrays
     const __m128i m_Bounds;
     faces_s m_Faces;
     float m_SmoothWeight = 0.0f, m_FlatWeight = 0.0f;

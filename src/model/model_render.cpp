@@ -2,6 +2,9 @@
 // of its bounds against the frustum, the optional screen extent, lighting when its lit
 // colours are missing, the toolkit's point lights into model space, the count, and the face
 // pipeline member of its point lights, fog, underwater mode and buffers.
+#include <algorithm>
+#include <iterator>
+
 #include "model/model_draw.h"
 
 std::atomic<s32> model::modelcount{0};
@@ -78,35 +81,55 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
         rect[5] = 1;
     }
 
-    if (frgb.isnull()) {
-        // A lighting that fails leaves the model as it was, its bounds too; only the extent
-        // has been written.
-        try {
-            light(false);
-        } catch (...) {
-            was.restore(*this);
-            throw;
-        }
-        // The pool's call for space ran Java, which may have taken the target away.
-        if (!Rasterizer_n::m_pColourBuffer && !Rasterizer_n::m_pDepthBuffer) return;
-    }
-
     // The toolkit's point lights into model space: (p - R3) against the rows R0, R1, R2,
     // which undoes a rotation and a translation (not a scale).
-    for (s32 i = 0; i < tk.m_PointLightCount && i < 4; ++i) {
-        const Vector4_s& p = tk.m_PointLightPositions[i];
-        const float dx = p.x - world.m[3][0], dy = p.y - world.m[3][1], dz = p.z - world.m[3][2];
-        float out[3];
-        for (int k = 0; k < 3; ++k) out[k] = (dx * world.m[k][0] + dy * world.m[k][1]) + dz * world.m[k][2];
-        lightpos[i] = {out[0], out[1], out[2], 0.0f};
+    auto place_lights = [&] {
+        for (s32 i = 0; i < tk.m_PointLightCount && i < 4; ++i) {
+            const Vector4_s& p = tk.m_PointLightPositions[i];
+            const float dx = p.x - world.m[3][0], dy = p.y - world.m[3][1], dz = p.z - world.m[3][2];
+            float out[3];
+            for (int k = 0; k < 3; ++k) out[k] = (dx * world.m[k][0] + dy * world.m[k][1]) + dz * world.m[k][2];
+            lightpos[i] = {out[0], out[1], out[2], 0.0f};
+        }
+    };
+    auto draw = [&] {
+        // Nothing is ordered by the count: relaxed.
+        modelcount.fetch_add(1, std::memory_order_relaxed);
+        const bool pointLit = (flags & MF_POINTLIT) && tk.m_PointLightCount > 0;
+        const bool fog = tk.m_FogDistance > 0.0f && zfar > Rasterizer_n::m_DistanceFogStart;
+        const bool underwater = tk.m_Underwater;
+        const int target = !Rasterizer_n::m_pColourBuffer ? 2 : !Rasterizer_n::m_pDepthBuffer ? 1 : 0;
+        (this->*members[pointLit][fog][underwater][target])(tr, world);
+    };
+    if (!frgb.isnull()) {
+        place_lights();
+        draw();
+        return;
     }
 
-    // Nothing is ordered by the count: relaxed.
-    modelcount.fetch_add(1, std::memory_order_relaxed);
-
-    const bool pointLit = (flags & MF_POINTLIT) && tk.m_PointLightCount > 0;
-    const bool fog = tk.m_FogDistance > 0.0f && zfar > Rasterizer_n::m_DistanceFogStart;
-    const bool underwater = tk.m_Underwater;
-    const int target = !Rasterizer_n::m_pColourBuffer ? 2 : !Rasterizer_n::m_pDepthBuffer ? 1 : 0;
-    (this->*members[pointLit][fog][underwater][target])(tr, world);
+    // What lighting replaces (the normals when there are none, the HSL colours it may give
+    // up), held back on this path alone: a draw that raises after lighting, in the lighting
+    // or in a texture request, gives the model back unlit, as it was, its bounds too; only
+    // the extent has been written.
+    const sharedarray<Vector4_s> vertexNormals = vnormal, faceNormals = fnormal;
+    const sharedarray<unsigned short> hsl = fhsl;
+    Vector4_s lights[4];
+    std::copy(std::begin(lightpos), std::end(lightpos), lights);
+    const aftercallback_c bound(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
+    try {
+        light(false);
+        place_lights();
+        // The pool's call for space ran Java, which may have changed or taken away the
+        // target: the draw ends there, part-drawn, the model having what a draw sets of it.
+        if (bound.target_changed()) return;
+        draw();
+    } catch (...) {
+        frgb = sharedarray<argb>();
+        vnormal = vertexNormals;
+        fnormal = faceNormals;
+        fhsl = hsl;
+        std::copy(std::begin(lights), std::end(lights), lightpos);
+        was.restore(*this);
+        throw;
+    }
 }

@@ -74,7 +74,9 @@ public:
     // What a texture request may still do, a draw takes after every request: the render
     // target may change and the pool of the model or ground drawn may be released (the draw
     // then ends part-drawn: aftercallback_c, and the arrays retaken through their handles);
-    // the blocks of any pool may move.
+    // the blocks of any pool may move. A model's draw also ends part-drawn when its
+    // lighting's call for space changed the target, and when Java wrote into any model's
+    // arrays during a request (model::array_writes): a sharer's edit moves what it reads.
     bool request_texture(u16 id);
     void garbagecollect();
     jobject createshadow();

@@ -14,8 +14,10 @@
 // bind another target, allocate a large model in the pool, redescribe a texture), and each of
 // them followed by a raise. An action that names an object the row does not have is skipped
 // by rule. Java's own exception may also stay pending over a call that goes through; a
-// refused call answers for its models, not for what it drew; a texture request that
-// releases the drawn pool or changes the target ends the draw there, part-drawn.
+// refused call answers for its models, not for what it drew; a callback of a draw that
+// releases the drawn pool or changes the target, or a texture request in which Java writes
+// into a model's arrays, ends the draw there, part-drawn: its targets then show a part of
+// the twin's image.
 //
 // Every model of a row's scene stands in the same arrangement: the origin o in the call's
 // pool, copied through one cache into the model m and into a sibling s, which share that
@@ -145,6 +147,7 @@ struct Action {
     bool inTwins;
     std::function<void(CallbackTable&, Scene&)> act;
     bool stopsDraw = false;  // releases the drawn pool, or changes the target
+    bool writesModels = false;  // writes into a model's arrays
 };
 
 struct Cell {
@@ -453,6 +456,13 @@ public:
         return out;
     }
 
+    // A cleared target's pixel, as read back.
+    std::string blank() {
+        Java_ja_d(env, tk, nativeid(probe.sprite), nativeid(probe.depth));
+        Java_ja_ba(env, tk, 3, Background);
+        return pixels().substr(0, 4);
+    }
+
     std::string cell(const Cell& c, const Action& a) {
         const Run r = run(c, &a);
         if (!r.acted) return "";
@@ -472,9 +482,11 @@ public:
                 twins.push_back({"the action before the call", Before});
             }
         }
-        // A texture request that releases the drawn model's pool or changes the target ends
-        // the draw there, part-drawn.
-        const bool partDrawn = c.kind == Texture && a.stopsDraw;
+        // A callback of a draw that releases the drawn model's pool or changes the target
+        // ends the draw there, part-drawn; so does a texture request in which Java wrote
+        // into a model's arrays.
+        const bool partDrawn = c.x->draws && (a.stopsDraw || (c.kind == Texture && a.writesModels));
+        const std::string background = partDrawn ? blank() : std::string();
         // A refused call answers for its models, not for what it drew before it stopped.
         std::string d;
         for (auto& t : twins) {
@@ -493,6 +505,24 @@ public:
                         other.push_back(v);
                     }
             State mine = r.st;
+            // Part-drawn, a target shows a part of the twin's image: each pixel is the twin's
+            // or the background still.
+            std::string part;
+            if (partDrawn && !r.raised.any)
+                for (auto& v : mine) {
+                    if (v.first.rfind("target ", 0) != 0) continue;
+                    const auto it = std::find_if(other.begin(), other.end(), [&](const std::pair<std::string, std::string>& o) {
+                        return o.first == v.first;
+                    });
+                    if (it == other.end() || it->second.size() != v.second.size()) continue;
+                    for (size_t at = 0; at + 4 <= v.second.size(); at += 4)
+                        if (v.second.compare(at, 4, it->second, at, 4) != 0 &&
+                            v.second.compare(at, 4, background, 0, 4) != 0) {
+                            part += (part.empty() ? "" : ", ") + v.first + " part@" + std::to_string(at) + "/" +
+                                    std::to_string(v.second.size());
+                            break;
+                        }
+                }
             if (partDrawn || t.second == Untouched || t.second == ActionOnly)
                 for (State* st : {&mine, &other})
                     st->erase(std::remove_if(st->begin(), st->end(),
@@ -500,7 +530,7 @@ public:
                                                  return o.first.rfind("target ", 0) == 0;
                                              }),
                               st->end());
-            const std::string diff = differences(mine, other);
+            const std::string diff = differences(mine, other) + (part.empty() ? "" : ", " + part);
             if (diff.empty()) return "";
             d += std::string(d.empty() ? "" : "; ") + "differs from " + t.first + ": " + diff;
         }
@@ -573,8 +603,11 @@ std::vector<Action> actions() {
                   false, 0);
     });
     add("destroy the toolkit", {}, false, false, [](CallbackTable& f, Scene&) { Java_ja_ma(f.env, f.tk, false); });
-    for (Action& a : list)
+    for (Action& a : list) {
         a.stopsDraw = a.name == "destroy pool" || a.name == "destroy the target" || a.name.rfind("bind ", 0) == 0;
+        for (const char* edit : {"translate ", "turn ", "recolour ", "retexture ", "copy into "})
+            a.writesModels = a.writesModels || a.name.rfind(edit, 0) == 0;
+    }
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Action a = list[i];
@@ -691,13 +724,7 @@ struct Pending {
     const char* action;  // its name's start, or a part that starts with a comma
     const char* fault;
 };
-const Pending pending[] = {
-    // Found here, in the draw's own files: the faces after a texture request are drawn from
-    // arrays that an edit of a sharer rewrote; a request that raises keeps the lighting the
-    // draw made before it.
-    {"a.wa", Texture, "translate o", "a.wa: faces after \"SA\" read a sharer's edit"},
-    {"a.wa", Texture, "turn o", "a.wa: faces after \"SA\" read a sharer's edit"},
-    {"a.wa", Texture, ", then raise", "a.wa: a raising \"SA\" keeps the lighting made before it"},
+const std::vector<Pending> pending = {
 };
 const Pending* pending_for(const Export& x, Kind kind, const Action& a) {
     for (const Pending& p : pending)
