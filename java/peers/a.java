@@ -124,8 +124,10 @@ public class a {
      * written as their kind says, without a colour buffer they only write depth. When rect is
      * not null and the model is drawn, rect[0..3] receive the screen x and y of the bottom and
      * the top of its axis, rect[4] its radius in pixels and rect[5] 1; otherwise rect is left as
-     * it was. A request that changes the render target's buffers (or the model) ends the draw
-     * part-drawn. Raises NullPointerException for an address of 0 or a null matrix,
+     * it was. A callback (a texture request, or the pool's {@link ja#h} while the model is lit)
+     * that changes the render target's buffers, and a texture request inside which Java writes
+     * into any model's arrays (a model that shares them may be moved), end the draw part-drawn;
+     * one that raises leaves the model as it was (a lighting made for the draw is given back). Raises NullPointerException for an address of 0 or a null matrix,
      * IllegalArgumentException for an address of no live thread resource or model, or "the
      * model's counts exceed the drawing scratch" for a model of more than 16,768 vertices (the
      * thread resource's vertex slots; extra points count), ArrayIndexOutOfBoundsException

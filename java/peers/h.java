@@ -326,7 +326,9 @@ public class h {
      * whose "nativeid" names no live one, or "the model's vertices exceed the shadow's scratch"
      * for a model of more than 16,768 used vertices (before anything is made or called);
      * OutOfMemoryError when the pool has no room; and what WA raises. A new shadow that cannot
-     * be bound is freed.
+     * be bound is freed. The model is held through the pool's {@link ja#h} and through WA (its
+     * pool too, once the shadow is made): destroying or editing it there is refused with
+     * IllegalStateException "the model is in use", releasing its pool with "the pool is in use".
      */
     public native Object ga(Object shadow);
 }

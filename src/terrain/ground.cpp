@@ -465,7 +465,7 @@ void ground::add_tile_blended(s32 x, s32 z, const tile_arrays& a, u32 wdEnable, 
         }
         if (calls == toolkit::java_calls()) break;
     }
-    const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2], c3 = counts[3];
+    const s32 c0 = counts[0], c1 = counts[1], c2 = counts[2];
     u8 tileflags = caster ? TF_CASTER : 0;
     if (vertex_rgba.isnull()) tileflags |= TF_HIDDEN;
     if (translucent) tileflags |= TF_TRANSLUCENT;

@@ -26,15 +26,13 @@
 // No rows: h.U (the fake JNI has no short or byte arrays; it reads the descriptions before
 // its pool can call Java) and i.G (nothing exists before it that Java could change, and its
 // pool is held); the merged model's constructor (no export reaches it); particles a.b (no
-// short arrays either); h.W, the edits and turns of a lit model (they make no call). Cells
-// that fail for faults mended apart are listed under PENDING and skipped.
+// short arrays either); h.W, the edits and turns of a lit model (they make no call).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -716,35 +714,13 @@ const Export exports[] = {
 };
 void PrintTo(const Export& x, std::ostream* os) { *os << x.name; }
 
-// PENDING: cells that fail for faults mended apart, skipped until those mends are merged.
-// An action "" is every action.
-struct Pending {
-    const char* row;
-    Kind kind;
-    const char* action;  // its name's start, or a part that starts with a comma
-    const char* fault;
-};
-const std::vector<Pending> pending = {
-};
-const Pending* pending_for(const Export& x, Kind kind, const Action& a) {
-    for (const Pending& p : pending)
-        if (std::string(x.name) == p.row && kind == p.kind &&
-            (a.name.rfind(p.action, 0) == 0 || (*p.action == ',' && a.name.find(p.action) != std::string::npos)))
-            return &p;
-    return nullptr;
-}
-
 TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
     const Export& x = GetParam();
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "one thread throughout: the other builds run the table";
-#endif
     thread_kit::Watchdog watchdog(x.name);
     const std::vector<Action> all = actions();
     const Scene roles = scene(x);
     std::vector<std::string> failures;
     int cells = 0, calls = 0;
-    std::set<std::string> skipped;
     for (Kind kind : x.kinds) {
         // The points of the row: for each r, the calls; a point whose (k, blocks) was seen is
         // the same allocation asking again.
@@ -769,10 +745,6 @@ TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
                 bool applies = !a.drawsOnly || x.draws;
                 for (const std::string& r : a.needs) applies = applies && roles.has(r);
                 if (!applies) continue;
-                if (const Pending* p = pending_for(x, kind, a)) {
-                    skipped.insert(p->fault);
-                    continue;
-                }
                 ++cells;
                 const std::string f = cell(c, a);
                 if (!f.empty())
@@ -785,7 +757,6 @@ TEST_P(CallbackTable, EachCallLeavesOneOfItsTwins) {
     destroy(r);
     RecordProperty("cells", cells);
     std::printf("%s: %d cells at %d calls\n", x.name, cells, calls);
-    for (const std::string& p : skipped) std::printf("pending a mend apart, skipped: %s\n", p.c_str());
     for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
