@@ -77,36 +77,6 @@ constexpr int32_t Background = (int32_t)0xFF102030;
 constexpr int Step = 8;  // the pools' least block alignment
 const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
-// A point-lit model: a quad of texture 3, an untextured triangle, a billboard's hidden face.
-model_test::Input textured(u32 mask) {
-    model_test::Input in;
-    in.vertex(4, 4, 0).vertex(40, 4, 2).vertex(40, 40, 0).vertex(4, 40, -3);
-    in.vertex(44, 10, 0).vertex(60, 10, 1).vertex(60, 60, 0);
-    in.vertex(4, 44, 0).vertex(40, 44, 0).vertex(40, 60, 4);
-    in.face(0, 3, 2, 0x2A5F).face(0, 2, 1, 0x1D40).face(7, 9, 8, 0x1234).face(4, 6, 5, 0x3C30);
-    in.ftex = {3, 3, -1, -1};
-    in.ftype = {0, 0, 0, 2};
-    in.ftrans = {0, 0, 40, 0};
-    in.board(3, 4, 4, -1, 0, 0, 0);
-    in.billboards.push(-1);
-    in.functionmask = mask;
-    in.flags = MF_POINTLIT;
-    return in;
-}
-
-// A large model: a sheet of 16 x 16 quads, untextured.
-model_test::Input large() {
-    model_test::Input in;
-    for (int y = 0; y <= 16; ++y)
-        for (int x = 0; x <= 16; ++x) in.vertex(4 * x, 4 * y, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int a = 17 * y + x;
-            in.face(a, a + 1, a + 17, 0x2A5F).face(a + 1, a + 18, a + 17, 0x1D40);
-        }
-    in.functionmask = Mask;
-    return in;
-}
 
 // The objects of one run, by role: models ("o", "m", "s", "c0" the first cache, "dst",
 // "cache", "other"), grounds ("ground", "ground2"), pools ("pool", "spare"), and what a draw
@@ -207,7 +177,7 @@ public:
     }
     // The shared arrangement: o in the pool, copied through c0 into m and into s.
     void arranged(Scene& s, u32 mask) {
-        s.at["o"] = built(s["pool"], textured(Mask));
+        s.at["o"] = built(s["pool"], thread_kit::pointlit_textured(Mask));
         Java_h_n(env, s["o"]);
         s.at["c0"] = empty();
         s.at["m"] = empty();
@@ -553,7 +523,7 @@ std::vector<Action> actions() {
             [r](CallbackTable& f, Scene& s) { Java_h_X(f.env, s[r], 0x2A5F, 0x0404); });
         add("retexture " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_h_W(f.env, s[r], 3, 5); });
         add("copy into " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) {
-            jobject from = f.built(s["spare"], textured(Mask)), cache = f.empty();
+            jobject from = f.built(s["spare"], thread_kit::pointlit_textured(Mask)), cache = f.empty();
             s.extra.push_back(from);
             s.extra.push_back(cache);
             Java_h_BA(f.env, from, s[r], cache, (jint)Mask, true, false);
@@ -569,7 +539,7 @@ std::vector<Action> actions() {
         add("destroy " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_ba_ma(f.env, s[r], false); });
     }
     add("a large model in the pool", {"pool"}, false, true,
-        [](CallbackTable& f, Scene& s) { s.extra.push_back(f.built(s["pool"], large())); });
+        [](CallbackTable& f, Scene& s) { s.extra.push_back(f.built(s["pool"], thread_kit::large_sheet(Mask))); });
     add("destroy the thread resource", {"tr"}, false, true,
         [](CallbackTable& f, Scene& s) { Java_a_R(f.env, s["tr"], nativeid(s["tr"]), false); });
     add("destroy the target", {"target"}, true, true, [](CallbackTable& f, Scene& s) {
@@ -627,7 +597,7 @@ std::function<void(CallbackTable&, Scene&)> arranged(u32 mask, std::function<voi
 std::function<void(CallbackTable&, Scene&)> with_copy(u32 mask, bool modelCache) {
     return arranged(mask, [modelCache](CallbackTable& f, Scene& s) {
         s.at["dst"] = f.empty();
-        s.at["cache"] = modelCache ? f.built(s["spare"], textured(Mask)) : f.empty();
+        s.at["cache"] = modelCache ? f.built(s["spare"], thread_kit::pointlit_textured(Mask)) : f.empty();
     });
 }
 // A ground of 8 x 8 tiles of 64 in the pool, sloping along x and z, whose faces of texture
@@ -673,7 +643,7 @@ const Export exports[] = {
      }},
     {"a.P", {ForSpace}, true,
      arranged(Shares, [](CallbackTable& f, Scene& s) {
-         s.at["other"] = f.built(s["pool"], textured(Mask));
+         s.at["other"] = f.built(s["pool"], thread_kit::pointlit_textured(Mask));
      }),
      [](CallbackTable& f, Scene& s) {
          Java_a_P(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["m"]), nativeid(s["other"]), 0, 0, 0, false);

@@ -71,23 +71,6 @@ constexpr int32_t Background = (int32_t)0xFF102030;
 constexpr int Step = 8;  // the pools' least block alignment
 const jfloatArray here = floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
-// A point-lit model: a quad of texture 3 over (4, 4)-(40, 40), an untextured triangle below
-// it, and a hidden triangle beside it that a billboard keeps: face types [0, 0, 0, 2].
-model_test::Input textured() {
-    model_test::Input in;
-    in.vertex(4, 4, 0).vertex(40, 4, 2).vertex(40, 40, 0).vertex(4, 40, -3);
-    in.vertex(44, 10, 0).vertex(60, 10, 1).vertex(60, 60, 0);
-    in.vertex(4, 44, 0).vertex(40, 44, 0).vertex(40, 60, 4);
-    in.face(0, 3, 2, 0x2A5F).face(0, 2, 1, 0x1D40).face(7, 9, 8, 0x1234).face(4, 6, 5, 0x3C30);
-    in.ftex = {3, 3, -1, -1};
-    in.ftype = {0, 0, 0, 2};
-    in.ftrans = {0, 0, 40, 0};
-    in.board(3, 4, 4, -1, 0, 0, 0);
-    in.billboards.push(-1);
-    in.functionmask = Mask;
-    in.flags = MF_POINTLIT;
-    return in;
-}
 
 // How a model stands before the call.
 enum class Before {
@@ -221,12 +204,11 @@ public:
         Java_h_ba(env, peer, 0);
         return peer;
     }
-    // A model of textured() under mask in pool, standing as before says, its bounds worked
+    // A point-lit textured model under mask in pool, standing as before says, its bounds worked
     // out (as the calls that read them would) but when Unbounded.
     jobject built(jobject pool, Before before, u32 mask = Mask) {
         jobject peer = make_object("h");
-        model_test::Input in = textured();
-        in.functionmask = mask;
+        const model_test::Input in = thread_kit::pointlit_textured(mask);
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
         if (before == Before::Lit || before == Before::LitResized) model_of(peer).light(false);
         if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);

@@ -397,24 +397,9 @@ TEST_F(RaisingCallForSpace, ACopyLeavesItsSourceAndAnUnlentCacheAsTheyWere) {
     for (const u32 mask : {Axes | FM_ANIMATE_COLOURS, Axes}) copy_failing_at_each_call(mask);
 }
 
-// A sheet of 16 x 16 quads: arrays large enough that a pool grown for one, or by what a small
-// cache lets go of, still calls for space for the next.
-model_test::Input grid(u32 functionmask) {
-    model_test::Input in;
-    for (int y = 0; y <= 16; ++y)
-        for (int x = 0; x <= 16; ++x) in.vertex(4 * x, 4 * y, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int a = 17 * y + x;
-            in.face(a, a + 1, a + 17, 0x2A5F).face(a + 1, a + 18, a + 17, 0x1D40);
-        }
-    in.functionmask = functionmask;
-    return in;
-}
-
 void RaisingCallForSpace::copy_failing_at_each_call(u32 mask) {
     SCOPED_TRACE(mask);
-    model_test::Input in = grid(mask);
+    model_test::Input in = thread_kit::large_sheet(mask);
     in.board(3, 4, 4, -1, 0, 0, 0);
     in.billboards.push(-1);
     jobject source = nullptr, cache = nullptr, dst = nullptr;

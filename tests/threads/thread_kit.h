@@ -104,6 +104,39 @@ inline model_test::Input sheet(u32 functionmask, u32 flags) {
     return in;
 }
 
+// A point-lit model: a quad of texture 3 over (4, 4)-(40, 40), an untextured triangle below
+// it, and a hidden triangle beside it that a billboard keeps: face types [0, 0, 0, 2].
+inline model_test::Input pointlit_textured(u32 functionmask) {
+    model_test::Input in;
+    in.vertex(4, 4, 0).vertex(40, 4, 2).vertex(40, 40, 0).vertex(4, 40, -3);
+    in.vertex(44, 10, 0).vertex(60, 10, 1).vertex(60, 60, 0);
+    in.vertex(4, 44, 0).vertex(40, 44, 0).vertex(40, 60, 4);
+    in.face(0, 3, 2, 0x2A5F).face(0, 2, 1, 0x1D40).face(7, 9, 8, 0x1234).face(4, 6, 5, 0x3C30);
+    in.ftex = {3, 3, -1, -1};
+    in.ftype = {0, 0, 0, 2};
+    in.ftrans = {0, 0, 40, 0};
+    in.board(3, 4, 4, -1, 0, 0, 0);
+    in.billboards.push(-1);
+    in.functionmask = functionmask;
+    in.flags = MF_POINTLIT;
+    return in;
+}
+
+// A sheet of 16 x 16 quads over (0, 0)-(64, 64), untextured: arrays large enough that a pool
+// grown for one, or by what a small cache lets go of, still calls for space for the next.
+inline model_test::Input large_sheet(u32 functionmask) {
+    model_test::Input in;
+    for (int y = 0; y <= 16; ++y)
+        for (int x = 0; x <= 16; ++x) in.vertex(4 * x, 4 * y, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int a = 17 * y + x;
+            in.face(a, a + 1, a + 17, 0x2A5F).face(a + 1, a + 18, a + 17, 0x1D40);
+        }
+    in.functionmask = functionmask;
+    return in;
+}
+
 // A case's name as a test name: its letters and digits, the rest one underscore.
 inline std::string identifier(const char* name) {
     std::string id;
