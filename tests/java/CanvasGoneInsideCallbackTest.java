@@ -13,6 +13,8 @@ import org.junit.jupiter.api.Test;
  */
 class CanvasGoneInsideCallbackTest {
     static final int W = 64, H = 64, GREY = 0x0020;
+    /** The second canvas: smaller, so that a draw that went on with the first's sizes writes outside it. */
+    static final int W2 = 40, H2 = 24;
 
     X11Window window, window2;
     Peers.TestToolkit tk;
@@ -125,18 +127,18 @@ class CanvasGoneInsideCallbackTest {
     }
 
     @Test void aTileDrawWhoseShadowCallsForSpaceEndsOrDrawsIntoTheCanvasBoundThere() throws Exception {
-        window2 = new X11Window(W, H);
+        window2 = new X11Window(W2, H2);
         canvas2 = new za();
-        canvas2.n(0, window2.surface, W, H);
+        canvas2.n(0, window2.surface, W2, H2);
         shadowedGround();
         tk.PA(canvas);
         drawCallingForSpace(this::drawTile, () -> tk.PA(canvas2));
-        int[] after = tk.E(0, 0, W, H);
+        int[] after = tk.E(0, 0, W2, H2);
         // The same draw into the second canvas from the start, its shadow texture now made.
         tk.PA(canvas2);
-        int[] cleared = tk.E(0, 0, W, H);
+        int[] cleared = tk.E(0, 0, W2, H2);
         drawTile();
-        int[] whole = tk.E(0, 0, W, H);
+        int[] whole = tk.E(0, 0, W2, H2);
         assertFalse(Arrays.equals(cleared, whole), "the tile drawn into the second canvas");
         assertTrue(Arrays.equals(after, cleared) || Arrays.equals(after, whole),
                    "the canvas bound inside the call holds nothing or the tile");
