@@ -658,6 +658,26 @@ const Export exports[] = {
          f.tile(s["ground"], 0, 0, 3);
      },
      [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); }},
+    // Its shadow texture, out of date, is made afresh in the pool before the tile is drawn.
+    {"a.v of a tile whose shadow moved", {ForSpace, Texture}, true,
+     [](CallbackTable& f, Scene& s) {
+         std::vector<int> heights(81), light(81, 0);
+         for (int i = 0; i <= 8; ++i)
+             for (int j = 0; j <= 8; ++j) heights[i * 9 + j] = 8 * i - 3 * j;
+         s.at["ground"] = make_object("i");
+         objconvert::set_ground(f.env, s["ground"], new ground(&f.pool_of(s["pool"]), 8, 8, heights.data(), light.data(),
+                                                               64, 0, GF_SHADOWMAP));
+         // A caster, whose shadow is laid on the map where it falls on the tile itself.
+         Java_i_ya(f.env, s["ground"], 0, 0, make_ints({0, 64, 64, 0, 64, 0}), nullptr,
+                   make_ints({0, 0, 64, 0, 64, 64}), nullptr, make_ints({0x1234, 0x2345, 0x3456, 0x1234, 0x3456, 0x4567}),
+                   nullptr, make_ints(std::vector<int32_t>(6, 3)), nullptr, 0x12345678, 0, 0, true);
+         jobject cast = Java_i_w(f.env, s["ground"], 0, 0, nullptr);
+         EXPECT_NE(cast, nullptr) << "the caster's shadow";
+         Java_i_UA(f.env, s["ground"], cast, 32, 0, 32, 0, false);
+         Java_aa_ma(f.env, cast, false);
+         EXPECT_TRUE(objconvert::get_ground(f.env, s["ground"])->get_shadow_tex_dirty(0, 0));
+     },
+     [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); }},
     {"i.ya", {ForSpace}, false, with_ground, [](CallbackTable& f, Scene& s) { f.tile(s["ground"], 0, 0, 3); }},
     {"i.ya of faces apart", {ForSpace}, false, with_ground,
      [](CallbackTable& f, Scene& s) { f.spread_tile(s["ground"], 1, 1, 3); }},
