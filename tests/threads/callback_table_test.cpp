@@ -557,7 +557,8 @@ std::vector<Action> actions() {
             if (depth) Java_oa_g(f.env, depth, W, H);
             s.targets.push_back({sprite, depth});
             Java_ja_d(f.env, f.tk, sprite ? nativeid(sprite) : 0, depth ? nativeid(depth) : 0);
-            if (sprite) Java_ja_ba(f.env, f.tk, 1, Background);
+            // A new depth buffer holds whatever its memory held: cleared, as a client would.
+            if (sprite || depth) Java_ja_ba(f.env, f.tk, (sprite ? 1 : 0) | (depth ? 2 : 0), Background);
         });
     }
     // Texture 3 blended, of a translucent type, and greyed: what a tile or a model read of
