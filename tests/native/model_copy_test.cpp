@@ -565,7 +565,9 @@ TEST_F(CopyTest, EveryArrayOfAModelLiesInItsOwnPool) {
     model& merged = *models.back();
     for (const model* m : {&near, &far, &a, &b, &c, &merged})
         for (const Field& f : fields())
-            if (const allocatedmemory* block = f.block(*m)) EXPECT_EQ(block->pool, m->pool) << f.name;
+            if (const allocatedmemory* block = f.block(*m)) {
+                EXPECT_EQ(block->pool, m->pool) << f.name;
+            }
     list = sharedarray<model*>();
 }
 

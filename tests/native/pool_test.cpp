@@ -199,7 +199,9 @@ TEST(Pool, LargePoolIsZeroWithoutTouchingItsPages) {
     EXPECT_LT((used - created) * page, 24l << 20);
     const size_t from = a.address - pool.data, to = from + block;
     for (size_t at = 0; at < size; at += 4093)
-        if (at < from || at >= to) ASSERT_EQ(pool.data[at], 0) << at;
+        if (at < from || at >= to) {
+            ASSERT_EQ(pool.data[at], 0) << at;
+        }
     EXPECT_EQ(pool.data[size - 1], 0);
 }
 

@@ -311,13 +311,13 @@ const Draw draws[] = {
          return dirty ? "" : "the shadow texture, never made, is no longer out of date";
      }},
     {"a.v of a textured tile", TextureRequest, true, false,
-     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, 1); }, draw_tile},
+     [](DrawCallback& f, Scene& s) { f.shadowed_ground(s, 1); }, draw_tile, nullptr},
     {"a.wa of a model without lit colours", CallForSpace, true, false,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
          s.model = f.new_model(s.pool, thread_kit::sheet(Axes, 0));
      },
-     draw_model},
+     draw_model, nullptr},
     {"a.wa of a textured model", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) {
          s.pool = f.new_pool(4096);
@@ -325,7 +325,7 @@ const Draw draws[] = {
          in.ftex = {1, 1, 1, 1, 1, 1, 1, 1};
          s.model = f.new_model(s.pool, in);
      },
-     draw_model},
+     draw_model, nullptr},
     // The sheet's first face bears a billboard of texture 1, its faces untextured.
     {"a.wa of a model with a billboard", TextureRequest, true, false,
      [](DrawCallback& f, Scene& s) {
@@ -335,7 +335,7 @@ const Draw draws[] = {
          in.billboards.push(-1);
          s.model = f.new_model(s.pool, in);
      },
-     draw_model},
+     draw_model, nullptr},
     // Translucent faces: the depth pass asks for the textures to sort the faces.
     {"a.wa of a translucent textured model into a depth buffer alone", TextureRequest, true, true,
      [](DrawCallback& f, Scene& s) {
@@ -345,7 +345,7 @@ const Draw draws[] = {
          in.ftrans = {0, 0, 0, 0, 0, 0, 0, 40};
          s.model = f.new_model(s.pool, in);
      },
-     draw_model},
+     draw_model, nullptr},
     // The fake has no short arrays for a.b: the batch as a.b runs it, its thread resource held.
     {"particles, a textured one first", TextureRequest, false, false,
      [](DrawCallback& f, Scene& s) { s.pool = f.new_pool(64); },
@@ -359,7 +359,8 @@ const Draw draws[] = {
              const inuse_c::hold_c held(r->drawing);
              r->render_particles(positions, colours, sizes, textures, 2);
          });
-     }},
+     },
+     nullptr},
 };
 
 TEST_P(DrawCallback, EndsOrDrawsIntoTheTargetBoundAfterEachCallForSpace) {
