@@ -21,11 +21,11 @@ inline bool is_true(jboolean b) { return b == 1; }
 model& usable(JNIEnv* env, jobject self) { return peer::usable(peer::self<model>(env, self)); }
 
 // The model of an edit, an animation step or a shadow: refused, too, while an operation that
-// called Java holds it. Counted as a write into its arrays, which a draw that asked Java for
-// a texture meanwhile may be reading through a sharer.
+// called Java holds it. An edit that gets past its own checks counts its write
+// (model::count_array_write): a draw that asked Java for a texture meanwhile may be reading
+// the arrays through a sharer.
 model& edited(model& m) {
     peer::usable(m).check_not_in_use();
-    model::count_array_write();
     return m;
 }
 model& edited(JNIEnv* env, jobject self) { return edited(peer::self<model>(env, self)); }
@@ -193,10 +193,10 @@ JNIEXPORT void JNICALL Java_h_KA(JNIEnv* env, jobject self, jint mask) {
         const model::any_thread_c held(bound(env, self));
         model& m = *held;
         testpause::at(testpause::place::model_held);
-        model::count_array_write();
         const memorymanager::shared_pool_s pools[3] = {
             {m.pool, &m.vpos.handle, "the model's pool has been released"}, {}, {}};
         const sharedcall_c call(pools, [&](memorymanager::demand_s* out) { return m.mask_demand((u32)mask, out); });
+        model::count_array_write();
         m.updatefunctionmask((u32)mask);
     });
 }
@@ -208,7 +208,6 @@ JNIEXPORT void JNICALL Java_h_BA(JNIEnv* env, jobject self, jobject dst, jobject
         model& source = usable(env, self);
         model& to = peer::find<model>(env, dst);
         model& through = peer::find<model>(env, cache);
-        model::count_array_write();
         source.copy(to, through, (u32)mask, is_true(reserve), is_true(prelight));
     });
 }
@@ -301,7 +300,6 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
         testpause::at(testpause::place::model_held);
         ground& g = peer::find<ground>(env, first);
         ground* g2 = second ? &peer::find<ground>(env, second) : nullptr;
-        model::count_array_write();
         // Held while they are read: a destroy on the toolkit's thread is refused meanwhile.
         const ground::fit_c fitFirst(&g), fitSecond(g2);
         const char* const groundGone = "the ground's pool has been released";
@@ -310,6 +308,7 @@ JNIEXPORT void JNICALL Java_h_pa(JNIEnv* env, jobject self, jint type, jint valu
             {g.manager, &g.heights.handle, groundGone},
             {g2 ? g2->manager : nullptr, g2 ? &g2->heights.handle : nullptr, groundGone}};
         const sharedcall_c call(pools, [&](memorymanager::demand_s* out) { return m.fit_demand(type, out); });
+        model::count_array_write();
         m.hillchange(type, value, g, g2, x, y, z);
     });
 }

@@ -170,7 +170,6 @@ JNIEXPORT void JNICALL Java_a_P(JNIEnv* env, jobject, jlong address, jlong model
         // called Java.
         m->check_not_in_use();
         other->check_not_in_use();
-        model::count_array_write();
         m->sharelight(*tr, *other, dx, dy, dz, flag == 1);
     });
 }

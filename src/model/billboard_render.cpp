@@ -26,7 +26,7 @@ void model::render_billboard(const billboard* b, const billboard_properties* p) 
     texturecache* cache = tk.m_pTextureCache;
     // A request that binds another target ends the draw there: this billboard is not drawn
     // into it either.
-    const aftercallback_c after(tk.m_pColourBuffer, tk.m_pDepthBuffer);
+    const aftercallback_c after(toolkit::target_changes, tk.m_pColourBuffer, tk.m_pDepthBuffer);
     const cachedtexture* e = cache ? cache->gettex(texture) : nullptr;
     if (!e || after.target_changed()) return;
 

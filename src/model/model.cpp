@@ -6,6 +6,7 @@
 #include "util/exception.h"
 #include "util/liveregistry.h"
 #include "util/memorymanager/memorymanager.h"
+#include "util/testpause.h"
 
 // h.pa and h.KA look models up on any thread.
 typedef LiveRegistry_c<model, true> live_models;
@@ -61,6 +62,8 @@ model* model::from_address(jlong address) { return live_models::FromAddress(addr
 
 void model::destroy(model* m) {
     if (!m) return;
+    testpause::at(testpause::place::model_destroy);
+    // The check and the leave in one step: a hold taken between them would outlive the model.
     live_models::Remove(m, [](model& x) { x.check_not_in_use(); });
     delete m;
 }

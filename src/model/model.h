@@ -285,6 +285,7 @@ public:
         sharedarray<Vector4_s> vn, fn;
         const bool pointlit = (flags & MF_POINTLIT) != 0;
         if (pointlit) allocatenormals(vn, fn, reuse);
+        count_array_write();
         turn();
         geometrychanged();
         if (pointlit) setnormals(vn, fn);
@@ -381,8 +382,9 @@ public:
     // any thread may call beside the draws: the read and the reset are one step.
     static std::atomic<s32> modelcount;
     // The exports that write into a model's arrays (edits, turns, animation, copies, masks,
-    // lighting shared or fitted to a ground) count each call on their thread, so that a draw
-    // tells after a texture request whether Java rewrote what it reads, a sharer's arrays too.
+    // lighting shared or fitted to a ground) count each call on their thread once past their
+    // checks, so that a draw tells after a texture request whether Java rewrote what it reads,
+    // a sharer's arrays too; a refused call, or one that writes no array (a shadow), does not.
     static u64 array_writes();
     static void count_array_write();
     // Draws the model with its world matrix into the rasterizer's render target through the

@@ -389,6 +389,7 @@ int model::animate_start() {
 void model::animate_end() {
     if (colourschanged) {
         check_not_in_use();
+        count_array_write();
         // Lit again from the changed HSL colours at the next draw.
         frgb = sharedarray<argb>();
         colourschanged = false;
@@ -402,6 +403,7 @@ void model::animate_transform(int type, const model_array<int>& labels, int x, i
                               bool normals) {
     check_pool();
     const label_members vertices(plist, labels), faces(flist, labels), boards(bblist, labels);
+    count_array_write();
     apply_step(*this, type, vertices, faces, boards, x, y, z, {(flags & 1) != 0, normals, true, false});
 }
 
@@ -411,6 +413,7 @@ void model::animate_partialtransform(int type, const model_array<int>& labels, i
     if (frame.present()) frame.require(turnOrScale ? 14 : 9);
     check_pool();
     const label_members vertices(plist, labels, &vbits, bits);
+    count_array_write();
     const bool inFrame = frame.present() && (type == AT_TRANSLATE || turnOrScale);
     if (inFrame) {
         const frame_s fr(frame, turnOrScale);
@@ -434,6 +437,7 @@ void model::animate_partialtransform(int type, const model_array<int>& labels, i
 void model::animate_shadowtransform(int type, int x, int y, int z) {
     check_pool();
     const all_members vertices(vcount), faces(fcount), boards(billboard_count(*this));
+    count_array_write();
     apply_step(*this, type, vertices, faces, boards, x, y, z, {false, false, false, false});
 }
 
@@ -454,6 +458,7 @@ void model::billboards_follow_alpha() {
 void model::matrix_partialtransform(const Matrix_c& matrix, int bits, bool inverse) {
     if (vbits.isnull()) return;
     check_pool();
+    count_array_write();
     const float(&R)[4][4] = matrix.m;
     Vector4_s* pos = vpos.elements();
     for (s32 i = 0; i < vused; ++i) {

@@ -140,6 +140,8 @@ void model::copy(model& dst, model& cache, u32 mask, bool reserve, bool prelight
     check_not_in_use();
     dst.check_not_in_use();
     cache.check_not_in_use();
+    // From here on the copy writes the source's lighting and the cache's arrays.
+    count_array_write();
     // Allocations may call Java, which must leave all three alone meanwhile.
     hold_c holdSource(*this), holdDst(dst), holdCache(cache);
     memorymanager::monitor_c monitor(pool);

@@ -261,7 +261,7 @@ private:
 class drawwatch_c {
 public:
     drawwatch_c()
-        : m_Target(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer), m_Writes(model::array_writes()) {}
+        : m_Target(toolkit::target_changes, Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer), m_Writes(model::array_writes()) {}
     // The draw ends here, part-drawn.
     bool stop() const { return m_Target.target_changed() || model::array_writes() != m_Writes; }
 

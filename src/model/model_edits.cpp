@@ -73,6 +73,7 @@ void model::recol(u16 oldcolour, u16 newcolour) {
     require_bits(FM_RECOL);
     check_not_in_use();
     check_pool();
+    count_array_write();
     if (unsigned short* hsl = fhsl.elements())
         for (s32 i = 0; i < fcount; ++i)
             if (hsl[i] == oldcolour) hsl[i] = newcolour;
@@ -87,6 +88,7 @@ void model::retex(s16 oldtexture, s16 newtexture) {
     if (ftex.isnull()) return;
     // Both descriptions before anything changes: an id past them raises.
     const colouring_s was = colouring_of(oldtexture), now = colouring_of(newtexture);
+    count_array_write();
     unsigned short* tex = ftex.elements();
     for (s32 i = 0; i < ftexcount; ++i)
         if (tex[i] == (u16)oldtexture) tex[i] = (u16)newtexture;
@@ -101,6 +103,7 @@ void model::tint(int hue, int saturation, int lightness, int amount) {
     check_pool();
     // All that the relight needs first: should it fail, the colours are as they were.
     lighting_c relight(*this);
+    count_array_write();
     unsigned short* hsl = fhsl.elements();
     // The whole array: a copy's may be longer than its faces (a larger cache array).
     const s32 n = fhsl.count();
@@ -122,6 +125,7 @@ void model::resize(int x, int y, int z) {
     for (int k = 0; k < 3; ++k)
         if (scale[k] != 128) require_bits(FM_MODIFY_X << k);
     check_pool();
+    count_array_write();
     float Vector4_s::*const axis[3] = {&Vector4_s::x, &Vector4_s::y, &Vector4_s::z};
     for (int k = 0; k < 3; ++k) {
         if (scale[k] == 128) continue;
@@ -137,6 +141,7 @@ void model::translate(int x, int y, int z) {
     for (int k = 0; k < 3; ++k)
         if (offset[k] != 0) require_bits(FM_MODIFY_X << k);
     check_pool();
+    count_array_write();
     const float fx = (float)x, fy = (float)y, fz = (float)z;
     each_vector(vpos, vcount, [&](Vector4_s& p) {
         p.x += fx;
@@ -152,6 +157,7 @@ void model::mirror_z() {
     require_bits(FM_MIRROR_Z);
     check_not_in_use();
     check_pool();
+    count_array_write();
     const auto negate = [](Vector4_s& v) { v.z = -v.z; };
     each_vector(vpos, vcount, negate);
     each_vector(vnormal, vused, negate);
@@ -235,6 +241,7 @@ namespace {
 // face normal, by one rule; then bounds invalid and lit colours dropped.
 template <class Turn>
 void turn_with_normals(model& m, Turn turn) {
+    model::count_array_write();
     each_vector(m.vpos, m.vcount, turn);
     each_vector(m.vnormal, m.vused, turn);
     each_vector(m.fnormal, m.fnormal.count(), turn);

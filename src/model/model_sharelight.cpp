@@ -138,6 +138,7 @@ void model::sharelight(threadresource&, model& other, s32 dx, s32 dy, s32 dz, bo
         otherBounds.restore(other);
         throw;
     }
+    count_array_write();
     setnormals(vn, fn);
     other.setnormals(ovn, ofn);
     if (!sums.isnull()) vsharednormal = sums;

@@ -33,6 +33,11 @@ std::mutex& toolkit::descriptions_lock() {
 // The toolkit whose render target the rasterizer was given last.
 static const toolkit* rasterizer_target_owner = nullptr;
 
+std::atomic<u64> toolkit::target_changes{0};
+namespace {
+void target_changed() { toolkit::target_changes.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
 void* toolkit::operator new(size_t size) {
     void* p = _aligned_malloc(size, 16);
     if (!p) throw new OutOfMemory("native(SIA)");  // where the allocator returns null
@@ -133,6 +138,7 @@ toolkit::~toolkit() {
         Rasterizer_n::m_pColourBuffer = nullptr;
         Rasterizer_n::m_pDepthBuffer = nullptr;
         rasterizer_target_owner = nullptr;
+        target_changed();
     }
     get_env()->DeleteWeakGlobalRef(m_JavaToolkit);
     if (m_pTextureCache) {
@@ -285,6 +291,7 @@ void toolkit::setviewportdepth(float minZ, float maxZ) {
 }
 
 void toolkit::setup_backbuffer(u32* colour, float* depth, int width, int height, int pitch) {
+    target_changed();
     Rasterizer_n::m_pColourBuffer = colour;
     Rasterizer_n::m_pDepthBuffer = depth;
     Rasterizer_n::m_ScreenPitch = pitch;
@@ -295,13 +302,15 @@ void toolkit::setup_backbuffer(u32* colour, float* depth, int width, int height,
 }
 
 void toolkit::forget_buffers(const u32* colour, const float* depth) {
+    bool bound = false;
     live_toolkits::ForEach([&](toolkit& tk) {
-        if (colour && tk.m_pColourBuffer == colour) tk.m_pColourBuffer = nullptr;
-        if (depth && tk.m_pDepthBuffer == depth) tk.m_pDepthBuffer = nullptr;
+        if (colour && tk.m_pColourBuffer == colour) tk.m_pColourBuffer = nullptr, bound = true;
+        if (depth && tk.m_pDepthBuffer == depth) tk.m_pDepthBuffer = nullptr, bound = true;
     });
     // Whoever published them, these pointers would be left dangling.
-    if (colour && Rasterizer_n::m_pColourBuffer == colour) Rasterizer_n::m_pColourBuffer = nullptr;
-    if (depth && Rasterizer_n::m_pDepthBuffer == depth) Rasterizer_n::m_pDepthBuffer = nullptr;
+    if (colour && Rasterizer_n::m_pColourBuffer == colour) Rasterizer_n::m_pColourBuffer = nullptr, bound = true;
+    if (depth && Rasterizer_n::m_pDepthBuffer == depth) Rasterizer_n::m_pDepthBuffer = nullptr, bound = true;
+    if (bound) target_changed();
 }
 
 void toolkit::forget_target(const Sprite_c* sprite) {

@@ -9,6 +9,7 @@ namespace testpause {
 
 enum class place {
     model_held,         // h.KA, h.pa: the model looked up and held, nothing else done yet
+    model_destroy,      // h.ma: the model not yet checked nor out of the live models
     pool_release,       // a pool's release: refused if in use, its memory not yet let go of
     shared_call_locks,  // another thread's call: its pools counted in, not yet locked
 };

@@ -206,12 +206,18 @@ class ThreadResourceTileTextureTest {
         s.tk.ba(3, TileScene.BACKGROUND);
         s.draw(1, 0);
         TileScene.assertSquare(s.pixels(), 0, 32, TileScene.BACKGROUND, TileScene.BACKGROUND, "target changed");
-        // It is given back before the request returns: the tile is drawn whole.
+        // It is given back before the request returns: a bind all the same, which the draw
+        // cannot tell from a new target given the old one's memory, so it ends there too.
         s.tk.d(s.screen.nativeid, s.depth.nativeid);
         s.tk.onRequest = id -> { s.tk.d(s.screen.nativeid, 0L); s.tk.d(s.screen.nativeid, s.depth.nativeid); return false; };
         s.tk.ba(3, TileScene.BACKGROUND);
         s.draw(1, 0);
-        TileScene.assertSquare(s.pixels(), 0, 32, lit, TileScene.BACKGROUND, "target given back");
+        TileScene.assertSquare(s.pixels(), 0, 32, TileScene.BACKGROUND, TileScene.BACKGROUND, "target given back");
+        // Drawn whole where the request binds nothing.
+        s.tk.onRequest = id -> false;
+        s.tk.ba(3, TileScene.BACKGROUND);
+        s.draw(1, 0);
+        TileScene.assertSquare(s.pixels(), 0, 32, lit, TileScene.BACKGROUND, "target kept");
         // The pool's memory released from the request: the face finds no normals.
         s.tk.onRequest = id -> { s.pool.ha(); return false; };
         assertThrows(NullPointerException.class, () -> s.draw(1, 0));

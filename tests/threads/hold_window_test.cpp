@@ -130,6 +130,55 @@ TEST_P(HoldWindow, TheDestroyComesBeforeOrIsRefused) {
     none("ba.ma");
 }
 
+// The hold as the destroy begins, before its check and its leave of the live models: the
+// check and the leave are one step, so the destroy still sees the hold and is refused, and
+// the call, which holds a live model, goes through.
+TEST_P(HoldWindow, AHoldTakenAsTheDestroyBeginsRefusesIt) {
+    const Case c = GetParam();
+    const thread_kit::Watchdog watchdog(c.name);
+    jobject pool = new_pool(1 << 16);
+    jobject grounds[2] = {thread_kit::sloping_ground(env, pool_of(pool)),
+                          thread_kit::sloping_ground(env, pool_of(pool))};
+    jobject m = new_model(pool, sheet(c.mask ? Axes | FM_SHARELIGHT : Axes, c.flags));
+    const Record before = Record::of(model_of(m));
+    std::string result;
+    thread_kit::Asked other([&] {
+        if (c.mask) Java_h_KA(env, m, (jint)Axes);
+        else Java_h_pa(env, m, c.type, c.value, grounds[0], c.type == 5 ? grounds[1] : nullptr, 40, 0, 40);
+        result = taken();
+    });
+    {
+        pause_kit::Pause held(testpause::place::model_held, false);
+        // The destroy held where it begins until the call has looked its model up and holds it.
+        const pause_kit::Pause destroying(testpause::place::model_destroy, true, [&] {
+            other.ask();
+            held.reached();
+        });
+        Java_h_ma(env, m, false);
+        const std::string destroyed = taken();
+        const bool stayed = nativeid(m) != 0;
+        held.go_on();
+        other.wait();
+        EXPECT_TRUE(destroying.passed()) << "the destroy never came to its pause";
+        EXPECT_EQ(destroyed, in_use) << "the destroy of a model that the call held";
+        EXPECT_TRUE(stayed) << "the peer let go of a model that the call held";
+    }
+    if (nativeid(m)) {
+        EXPECT_EQ(result, "") << "the call whose hold came first";
+        EXPECT_NE(Record::of(model_of(m)).differences(before), "") << "the call changed its model";
+        EXPECT_EQ(thread_kit::broken_owner_lists(model_of(m)), "");
+        Java_h_ma(env, m, false);
+        EXPECT_EQ(taken(), "") << "the destroy after the call";
+    }
+    other.stop();
+    for (jobject g : grounds) {
+        Java_i_ma(env, g, false);
+        none("i.ma");
+    }
+    Java_ba_ma(env, pool, false);
+    none("ba.ma");
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, HoldWindow, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& i) { return thread_kit::identifier(i.param.name); });
 
