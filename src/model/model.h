@@ -196,6 +196,7 @@ public:
     void light(bool flag);
     // New vnormal and fnormal from the positions; on failure the old ones stay.
     void calculatenormals();
+    // (This and setnormals: model.cpp, as turn_positions calls them.)
     // Arrays for the normals of vused vertices and fcount faces, in the pool (which may call
     // Java): the model's own stay as they are. With reuse, an array of the model's own that
     // no other handle owns and that has the size is handed back rather than a new one, for
@@ -274,7 +275,7 @@ public:
     void yaxis_rotate90_withnormals();
     void yaxis_rotate180_withnormals();
     void yaxis_rotate270_withnormals();
-    // After positions turned: normals dropped, bounds invalid.
+    // After positions turned: normals dropped, bounds invalid (model.cpp).
     void geometrychanged();
     // The positions turned by turn(), then geometrychanged; a point-lit model is drawn through
     // its normals, so it gets new ones at once, whose arrays are had before anything turns: a

@@ -2,10 +2,12 @@
 // faces of the face pipeline's passes go into the depth buffer alone, without colours, fog
 // or texture coordinates; textures are looked up only to sort faces into the two passes.
 // The billboards are placed as in the face pipeline; sprites never write depth.
-#include "model/model_faces.h"
+#include "model/model_draw.h"
+#include "raster/Instances.h"
 
 namespace {
 using namespace modeldraw_n;
+using namespace Rasterizer_n;
 
 template <pass_e Pass>
 bool depth_faces(model& m, threadresource& tr, faces_s& f, texturecache* cache, const drawwatch_c& watch) {
@@ -51,13 +53,3 @@ void model::render_depthonly(threadresource& tr, const Matrix_c& world) {
     }
     place_billboards<true>(*this, f, false, world, watch);
 }
-
-// Point lights and fog change nothing without colour: the eight members share one body.
-template void model::render2<false, false, false, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<false, false, true, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<false, true, false, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<false, true, true, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<true, false, false, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<true, false, true, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<true, true, false, false, true>(threadresource&, const Matrix_c&);
-template void model::render2<true, true, true, false, true>(threadresource&, const Matrix_c&);

@@ -173,16 +173,6 @@ void model::mirror_z() {
 
 // ---- Turns ----
 
-void model::geometrychanged() {
-    // Empty models have no pool, and no normals to drop.
-    if (pool) pool->monitor_enter();
-    vnormal = sharedarray<Vector4_s>();
-    vsharednormal = sharedarray<Vector4_s>();
-    fnormal = sharedarray<Vector4_s>();
-    if (pool) pool->monitor_exit();
-    boundsvalid = false;
-}
-
 namespace {
 // Checks shared by the plain turns: the bits, then nothing in use, then a live pool.
 void begin_turn(const model& m, u32 bits) {

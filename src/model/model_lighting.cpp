@@ -3,9 +3,6 @@
 #include "model/model_lighting.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <initializer_list>
 
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
@@ -43,73 +40,6 @@ void model::calculatenormals() {
     sharedarray<Vector4_s> vn, fn;
     allocatenormals(vn, fn);
     setnormals(vn, fn);
-}
-
-namespace {
-// a is present, of n elements, and its handle is the only owner of its block. Read under the
-// pool's lock, under which another thread's call changes owner lists.
-bool only_owner(const sharedarray<Vector4_s>& a, s32 n) {
-    allocatedmemory* b = a.handle.block;
-    if (!b || a.count() != n) return false;
-    const memorymanager::lock_c lock(b->pool);
-    return b->owners.next == &a.handle.node && a.handle.node.next == &b->owners;
-}
-}  // namespace
-
-void model::allocatenormals(sharedarray<Vector4_s>& vn, sharedarray<Vector4_s>& fn, bool reuse) {
-    check_pool();
-    const bool keepVertices = reuse && only_owner(vnormal, vused), keepFaces = reuse && only_owner(fnormal, fcount);
-    if (keepVertices) vn = vnormal;
-    if (keepFaces) fn = fnormal;
-    if (keepVertices && keepFaces) return;
-    // The pool may call Java, which must leave this model alone meanwhile.
-    const hold_c inuse(*this);
-    const memorymanager::monitor_c monitor(pool);
-    if (!keepVertices) vn = sharedarray<Vector4_s>(pool, (u32)vused);
-    if (!keepFaces) fn = sharedarray<Vector4_s>(pool, fcount);
-}
-
-void model::setnormals(const sharedarray<Vector4_s>& vertices, const sharedarray<Vector4_s>& faces) {
-    vnormal = vertices;
-    fnormal = faces;
-    Vector4_s* vn = vnormal.elements();
-    Vector4_s* fn = fnormal.elements();
-    const Vector4_s* pos = vpos.elements();
-    const unsigned short *A = fa.elements(), *B = fb.elements(), *C = fc.elements();
-    const unsigned char* type = ftype.elements();
-    std::memset(vn, 0, (size_t)vused * sizeof(Vector4_s));
-    for (s32 i = 0; i < fcount; ++i) {
-        const u8 t = type ? type[i] : (u8)FT_SMOOTH;
-        if (t != FT_SMOOTH && t != FT_FLAT) continue;
-        const Vector4_s &a = pos[A[i]], &b = pos[B[i]], &c = pos[C[i]];
-        const float e1x = b.x - a.x, e1y = b.y - a.y, e1z = b.z - a.z;
-        const float e2x = c.x - a.x, e2y = c.y - a.y, e2z = c.z - a.z;
-        float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        // A degenerate face keeps (0, 0, 0), and still counts in its vertices' mean.
-        if (len != 0.0f) {
-            const float r = 1.0f / len;
-            nx *= r;
-            ny *= r;
-            nz *= r;
-        }
-        if (t == FT_FLAT) {
-            fn[i] = {nx, ny, nz, 1.0f};
-            continue;
-        }
-        for (u16 v : {A[i], B[i], C[i]}) {
-            vn[v].x += nx;
-            vn[v].y += ny;
-            vn[v].z += nz;
-            vn[v].w += 1.0f;
-        }
-    }
-    // The mean, not normalised again.
-    for (s32 v = 0; v < vused; ++v) {
-        if (vn[v].w == 0.0f) continue;
-        const float r = 1.0f / vn[v].w;
-        vn[v] = {vn[v].x * r, vn[v].y * r, vn[v].z * r, 1.0f};
-    }
 }
 
 model::lighting_c::lighting_c(model& m) : m_Model(m), m_Hold(m) {
