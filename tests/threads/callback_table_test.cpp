@@ -16,8 +16,8 @@
 // by rule. Java's own exception may also stay pending over a call that goes through; a
 // refused call answers for its models, not for what it drew; a callback of a draw that
 // releases the drawn pool or changes the target, or a texture request in which Java writes
-// into a model's arrays, ends the draw there, part-drawn: its targets then show a part of
-// the twin's image.
+// into a model's arrays, ends the draw there, part-drawn: its first target then shows a part
+// of the twin's image, and a target bound inside the call none of it.
 //
 // Every model of a row's scene stands in the same arrangement: the origin o in the call's
 // pool, copied through one cache into the model m and into a sibling s, which share that
@@ -103,6 +103,9 @@ struct Export {
     bool draws;  // into the scene's target, with its thread resource
     std::function<void(CallbackTable&, Scene&)> make;
     std::function<void(CallbackTable&, Scene&)> call;
+    // Its calls for space all come before its first pixel, and it draws into the target bound
+    // after them (a tile's shadow texture): only a texture request ends it part-drawn.
+    bool drawsAfterSpace = false;
 };
 
 // What Java does inside the call. act returns the Java exception that its export raised, ""
@@ -454,7 +457,20 @@ public:
         // ends the draw there, part-drawn; so does a texture request in which Java wrote
         // into a model's arrays.
         const bool partDrawn = c.x->draws && (a.stopsDraw || (c.kind == Texture && a.writesModels));
-        const std::string background = partDrawn ? blank() : std::string();
+        const std::string background = c.x->draws ? blank() : std::string();
+        const std::string outcome =
+            std::string(r.raised.any ? "raised " + r.raised.cls + " \"" + r.raised.message + "\", " : "went through, ") +
+            (r.nested.empty() ? "" : "Java's action raised " + r.nested + ", ");
+        // Ended there, the draw left none of its pixels in a target that the action bound: each
+        // is still the background the action cleared it to, whether the call went on or raised.
+        if (c.x->draws && !(c.kind == ForSpace && c.x->drawsAfterSpace))
+            for (auto& v : r.st) {
+                if (v.first.rfind("target ", 0) != 0 || v.first == "target 0") continue;
+                for (size_t at = 0; at + 4 <= v.second.size(); at += 4)
+                    if (v.second.compare(at, 4, background, 0, 4) != 0)
+                        return outcome + "drew into " + v.first + ", bound inside the call, @" + std::to_string(at) +
+                               "/" + std::to_string(v.second.size());
+            }
         // A refused call answers for its models, not for what it drew before it stopped.
         std::string d;
         for (auto& t : twins) {
@@ -502,8 +518,7 @@ public:
             if (diff.empty()) return "";
             d += std::string(d.empty() ? "" : "; ") + "differs from " + t.first + ": " + diff;
         }
-        return std::string(r.raised.any ? "raised " + r.raised.cls + " \"" + r.raised.message + "\", " : "went through, ") +
-               (r.nested.empty() ? "" : "Java's action raised " + r.nested + ", ") + d;
+        return outcome + d;
     }
 };
 
@@ -678,7 +693,8 @@ const Export exports[] = {
          Java_aa_ma(f.env, cast, false);
          EXPECT_TRUE(objconvert::get_ground(f.env, s["ground"])->get_shadow_tex_dirty(0, 0));
      },
-     [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); }},
+     [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); },
+     true},
     {"i.ya", {ForSpace}, false, with_ground, [](CallbackTable& f, Scene& s) { f.tile(s["ground"], 0, 0, 3); }},
     {"i.ya of faces apart", {ForSpace}, false, with_ground,
      [](CallbackTable& f, Scene& s) { f.spread_tile(s["ground"], 1, 1, 3); }},
