@@ -11,13 +11,15 @@
 // driven as in model_raise_test: a filler block takes the pool's free space but r bytes, for
 // every r that makes a different allocation ask), the k-th missing texture ("SA"), a new
 // shadow's peer ("WA"). Columns: each thing Java may do there (destroy, edit, copy into,
-// bind another target, allocate a large model in the pool, redescribe a texture), and each of
-// them followed by a raise. An action that names an object the row does not have is skipped
-// by rule. Java's own exception may also stay pending over a call that goes through; a
-// refused call answers for its models, not for what it drew; a callback of a draw that
-// releases the drawn pool or changes the target, or a texture request in which Java writes
-// into a model's arrays, ends the draw there, part-drawn: its first target then shows a part
-// of the twin's image, and a target bound inside the call none of it.
+// bind another target, allocate a large model in the pool, redescribe a texture; in a draw,
+// write through the drawn model's shared arrays: copy into the sibling through their cache,
+// share the origin's light), and each of them followed by a raise. An action that names an
+// object the row does not have is skipped by rule. Java's own exception may also stay
+// pending over a call that goes through; a refused call answers for its models, not for what
+// it drew; a callback of a draw that releases the drawn pool or changes the target, or a
+// texture request in which Java writes into a model's arrays, ends the draw there,
+// part-drawn: its first target then holds what it held as Java was called, a part of the
+// twin's image, and a target bound inside the call none of it.
 //
 // Every model of a row's scene stands in the same arrangement: the origin o in the call's
 // pool, copied through one cache into the model m and into a sibling s, which share that
@@ -314,7 +316,9 @@ public:
         return st;
     }
     // The bytes of an array that a model reads: the types of its faces, not those reserved
-    // for faces to come; of a billboard, its properties, not the fields each draw writes.
+    // for faces to come; of a billboard, its properties, not the fields each draw writes;
+    // of a position, x, y and z (a model's build leaves w as the pool gives it), and of a
+    // billboard's record its fields, not its padding.
     static std::string meaningful(const model& m, const std::string& name, const std::string& bytes) {
         const size_t colon = bytes.find(':');
         if (colon == std::string::npos) return bytes;
@@ -330,6 +334,13 @@ public:
         };
         if (name == "fnormal") return faces(sizeof(Vector4_s), [](u8 t) { return t == FT_FLAT; });
         if (name == "frgb") return faces(sizeof(argb), [](u8 t) { return t != FT_HIDDEN; });
+        const auto each = [&](size_t size, size_t kept) {
+            std::string out;
+            for (size_t at = 0; at + size <= body.size(); at += size) out += body.substr(at, kept);
+            return head + out;
+        };
+        if (name == "vpos") return each(sizeof(Vector4_s), offsetof(Vector4_s, w));
+        if (name == "billboards") return each(sizeof(billboard), offsetof(billboard, flag) + sizeof(bool));
         if (name == "bbprops") {
             std::string kept;
             for (size_t at = 0; at + sizeof(billboard_properties) <= body.size(); at += sizeof(billboard_properties))
@@ -387,6 +398,7 @@ public:
         bool nestedRefused = false;
         bool acted = false;
         std::string nested;
+        std::string atCall;  // a draw's first target as Java was called, before the action
         State st;
     };
     Run run(const Cell& c, const Action* a) {
@@ -410,6 +422,7 @@ public:
             if (!a || calls != c.k) return;
             acting = true;
             out.acted = true;
+            if (c.x->draws) out.atCall = pixels();
             a->act(*this, s);
             out.nested = taken();
             out.nestedRefused = !out.nested.empty();
@@ -490,11 +503,18 @@ public:
                     }
             State mine = r.st;
             // Part-drawn, a target shows a part of the twin's image: each pixel is the twin's
-            // or the background still.
+            // or the background still; and unless Java's action was refused, the first holds
+            // what it held as Java was called, the draw having ended there.
             std::string part;
             if (partDrawn && !r.raised.any)
                 for (auto& v : mine) {
                     if (v.first.rfind("target ", 0) != 0) continue;
+                    if (v.first == "target 0" && !r.nestedRefused && v.second != r.atCall) {
+                        size_t at = 0;
+                        while (at < v.second.size() && at < r.atCall.size() && v.second[at] == r.atCall[at]) ++at;
+                        part += (part.empty() ? "" : ", ") + v.first + " drawn after the call@" + std::to_string(at) +
+                                "/" + std::to_string(v.second.size());
+                    }
                     const auto it = std::find_if(other.begin(), other.end(), [&](const std::pair<std::string, std::string>& o) {
                         return o.first == v.first;
                     });
@@ -522,6 +542,15 @@ public:
     }
 };
 
+// The point-lit model in other colours, its first face flat: what a copy of it writes into a
+// cache differs from what the cache held.
+model_test::Input recoloured() {
+    model_test::Input in = thread_kit::pointlit_textured(Mask);
+    in.fhsl = {0x0404, 0x3C30, 0x2A5F, 0x1D40};
+    in.ftype = {1, 0, 0, 2};
+    return in;
+}
+
 // The actions, by rule from the roles.
 std::vector<Action> actions() {
     std::vector<Action> list;
@@ -544,6 +573,19 @@ std::vector<Action> actions() {
             Java_h_BA(f.env, from, s[r], cache, (jint)Mask, true, false);
         });
     }
+    // Writes through the arrays that the drawn model shares, in a draw's call: a copy into the
+    // sibling through their cache rewrites the blocks that the cache lent to both (colours,
+    // face types, billboards), and light sharing gives the origin normals and sums.
+    add("copy into s through c0", {"s", "c0"}, true, true, [](CallbackTable& f, Scene& s) {
+        jobject from = f.built(s["pool"], recoloured());
+        s.extra.push_back(from);
+        Java_h_BA(f.env, from, s["s"], s["c0"], (jint)Shares, true, false);
+    });
+    add("share light of o with another model", {"o"}, true, true, [](CallbackTable& f, Scene& s) {
+        jobject other = f.built(s["pool"], thread_kit::pointlit_textured(Mask));
+        s.extra.push_back(other);
+        Java_a_P(f.env, f.probe.tr, nativeid(f.probe.tr), nativeid(s["o"]), nativeid(other), 0, 0, 0, false);
+    });
     for (const char* g : {"ground", "ground2"}) {
         const std::string r = g;
         add("destroy " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_i_ma(f.env, s[r], false); });
@@ -589,7 +631,7 @@ std::vector<Action> actions() {
     add("destroy the toolkit", {}, false, false, [](CallbackTable& f, Scene&) { Java_ja_ma(f.env, f.tk, false); });
     for (Action& a : list) {
         a.stopsDraw = a.name == "destroy pool" || a.name == "destroy the target" || a.name.rfind("bind ", 0) == 0;
-        for (const char* edit : {"translate ", "turn ", "recolour ", "retexture ", "copy into "})
+        for (const char* edit : {"translate ", "turn ", "recolour ", "retexture ", "copy into ", "share light "})
             a.writesModels = a.writesModels || a.name.rfind(edit, 0) == 0;
     }
     const size_t n = list.size();
