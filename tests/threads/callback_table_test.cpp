@@ -180,9 +180,10 @@ public:
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
         return peer;
     }
-    // The shared arrangement: o in the pool, copied through c0 into m and into s.
+    // The shared arrangement: o in the pool, copied through c0 into m and into s. o has
+    // particles, so that the copies of m carry counts that an empty dst lacks.
     void arranged(Scene& s, u32 mask) {
-        s.at["o"] = built(s["pool"], thread_kit::pointlit_textured(Mask));
+        s.at["o"] = built(s["pool"], thread_kit::with_particles(thread_kit::pointlit_textured(Mask), 2, 3));
         Java_h_n(env, s["o"]);
         s.at["c0"] = empty();
         s.at["m"] = empty();

@@ -122,6 +122,17 @@ inline model_test::Input pointlit_textured(u32 functionmask) {
     return in;
 }
 
+// in with particles: emitter triangles on the corners of its first faces, then effector
+// points at its first vertices.
+inline model_test::Input with_particles(model_test::Input in, int emitters, int effectors) {
+    for (int e = 0; e < emitters; ++e)
+        for (const short v : {in.fa.v[e], in.fb.v[e], in.fc.v[e]}) in.psvertices.push(v);
+    for (int k = 0; k < effectors; ++k) in.psvertices.push(k);
+    in.emitters = emitters;
+    in.effectors = effectors;
+    return in;
+}
+
 // A sheet of 16 x 16 quads over (0, 0)-(64, 64), untextured: arrays large enough that a pool
 // grown for one, or by what a small cache lets go of, still calls for space for the next.
 inline model_test::Input large_sheet(u32 functionmask) {
