@@ -130,10 +130,8 @@ struct Cell {
     int k;
 };
 
-class CallbackTable : public testing::TestWithParam<Export> {
+class CallbackTable : public testing::TestWithParam<Export>, public thread_kit::PeerKit {
 public:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
     const jobject source = make_object("java/lang/Object");
     jobject tk = nullptr;
     thread_kit::DrawTarget probe;  // where states are drawn
@@ -163,18 +161,6 @@ public:
         EXPECT_EQ(taken(), "") << "the toolkit's end";
     }
 
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        return p;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        return peer;
-    }
     jobject built(jobject pool, const model_test::Input& in) {
         jobject peer = make_object("h");
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));

@@ -147,10 +147,8 @@ struct Way {
     }
 };
 
-class ModelRaise : public testing::TestWithParam<Subject> {
+class ModelRaise : public testing::TestWithParam<Subject>, public thread_kit::PeerKit {
 public:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
     const jobject source = make_object("java/lang/Object");
     jobject tk = nullptr;
     thread_kit::DrawTarget target;
@@ -193,18 +191,6 @@ public:
         tk = nullptr;
     }
 
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        return p;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        return peer;
-    }
     // A point-lit textured model under mask in pool, standing as before says, its bounds worked
     // out (as the calls that read them would) but when Unbounded.
     jobject built(jobject pool, Before before, u32 mask = Mask) {
