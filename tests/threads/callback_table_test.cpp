@@ -11,13 +11,15 @@
 // driven as in model_raise_test: a filler block takes the pool's free space but r bytes, for
 // every r that makes a different allocation ask), the k-th missing texture ("SA"), a new
 // shadow's peer ("WA"). Columns: each thing Java may do there (destroy, edit, copy into,
-// bind another target, allocate a large model in the pool, redescribe a texture), and each of
-// them followed by a raise. An action that names an object the row does not have is skipped
-// by rule. Java's own exception may also stay pending over a call that goes through; a
-// refused call answers for its models, not for what it drew; a callback of a draw that
-// releases the drawn pool or changes the target, or a texture request in which Java writes
-// into a model's arrays, ends the draw there, part-drawn: its targets then show a part of
-// the twin's image.
+// bind another target, allocate a large model in the pool, redescribe a texture; in a draw,
+// write through the drawn model's shared arrays: copy into the sibling through their cache,
+// share the origin's light), and each of them followed by a raise. An action that names an
+// object the row does not have is skipped by rule. Java's own exception may also stay
+// pending over a call that goes through; a refused call answers for its models, not for what
+// it drew; a callback of a draw that releases the drawn pool or changes the target, or a
+// texture request in which Java writes into a model's arrays, ends the draw there,
+// part-drawn: its first target then holds what it held as Java was called, a part of the
+// twin's image, and a target bound inside the call none of it.
 //
 // Every model of a row's scene stands in the same arrangement: the origin o in the call's
 // pool, copied through one cache into the model m and into a sibling s, which share that
@@ -103,6 +105,9 @@ struct Export {
     bool draws;  // into the scene's target, with its thread resource
     std::function<void(CallbackTable&, Scene&)> make;
     std::function<void(CallbackTable&, Scene&)> call;
+    // Its calls for space all come before its first pixel, and it draws into the target bound
+    // after them (a tile's shadow texture): only a texture request ends it part-drawn.
+    bool drawsAfterSpace = false;
 };
 
 // What Java does inside the call. act returns the Java exception that its export raised, ""
@@ -125,10 +130,8 @@ struct Cell {
     int k;
 };
 
-class CallbackTable : public testing::TestWithParam<Export> {
+class CallbackTable : public testing::TestWithParam<Export>, public thread_kit::PeerKit {
 public:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
     const jobject source = make_object("java/lang/Object");
     jobject tk = nullptr;
     thread_kit::DrawTarget probe;  // where states are drawn
@@ -158,26 +161,15 @@ public:
         EXPECT_EQ(taken(), "") << "the toolkit's end";
     }
 
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        return p;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        return peer;
-    }
     jobject built(jobject pool, const model_test::Input& in) {
         jobject peer = make_object("h");
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
         return peer;
     }
-    // The shared arrangement: o in the pool, copied through c0 into m and into s.
+    // The shared arrangement: o in the pool, copied through c0 into m and into s. o has
+    // particles, so that the copies of m carry counts that an empty dst lacks.
     void arranged(Scene& s, u32 mask) {
-        s.at["o"] = built(s["pool"], thread_kit::pointlit_textured(Mask));
+        s.at["o"] = built(s["pool"], thread_kit::with_particles(thread_kit::pointlit_textured(Mask), 2, 3));
         Java_h_n(env, s["o"]);
         s.at["c0"] = empty();
         s.at["m"] = empty();
@@ -311,7 +303,9 @@ public:
         return st;
     }
     // The bytes of an array that a model reads: the types of its faces, not those reserved
-    // for faces to come; of a billboard, its properties, not the fields each draw writes.
+    // for faces to come; of a billboard, its properties, not the fields each draw writes;
+    // of a position, x, y and z (a model's build leaves w as the pool gives it), and of a
+    // billboard's record its fields, not its padding.
     static std::string meaningful(const model& m, const std::string& name, const std::string& bytes) {
         const size_t colon = bytes.find(':');
         if (colon == std::string::npos) return bytes;
@@ -327,6 +321,13 @@ public:
         };
         if (name == "fnormal") return faces(sizeof(Vector4_s), [](u8 t) { return t == FT_FLAT; });
         if (name == "frgb") return faces(sizeof(argb), [](u8 t) { return t != FT_HIDDEN; });
+        const auto each = [&](size_t size, size_t kept) {
+            std::string out;
+            for (size_t at = 0; at + size <= body.size(); at += size) out += body.substr(at, kept);
+            return head + out;
+        };
+        if (name == "vpos") return each(sizeof(Vector4_s), offsetof(Vector4_s, w));
+        if (name == "billboards") return each(sizeof(billboard), offsetof(billboard, flag) + sizeof(bool));
         if (name == "bbprops") {
             std::string kept;
             for (size_t at = 0; at + sizeof(billboard_properties) <= body.size(); at += sizeof(billboard_properties))
@@ -384,6 +385,7 @@ public:
         bool nestedRefused = false;
         bool acted = false;
         std::string nested;
+        std::string atCall;  // a draw's first target as Java was called, before the action
         State st;
     };
     Run run(const Cell& c, const Action* a) {
@@ -407,6 +409,7 @@ public:
             if (!a || calls != c.k) return;
             acting = true;
             out.acted = true;
+            if (c.x->draws) out.atCall = pixels();
             a->act(*this, s);
             out.nested = taken();
             out.nestedRefused = !out.nested.empty();
@@ -454,7 +457,20 @@ public:
         // ends the draw there, part-drawn; so does a texture request in which Java wrote
         // into a model's arrays.
         const bool partDrawn = c.x->draws && (a.stopsDraw || (c.kind == Texture && a.writesModels));
-        const std::string background = partDrawn ? blank() : std::string();
+        const std::string background = c.x->draws ? blank() : std::string();
+        const std::string outcome =
+            std::string(r.raised.any ? "raised " + r.raised.cls + " \"" + r.raised.message + "\", " : "went through, ") +
+            (r.nested.empty() ? "" : "Java's action raised " + r.nested + ", ");
+        // Ended there, the draw left none of its pixels in a target that the action bound: each
+        // is still the background the action cleared it to, whether the call went on or raised.
+        if (c.x->draws && !(c.kind == ForSpace && c.x->drawsAfterSpace))
+            for (auto& v : r.st) {
+                if (v.first.rfind("target ", 0) != 0 || v.first == "target 0") continue;
+                for (size_t at = 0; at + 4 <= v.second.size(); at += 4)
+                    if (v.second.compare(at, 4, background, 0, 4) != 0)
+                        return outcome + "drew into " + v.first + ", bound inside the call, @" + std::to_string(at) +
+                               "/" + std::to_string(v.second.size());
+            }
         // A refused call answers for its models, not for what it drew before it stopped.
         std::string d;
         for (auto& t : twins) {
@@ -474,11 +490,18 @@ public:
                     }
             State mine = r.st;
             // Part-drawn, a target shows a part of the twin's image: each pixel is the twin's
-            // or the background still.
+            // or the background still; and unless Java's action was refused, the first holds
+            // what it held as Java was called, the draw having ended there.
             std::string part;
             if (partDrawn && !r.raised.any)
                 for (auto& v : mine) {
                     if (v.first.rfind("target ", 0) != 0) continue;
+                    if (v.first == "target 0" && !r.nestedRefused && v.second != r.atCall) {
+                        size_t at = 0;
+                        while (at < v.second.size() && at < r.atCall.size() && v.second[at] == r.atCall[at]) ++at;
+                        part += (part.empty() ? "" : ", ") + v.first + " drawn after the call@" + std::to_string(at) +
+                                "/" + std::to_string(v.second.size());
+                    }
                     const auto it = std::find_if(other.begin(), other.end(), [&](const std::pair<std::string, std::string>& o) {
                         return o.first == v.first;
                     });
@@ -502,10 +525,18 @@ public:
             if (diff.empty()) return "";
             d += std::string(d.empty() ? "" : "; ") + "differs from " + t.first + ": " + diff;
         }
-        return std::string(r.raised.any ? "raised " + r.raised.cls + " \"" + r.raised.message + "\", " : "went through, ") +
-               (r.nested.empty() ? "" : "Java's action raised " + r.nested + ", ") + d;
+        return outcome + d;
     }
 };
+
+// The point-lit model in other colours, its first face flat: what a copy of it writes into a
+// cache differs from what the cache held.
+model_test::Input recoloured() {
+    model_test::Input in = thread_kit::pointlit_textured(Mask);
+    in.fhsl = {0x0404, 0x3C30, 0x2A5F, 0x1D40};
+    in.ftype = {1, 0, 0, 2};
+    return in;
+}
 
 // The actions, by rule from the roles.
 std::vector<Action> actions() {
@@ -529,6 +560,19 @@ std::vector<Action> actions() {
             Java_h_BA(f.env, from, s[r], cache, (jint)Mask, true, false);
         });
     }
+    // Writes through the arrays that the drawn model shares, in a draw's call: a copy into the
+    // sibling through their cache rewrites the blocks that the cache lent to both (colours,
+    // face types, billboards), and light sharing gives the origin normals and sums.
+    add("copy into s through c0", {"s", "c0"}, true, true, [](CallbackTable& f, Scene& s) {
+        jobject from = f.built(s["pool"], recoloured());
+        s.extra.push_back(from);
+        Java_h_BA(f.env, from, s["s"], s["c0"], (jint)Shares, true, false);
+    });
+    add("share light of o with another model", {"o"}, true, true, [](CallbackTable& f, Scene& s) {
+        jobject other = f.built(s["pool"], thread_kit::pointlit_textured(Mask));
+        s.extra.push_back(other);
+        Java_a_P(f.env, f.probe.tr, nativeid(f.probe.tr), nativeid(s["o"]), nativeid(other), 0, 0, 0, false);
+    });
     for (const char* g : {"ground", "ground2"}) {
         const std::string r = g;
         add("destroy " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_i_ma(f.env, s[r], false); });
@@ -574,7 +618,7 @@ std::vector<Action> actions() {
     add("destroy the toolkit", {}, false, false, [](CallbackTable& f, Scene&) { Java_ja_ma(f.env, f.tk, false); });
     for (Action& a : list) {
         a.stopsDraw = a.name == "destroy pool" || a.name == "destroy the target" || a.name.rfind("bind ", 0) == 0;
-        for (const char* edit : {"translate ", "turn ", "recolour ", "retexture ", "copy into "})
+        for (const char* edit : {"translate ", "turn ", "recolour ", "retexture ", "copy into ", "share light "})
             a.writesModels = a.writesModels || a.name.rfind(edit, 0) == 0;
     }
     const size_t n = list.size();
@@ -678,7 +722,8 @@ const Export exports[] = {
          Java_aa_ma(f.env, cast, false);
          EXPECT_TRUE(objconvert::get_ground(f.env, s["ground"])->get_shadow_tex_dirty(0, 0));
      },
-     [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); }},
+     [](CallbackTable& f, Scene& s) { Java_a_v(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["ground"]), 0, 0); },
+     true},
     {"i.ya", {ForSpace}, false, with_ground, [](CallbackTable& f, Scene& s) { f.tile(s["ground"], 0, 0, 3); }},
     {"i.ya of faces apart", {ForSpace}, false, with_ground,
      [](CallbackTable& f, Scene& s) { f.spread_tile(s["ground"], 1, 1, 3); }},

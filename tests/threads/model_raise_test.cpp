@@ -28,6 +28,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/objconvert.h"
@@ -146,10 +147,8 @@ struct Way {
     }
 };
 
-class ModelRaise : public testing::TestWithParam<Subject> {
+class ModelRaise : public testing::TestWithParam<Subject>, public thread_kit::PeerKit {
 public:
-    fakejni::Env fake;
-    JNIEnv* env = &fake.env;
     const jobject source = make_object("java/lang/Object");
     jobject tk = nullptr;
     thread_kit::DrawTarget target;
@@ -192,23 +191,13 @@ public:
         tk = nullptr;
     }
 
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    jobject new_pool(int size) {
-        jobject p = make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        return p;
-    }
-    jobject empty() {
-        jobject peer = make_object("h");
-        Java_h_ba(env, peer, 0);
-        return peer;
-    }
     // A point-lit textured model under mask in pool, standing as before says, its bounds worked
     // out (as the calls that read them would) but when Unbounded.
     jobject built(jobject pool, Before before, u32 mask = Mask) {
+        return built(pool, before, thread_kit::pointlit_textured(mask));
+    }
+    jobject built(jobject pool, Before before, const model_test::Input& in) {
         jobject peer = make_object("h");
-        const model_test::Input in = thread_kit::pointlit_textured(mask);
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
         if (before == Before::Lit || before == Before::LitResized) model_of(peer).light(false);
         if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);
@@ -408,6 +397,14 @@ const CopyCase copies[] = {
     {"h.BA of an unlit source that keeps no HSL colours, lit first", true, 3, Before::Unlit, Axes, Axes, true, false},
 };
 
+// A copy's built dst unlike its source in every count: the sheet (9 vertices, 8 faces, none
+// textured, no billboard), turned to face the view, with one emitter and one effector.
+model_test::Input unlike_source() {
+    model_test::Input in = thread_kit::sheet(Mask, 0);
+    std::swap(in.fb, in.fc);
+    return thread_kit::with_particles(in, 1, 1);
+}
+
 std::vector<Subject> all_subjects() {
     std::vector<Subject> all = {
         {"h.PA of an unlit model", Model, -1, true, 3, true, false, standing(Before::Unlit), tint},
@@ -446,12 +443,14 @@ std::vector<Subject> all_subjects() {
          },
          share},
     };
-    // Each copy into an empty dst and into a built one, which a refused copy leaves as it was.
+    // Each copy into an empty dst and into a built one, which a refused copy leaves as it was:
+    // the source with particles, and the built dst unlike it in every count (vertices, faces,
+    // textured faces, billboards, emitters, effectors), so that one set before the refusal shows.
     for (const CopyCase& c : copies)
         for (bool builtDst : {false, true}) {
             const auto make = [c, builtDst](ModelRaise& f, Scene& s) {
-                s.models = {f.built(s.pool, c.before, c.sourceMask),
-                            builtDst ? f.built(s.spare, Before::Lit) : f.empty(),
+                s.models = {f.built(s.pool, c.before, thread_kit::with_particles(thread_kit::pointlit_textured(c.sourceMask), 2, 3)),
+                            builtDst ? f.built(s.spare, Before::Lit, unlike_source()) : f.empty(),
                             c.modelCache ? f.built(s.spare, Before::Lit) : f.empty()};
             };
             all.push_back({std::string(c.name) + (builtDst ? ", into a built model" : ""), Copy, 2, c.noToolkit,

@@ -122,6 +122,17 @@ inline model_test::Input pointlit_textured(u32 functionmask) {
     return in;
 }
 
+// in with particles: emitter triangles on the corners of its first faces, then effector
+// points at its first vertices.
+inline model_test::Input with_particles(model_test::Input in, int emitters, int effectors) {
+    for (int e = 0; e < emitters; ++e)
+        for (const short v : {in.fa.v[e], in.fb.v[e], in.fc.v[e]}) in.psvertices.push(v);
+    for (int k = 0; k < effectors; ++k) in.psvertices.push(k);
+    in.emitters = emitters;
+    in.effectors = effectors;
+    return in;
+}
+
 // A sheet of 16 x 16 quads over (0, 0)-(64, 64), untextured: arrays large enough that a pool
 // grown for one, or by what a small cache lets go of, still calls for space for the next.
 inline model_test::Input large_sheet(u32 functionmask) {
@@ -257,13 +268,37 @@ private:
     std::thread m_Thread;
 };
 
-// The fixtures' common part: the fake JNI, a toolkit made on this thread (so the toolkit's
-// thread), the peers a test makes, and the failures that it collects on either thread and
-// reports at its end.
-class Peers {
-protected:
+// The fake JNI, and the objects behind peers: what every fixture and table of these tests
+// starts from. A step that leaves a Java exception tells none(), which lets it stay pending
+// (a table takes it later); Peers makes it a failure.
+struct PeerKit {
     fakejni::Env fake;
     JNIEnv* env = &fake.env;
+
+    virtual ~PeerKit() = default;
+    virtual void none(const std::string&) {}
+    jobject new_pool(int size) {
+        jobject p = fakejni::make_object("ba");
+        Java_ba_sa(env, p, 0, size);
+        none("ba.sa");
+        return p;
+    }
+    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
+    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
+    // A peer of the empty model.
+    jobject empty() {
+        jobject peer = fakejni::make_object("h");
+        Java_h_ba(env, peer, 0);
+        none("h.ba");
+        return peer;
+    }
+};
+
+// The fixtures' common part: the peer kit, a toolkit made on this thread (so the toolkit's
+// thread), the peers a test makes, and the failures that it collects on either thread and
+// reports at its end.
+class Peers : public PeerKit {
+protected:
     jobject tk = nullptr;
     std::vector<std::string> failures;
 
@@ -280,27 +315,13 @@ protected:
         for (const std::string& f : failures) ADD_FAILURE() << f;
     }
     // The Java exception that step left, as a failure.
-    void none(const std::string& step) {
+    void none(const std::string& step) override {
         const std::string e = taken();
         if (!e.empty()) failures.push_back(step + ": " + e);
     }
-    jobject new_pool(int size) {
-        jobject p = fakejni::make_object("ba");
-        Java_ba_sa(env, p, 0, size);
-        none("ba.sa");
-        return p;
-    }
-    memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
-    model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
     jobject new_model(jobject pool, const model_test::Input& in) {
         jobject peer = fakejni::make_object("h");
         objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
-    jobject empty() {
-        jobject peer = fakejni::make_object("h");
-        Java_h_ba(env, peer, 0);
-        none("h.ba");
         return peer;
     }
 };
