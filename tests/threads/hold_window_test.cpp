@@ -4,7 +4,9 @@
 // is unbound, IllegalArgumentException "not a model" for the address it read before) and
 // changes nothing; or the hold comes first, and the destroy is refused "the model is in use"
 // until the call has ended, which goes through. The second way is reached by holding the call
-// (a test-only pause) just past its look-up, where the destroy is let in.
+// (a test-only pause) just past its look-up, where the destroy is let in, and by holding the
+// destroy as it begins, where the call takes its hold: the destroy checks the hold and leaves
+// the live models in one step, so it still sees it.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -74,31 +76,45 @@ TEST_P(HoldWindow, TheDestroyComesBeforeOrIsRefused) {
         result = taken();
     });
 
-    // The hold first: the call held past its look-up while the toolkit's thread destroys its
-    // model, which must be refused; then the call goes through, and the destroy after it.
-    {
+    // The hold first, which the destroy must refuse; then the call goes through, and the
+    // destroy after it. Two ways: the call held past its look-up while the toolkit's thread
+    // destroys its model; or the destroy held as it begins, before its check and its leave of
+    // the live models (one step), while the call looks the model up and holds it.
+    for (bool destroyHeld : {false, true}) {
+        const std::string way = destroyHeld ? "the hold taken as the destroy began" : "the destroy during the hold";
         jobject m = new_subject();
         const Record before = Record::of(model_of(m));
         pause_kit::Pause held(testpause::place::model_held, false);
         peer = m;
-        other.ask();
-        held.reached();
-        Java_h_ma(env, m, false);
-        const std::string destroyed = taken();
+        std::string destroyed;
+        if (destroyHeld) {
+            const pause_kit::Pause destroying(testpause::place::model_destroy, true, [&] {
+                other.ask();
+                held.reached();
+            });
+            Java_h_ma(env, m, false);
+            destroyed = taken();
+            EXPECT_TRUE(destroying.passed()) << "the destroy never came to its pause";
+        } else {
+            other.ask();
+            held.reached();
+            Java_h_ma(env, m, false);
+            destroyed = taken();
+        }
         const bool stayed = nativeid(m) != 0;
         held.go_on();
         other.wait();
         if (destroyed != in_use || !stayed) {
-            failures.push_back("the model destroyed as the call held it: " +
+            failures.push_back(way + ": the model destroyed as the call held it: " +
                                (destroyed.empty() ? std::string("went through") : destroyed));
         } else {
-            EXPECT_EQ(result, "") << "the call whose hold came first";
-            EXPECT_NE(Record::of(model_of(m)).differences(before), "") << "the call changed its model";
+            EXPECT_EQ(result, "") << way << ": the call whose hold came first";
+            EXPECT_NE(Record::of(model_of(m)).differences(before), "") << way << ": the call changed its model";
             if (c.mask) {
-                EXPECT_EQ(model_of(m).functionmask, Axes);
+                EXPECT_EQ(model_of(m).functionmask, Axes) << way;
             }
             Java_h_ma(env, m, false);
-            EXPECT_EQ(taken(), "") << "the destroy after the call";
+            EXPECT_EQ(taken(), "") << way << ": the destroy after the call";
         }
     }
 
@@ -121,55 +137,6 @@ TEST_P(HoldWindow, TheDestroyComesBeforeOrIsRefused) {
         objconvert::set_model(env, address, nullptr);
     }
 
-    other.stop();
-    for (jobject g : grounds) {
-        Java_i_ma(env, g, false);
-        none("i.ma");
-    }
-    Java_ba_ma(env, pool, false);
-    none("ba.ma");
-}
-
-// The hold as the destroy begins, before its check and its leave of the live models: the
-// check and the leave are one step, so the destroy still sees the hold and is refused, and
-// the call, which holds a live model, goes through.
-TEST_P(HoldWindow, AHoldTakenAsTheDestroyBeginsRefusesIt) {
-    const Case c = GetParam();
-    const thread_kit::Watchdog watchdog(c.name);
-    jobject pool = new_pool(1 << 16);
-    jobject grounds[2] = {thread_kit::sloping_ground(env, pool_of(pool)),
-                          thread_kit::sloping_ground(env, pool_of(pool))};
-    jobject m = new_model(pool, sheet(c.mask ? Axes | FM_SHARELIGHT : Axes, c.flags));
-    const Record before = Record::of(model_of(m));
-    std::string result;
-    thread_kit::Asked other([&] {
-        if (c.mask) Java_h_KA(env, m, (jint)Axes);
-        else Java_h_pa(env, m, c.type, c.value, grounds[0], c.type == 5 ? grounds[1] : nullptr, 40, 0, 40);
-        result = taken();
-    });
-    {
-        pause_kit::Pause held(testpause::place::model_held, false);
-        // The destroy held where it begins until the call has looked its model up and holds it.
-        const pause_kit::Pause destroying(testpause::place::model_destroy, true, [&] {
-            other.ask();
-            held.reached();
-        });
-        Java_h_ma(env, m, false);
-        const std::string destroyed = taken();
-        const bool stayed = nativeid(m) != 0;
-        held.go_on();
-        other.wait();
-        EXPECT_TRUE(destroying.passed()) << "the destroy never came to its pause";
-        EXPECT_EQ(destroyed, in_use) << "the destroy of a model that the call held";
-        EXPECT_TRUE(stayed) << "the peer let go of a model that the call held";
-    }
-    if (nativeid(m)) {
-        EXPECT_EQ(result, "") << "the call whose hold came first";
-        EXPECT_NE(Record::of(model_of(m)).differences(before), "") << "the call changed its model";
-        EXPECT_EQ(thread_kit::broken_owner_lists(model_of(m)), "");
-        Java_h_ma(env, m, false);
-        EXPECT_EQ(taken(), "") << "the destroy after the call";
-    }
     other.stop();
     for (jobject g : grounds) {
         Java_i_ma(env, g, false);
