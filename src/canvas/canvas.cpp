@@ -524,7 +524,7 @@ void canvas::flip(s32 x, s32 y, s32 w, s32 h) {
         if (tk && tk->m_pColourBuffer == shown) {
             tk->m_pColourBuffer = colour_buffer;
             Rasterizer_n::m_pColourBuffer = colour_buffer;
-            toolkit::target_changes.fetch_add(1, std::memory_order_relaxed);
+            toolkit::target_changed();
         }
     } else if (visible) {
         x11.PutImage(surface.display, surface.drawable, gc, image[0], (int)sx, (int)sy, (int)dx, (int)dy, (unsigned)cw,

@@ -5,9 +5,9 @@
 #include "model/model.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
+#include "toolkit/aftercallback.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/toolkit.h"
-#include "util/aftercallback.h"
 
 template <bool ZTest>
 void model::render_billboard(const billboard* b, const billboard_properties* p) {
@@ -26,7 +26,7 @@ void model::render_billboard(const billboard* b, const billboard_properties* p) 
     texturecache* cache = tk.m_pTextureCache;
     // A request that binds another target ends the draw there: this billboard is not drawn
     // into it either.
-    const aftercallback_c after(toolkit::target_changes, tk.m_pColourBuffer, tk.m_pDepthBuffer);
+    const aftercallback_c after(tk.m_pColourBuffer, tk.m_pDepthBuffer);
     const cachedtexture* e = cache ? cache->gettex(texture) : nullptr;
     if (!e || after.target_changed()) return;
 

@@ -9,10 +9,10 @@
 #include "core/SSEMath.h"
 #include "model/model.h"
 #include "raster/Rasterizer.h"
+#include "toolkit/aftercallback.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
-#include "util/aftercallback.h"
 #include "util/exception.h"
 
 namespace modeldraw_n {
@@ -261,7 +261,7 @@ private:
 class drawwatch_c {
 public:
     drawwatch_c()
-        : m_Target(toolkit::target_changes, Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer), m_Writes(model::array_writes()) {}
+        : m_Target(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer), m_Writes(model::array_writes()) {}
     // The draw ends here, part-drawn.
     bool stop() const { return m_Target.target_changed() || model::array_writes() != m_Writes; }
 

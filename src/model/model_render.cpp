@@ -115,7 +115,7 @@ void model::render(threadresource& tr, const Matrix_c& world, s32* rect) {
     const sharedarray<unsigned short> hsl = fhsl;
     Vector4_s lights[4];
     std::copy(std::begin(lightpos), std::end(lightpos), lights);
-    const aftercallback_c bound(toolkit::target_changes, Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
+    const aftercallback_c bound(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
     try {
         light(false);
         place_lights();

@@ -5,10 +5,10 @@
 #include "core/SSEMath.h"
 #include "raster/Rasterizer.h"
 #include "sprite/Sprite.h"
+#include "toolkit/aftercallback.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
-#include "util/aftercallback.h"
 #include "util/exception.h"
 
 namespace {
@@ -74,7 +74,7 @@ s32 threadresource::render_particles(const s32* positions, const s32* colours, c
     toolkit* tk = live_toolkit();
     if (!tk) throw new IllegalStateException("no toolkit");
     const Projection_s proj(*tk);
-    const aftercallback_c after(toolkit::target_changes, tk->m_pColourBuffer, tk->m_pDepthBuffer);
+    const aftercallback_c after(tk->m_pColourBuffer, tk->m_pDepthBuffer);
     texturecache* cache = tk->m_pTextureCache;
     TextureView_s view;
     Sprite_c::RenderParams_s params{};

@@ -10,9 +10,9 @@
 #include "raster/Rasterizer.h"
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
+#include "toolkit/aftercallback.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
-#include "util/aftercallback.h"
 #include "util/exception.h"
 
 complexground::complexground(memorymanager* manager, sharedarray<Vector4_s>& p, sharedarray<unsigned short>& w,
@@ -123,7 +123,7 @@ namespace {
 // left part-drawn once the buffers are no longer those its instance was chosen for.
 template <bool HeightFog, bool CW, bool DW>
 void renderfaces(complexground& t, threadresource& tr, ground& g, int x, int z, const tile_pldata* rec) {
-    const aftercallback_c after(toolkit::target_changes, Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
+    const aftercallback_c after(Rasterizer_n::m_pColourBuffer, Rasterizer_n::m_pDepthBuffer);
     s32 f = 0, tex = 0, scale = 0;
     auto kind = [&](auto K) {
         constexpr int k = decltype(K)::value;

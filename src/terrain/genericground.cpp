@@ -6,10 +6,10 @@
 #include "terrain/ground.h"
 #include "terrain/shadow.h"
 #include "terrain/shadow_map.h"
+#include "toolkit/aftercallback.h"
 #include "toolkit/texturecache.h"
 #include "toolkit/threadresource.h"
 #include "toolkit/toolkit.h"
-#include "util/aftercallback.h"
 #include "util/colourutils.h"
 #include "util/exception.h"
 #include "util/mymath.h"
@@ -151,7 +151,7 @@ void genericground::renderface(threadresource& tr, ground& g, int x, int z, int 
         return;
     } else {
         toolkit& tk = *tr.m_pToolkit;
-        const aftercallback_c after(toolkit::target_changes, m_pColourBuffer, m_pDepthBuffer);
+        const aftercallback_c after(m_pColourBuffer, m_pDepthBuffer);
         // The coordinates by value: a texture request may let the pool move their block.
         uv_data coords{};
         if constexpr (Kind <= 3) coords = *uv;

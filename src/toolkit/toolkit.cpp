@@ -33,10 +33,7 @@ std::mutex& toolkit::descriptions_lock() {
 // The toolkit whose render target the rasterizer was given last.
 static const toolkit* rasterizer_target_owner = nullptr;
 
-std::atomic<u64> toolkit::target_changes{0};
-namespace {
-void target_changed() { toolkit::target_changes.fetch_add(1, std::memory_order_relaxed); }
-}  // namespace
+std::atomic<u64> toolkit::s_TargetChanges{0};
 
 void* toolkit::operator new(size_t size) {
     void* p = _aligned_malloc(size, 16);

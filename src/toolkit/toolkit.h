@@ -118,10 +118,11 @@ public:
     // draws into it lets go of it, whichever toolkit is current, and so does the rasterizer.
     // Null pointers are ignored.
     static void forget_buffers(const u32* colour, const float* depth);
-    // Moved by every bind of a target, every free or resize of a bound buffer and every swap
-    // of a canvas's buffers: a draw that called Java tells by it that its target changed
-    // (aftercallback_c), even where the new target has the old one's addresses.
-    static std::atomic<u64> target_changes;
+    // A count moved by every bind of a target, every free or resize of a bound buffer and
+    // every swap of the bound canvas's buffers: a draw that called Java tells by it that its
+    // target changed (aftercallback_c), even where the new target has the old one's addresses.
+    static u64 target_changes() { return s_TargetChanges.load(std::memory_order_relaxed); }
+    static void target_changed() { s_TargetChanges.fetch_add(1, std::memory_order_relaxed); }
     // An offscreen target is about to be destroyed: no toolkit keeps it as its record.
     static void forget_target(const Sprite_c* sprite);
     static void forget_target(const DepthBuffer_c* depthBuffer);
@@ -234,4 +235,5 @@ private:
     toolkit& operator=(const toolkit&) = delete;
     void set_underwater(int level, int colour, int range);
     void recompute_fog();
+    static std::atomic<u64> s_TargetChanges;
 };

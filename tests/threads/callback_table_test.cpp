@@ -161,15 +161,10 @@ public:
         EXPECT_EQ(taken(), "") << "the toolkit's end";
     }
 
-    jobject built(jobject pool, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
-    }
     // The shared arrangement: o in the pool, copied through c0 into m and into s. o has
     // particles, so that the copies of m carry counts that an empty dst lacks.
     void arranged(Scene& s, u32 mask) {
-        s.at["o"] = built(s["pool"], thread_kit::with_particles(thread_kit::pointlit_textured(Mask), 2, 3));
+        s.at["o"] = new_model(s["pool"], thread_kit::with_particles(thread_kit::pointlit_textured(Mask), 2, 3));
         Java_h_n(env, s["o"]);
         s.at["c0"] = empty();
         s.at["m"] = empty();
@@ -554,7 +549,7 @@ std::vector<Action> actions() {
             [r](CallbackTable& f, Scene& s) { Java_h_X(f.env, s[r], 0x2A5F, 0x0404); });
         add("retexture " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_h_W(f.env, s[r], 3, 5); });
         add("copy into " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) {
-            jobject from = f.built(s["spare"], thread_kit::pointlit_textured(Mask)), cache = f.empty();
+            jobject from = f.new_model(s["spare"], thread_kit::pointlit_textured(Mask)), cache = f.empty();
             s.extra.push_back(from);
             s.extra.push_back(cache);
             Java_h_BA(f.env, from, s[r], cache, (jint)Mask, true, false);
@@ -564,12 +559,12 @@ std::vector<Action> actions() {
     // sibling through their cache rewrites the blocks that the cache lent to both (colours,
     // face types, billboards), and light sharing gives the origin normals and sums.
     add("copy into s through c0", {"s", "c0"}, true, true, [](CallbackTable& f, Scene& s) {
-        jobject from = f.built(s["pool"], recoloured());
+        jobject from = f.new_model(s["pool"], recoloured());
         s.extra.push_back(from);
         Java_h_BA(f.env, from, s["s"], s["c0"], (jint)Shares, true, false);
     });
     add("share light of o with another model", {"o"}, true, true, [](CallbackTable& f, Scene& s) {
-        jobject other = f.built(s["pool"], thread_kit::pointlit_textured(Mask));
+        jobject other = f.new_model(s["pool"], thread_kit::pointlit_textured(Mask));
         s.extra.push_back(other);
         Java_a_P(f.env, f.probe.tr, nativeid(f.probe.tr), nativeid(s["o"]), nativeid(other), 0, 0, 0, false);
     });
@@ -583,7 +578,7 @@ std::vector<Action> actions() {
         add("destroy " + r, {r}, false, true, [r](CallbackTable& f, Scene& s) { Java_ba_ma(f.env, s[r], false); });
     }
     add("a large model in the pool", {"pool"}, false, true,
-        [](CallbackTable& f, Scene& s) { s.extra.push_back(f.built(s["pool"], thread_kit::large_sheet(Mask))); });
+        [](CallbackTable& f, Scene& s) { s.extra.push_back(f.new_model(s["pool"], thread_kit::large_sheet(Mask))); });
     add("destroy the thread resource", {"tr"}, false, true,
         [](CallbackTable& f, Scene& s) { Java_a_R(f.env, s["tr"], nativeid(s["tr"]), false); });
     add("destroy the target", {"target"}, true, true, [](CallbackTable& f, Scene& s) {
@@ -642,7 +637,7 @@ std::function<void(CallbackTable&, Scene&)> arranged(u32 mask, std::function<voi
 std::function<void(CallbackTable&, Scene&)> with_copy(u32 mask, bool modelCache) {
     return arranged(mask, [modelCache](CallbackTable& f, Scene& s) {
         s.at["dst"] = f.empty();
-        s.at["cache"] = modelCache ? f.built(s["spare"], thread_kit::pointlit_textured(Mask)) : f.empty();
+        s.at["cache"] = modelCache ? f.new_model(s["spare"], thread_kit::pointlit_textured(Mask)) : f.empty();
     });
 }
 // A ground of 8 x 8 tiles of 64 in the pool, sloping along x and z, whose faces of texture
@@ -688,7 +683,7 @@ const Export exports[] = {
      }},
     {"a.P", {ForSpace}, true,
      arranged(Shares, [](CallbackTable& f, Scene& s) {
-         s.at["other"] = f.built(s["pool"], thread_kit::pointlit_textured(Mask));
+         s.at["other"] = f.new_model(s["pool"], thread_kit::pointlit_textured(Mask));
      }),
      [](CallbackTable& f, Scene& s) {
          Java_a_P(f.env, s["tr"], nativeid(s["tr"]), nativeid(s["m"]), nativeid(s["other"]), 0, 0, 0, false);

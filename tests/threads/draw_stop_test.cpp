@@ -76,16 +76,8 @@ public:
         thread_kit::straight_view(env, tk);
         none("the toolkit");
         pool = new_pool(1 << 16);
-        model_test::Input grid;
-        for (int y = 0; y <= 8; ++y)
-            for (int x = 0; x <= 8; ++x) grid.vertex(8 * x, 8 * y, 0);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const int a = 9 * y + x;
-                grid.face(a, a + 9, a + 10, 0x2A5F).face(a, a + 10, a + 1, 0x1D40);
-            }
+        model_test::Input grid = thread_kit::facing_view(thread_kit::quads(8, 8, Axes));
         for (int f = 0; f < Faces; ++f) grid.ftex.push((short)f);
-        grid.functionmask = Axes;
         drawn = new_model(pool, grid);
         other = new_model(pool, thread_kit::pointlit_textured(Axes | FM_GETSHADOW));
         target = thread_kit::DrawTarget(env, tk, W, H);
@@ -199,7 +191,9 @@ TEST_P(DrawStop, EndsOnlyWhereTheTargetOrAnArrayChanged) {
     }
     // A target bound inside the request holds nothing of the draw; the first, at most what
     // the draw put there before the request.
-    if (bound) EXPECT_EQ(drawn, 0u) << "pixels of the draw in the target bound inside the request";
+    if (bound) {
+        EXPECT_EQ(drawn, 0u) << "pixels of the draw in the target bound inside the request";
+    }
     EXPECT_EQ(foreign, 0u) << "pixels that the draw without the action does not draw";
     EXPECT_LT(drawn, painted) << "the draw went on whole";
 }

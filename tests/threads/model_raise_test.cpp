@@ -28,7 +28,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/objconvert.h"
@@ -197,8 +196,7 @@ public:
         return built(pool, before, thread_kit::pointlit_textured(mask));
     }
     jobject built(jobject pool, Before before, const model_test::Input& in) {
-        jobject peer = make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
+        jobject peer = new_model(pool, in);
         if (before == Before::Lit || before == Before::LitResized) model_of(peer).light(false);
         if (before == Before::LitResized) Java_h_oa(env, peer, 128, 128, 1024);
         if (before != Before::Unbounded) Java_h_n(env, peer);
@@ -400,9 +398,7 @@ const CopyCase copies[] = {
 // A copy's built dst unlike its source in every count: the sheet (9 vertices, 8 faces, none
 // textured, no billboard), turned to face the view, with one emitter and one effector.
 model_test::Input unlike_source() {
-    model_test::Input in = thread_kit::sheet(Mask, 0);
-    std::swap(in.fb, in.fc);
-    return thread_kit::with_particles(in, 1, 1);
+    return thread_kit::with_particles(thread_kit::facing_view(thread_kit::sheet(Mask, 0)), 1, 1);
 }
 
 std::vector<Subject> all_subjects() {

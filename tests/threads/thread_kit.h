@@ -89,17 +89,30 @@ inline jobject sloping_ground(JNIEnv* env, memorymanager& pool) {
     return peer;
 }
 
-// A sheet of 2 x 2 quads over (0, 0)-(16, 16) at depth 0, untextured.
-inline model_test::Input sheet(u32 functionmask, u32 flags) {
+// A sheet of n x n quads of side step from (0, 0) at depth 0, untextured, two faces a quad
+// of colours 0x2A5F and 0x1D40, wound to face a view that mirrors x (facing_view turns them).
+inline model_test::Input quads(int n, int step, u32 functionmask) {
     model_test::Input in;
-    for (int y = 0; y <= 2; ++y)
-        for (int x = 0; x <= 2; ++x) in.vertex(8 * x, 8 * y, 0);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
-            const int a = 3 * y + x;
-            in.face(a, a + 1, a + 3, 0x2A5F).face(a + 1, a + 4, a + 3, 0x1D40);
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) in.vertex(step * x, step * y, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = (n + 1) * y + x;
+            in.face(a, a + 1, a + n + 1, 0x2A5F).face(a + 1, a + n + 2, a + n + 1, 0x1D40);
         }
     in.functionmask = functionmask;
+    return in;
+}
+
+// in with every face's winding reversed: the faces of quads() toward the identity view.
+inline model_test::Input facing_view(model_test::Input in) {
+    std::swap(in.fb, in.fc);
+    return in;
+}
+
+// A sheet of 2 x 2 quads over (0, 0)-(16, 16).
+inline model_test::Input sheet(u32 functionmask, u32 flags) {
+    model_test::Input in = quads(2, 8, functionmask);
     in.flags = flags;
     return in;
 }
@@ -133,20 +146,9 @@ inline model_test::Input with_particles(model_test::Input in, int emitters, int 
     return in;
 }
 
-// A sheet of 16 x 16 quads over (0, 0)-(64, 64), untextured: arrays large enough that a pool
-// grown for one, or by what a small cache lets go of, still calls for space for the next.
-inline model_test::Input large_sheet(u32 functionmask) {
-    model_test::Input in;
-    for (int y = 0; y <= 16; ++y)
-        for (int x = 0; x <= 16; ++x) in.vertex(4 * x, 4 * y, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int a = 17 * y + x;
-            in.face(a, a + 1, a + 17, 0x2A5F).face(a + 1, a + 18, a + 17, 0x1D40);
-        }
-    in.functionmask = functionmask;
-    return in;
-}
+// A sheet of 16 x 16 quads over (0, 0)-(64, 64): arrays large enough that a pool grown for
+// one, or by what a small cache lets go of, still calls for space for the next.
+inline model_test::Input large_sheet(u32 functionmask) { return quads(16, 4, functionmask); }
 
 // A case's name as a test name: its letters and digits, the rest one underscore.
 inline std::string identifier(const char* name) {
@@ -285,6 +287,12 @@ struct PeerKit {
     }
     memorymanager& pool_of(jobject p) { return *objconvert::get_memorypool(env, p); }
     model& model_of(jobject peer) { return *objconvert::get_model(env, peer); }
+    // A peer of a model built from in in pool.
+    jobject new_model(jobject pool, const model_test::Input& in) {
+        jobject peer = fakejni::make_object("h");
+        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
+        return peer;
+    }
     // A peer of the empty model.
     jobject empty() {
         jobject peer = fakejni::make_object("h");
@@ -318,11 +326,6 @@ protected:
     void none(const std::string& step) override {
         const std::string e = taken();
         if (!e.empty()) failures.push_back(step + ": " + e);
-    }
-    jobject new_model(jobject pool, const model_test::Input& in) {
-        jobject peer = fakejni::make_object("h");
-        objconvert::set_model(env, peer, model::build(pool_of(pool), in.arrays()));
-        return peer;
     }
 };
 
